@@ -1,0 +1,74 @@
+// The process-wide state of one launcher process, created by the start-up
+// sequence and handed to every window and worker. Only the main thread
+// writes it, except where a member says otherwise.
+#pragma once
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "common/build_profile.h"
+#include "common/log.h"
+#include "platform/platform.h"
+#include "update/update_state.h"
+
+namespace launcher {
+
+class TDLGBG;
+class Tpxwloginfrm;
+class Tcheckupdate;
+class Tpxwgamefrm;
+class Tclearfrm;
+class THbnDesktopAniS5;
+class TThreadUpdateSelf;
+
+struct StartupState {
+  bool updating = true;        // read by the login window's first show
+  bool animationStart = false;
+  bool autorunStart = false;   // read by the desktop animation window
+  std::string editionTag;      // "zqx_" + operator tag
+  std::string tempFolder;      // with its trailing separator; empty when unknown
+  std::string downloadPath;
+  std::string versionUrl;
+  int hotKeyId = 0;
+  platform::HookHandle messageHook = 0;
+};
+
+// The windows of the process; each is created once and lives for the run.
+struct Windows {
+  Windows();
+  ~Windows();
+  std::unique_ptr<TDLGBG> background;
+  std::unique_ptr<Tpxwloginfrm> login;
+  std::unique_ptr<Tcheckupdate> checkUpdate;
+  std::unique_ptr<Tpxwgamefrm> game;
+  std::unique_ptr<Tclearfrm> clear;
+  std::unique_ptr<THbnDesktopAniS5> animation;
+};
+
+class Runtime {
+ public:
+  Runtime(platform::Platform& platform, Edition edition);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  platform::Platform& platform;
+  platform::System& system;
+  platform::Application& app;
+
+  Edition edition;
+  BuildProfile& profile;
+  EditionConstants& constants;
+  const UiTexts& texts;
+
+  StartupState startup;
+  LogWriter log;
+  UpdateState update;
+  std::mt19937 random;
+
+  Windows windows;
+  std::unique_ptr<TThreadUpdateSelf> updateWorker;
+};
+
+}  // namespace launcher

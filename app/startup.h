@@ -1,0 +1,43 @@
+// The program entry's logic: one process becomes the launcher, the desktop
+// animation, or nothing, and ends through the same exit steps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace launcher {
+
+class Runtime;
+
+// Runs the whole process: start-up, message loop, exit steps. arguments are
+// the command-line arguments after the program name; only the first is read.
+// Returns the exit code, 0 in every case.
+int runLauncher(platform::Platform& platform, const std::vector<std::string>& arguments);
+
+// The start-up steps up to the message loop; returns false when the process
+// should go straight to the exit steps.
+bool startUp(Runtime& runtime, const std::vector<std::string>& arguments);
+// Frees the update worker and runs the exit steps.
+void shutDown(Runtime& runtime);
+
+// True when the executable's file name marks a debug build.
+bool isDebugBuildName(const std::string& fileName);
+
+// Starts a copy of the executable from the temporary folder in desktop
+// animation mode.
+void launchAnimationCopy(Runtime& runtime);
+
+// The get-message hook: swallows right-button presses inside the login
+// browser; everything else goes to the next hook.
+std::intptr_t rightButtonFilter(Runtime& runtime, int code, std::uintptr_t wParam,
+                                platform::Message* message);
+bool isInLoginBrowser(Runtime& runtime, platform::WindowHandle window);
+
+inline constexpr std::uint32_t kFpuControlWord = 0x133F;
+inline constexpr char kAnimationWindowClass[] = "THbnDesktopAniS5";
+inline constexpr char kHotKeyAtomName[] = "MyHotKey";
+
+}  // namespace launcher

@@ -1,0 +1,16 @@
+# Script mode: writes OUT, a C++ table of the files FILES under the names
+# NAMES, for platform/posix/embedded_resources.h.
+set(body "// Generated at build time; do not edit.\n#include \"platform/posix/embedded_resources.h\"\n\nnamespace platform::posix {\nnamespace {\n")
+set(table "")
+set(index 0)
+foreach(name file IN ZIP_LISTS NAMES FILES)
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "const unsigned char kData${index}[] = {${bytes}0};\n")
+  string(APPEND table "    {\"${name}\", kData${index}, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "}  // namespace\n\nconst std::vector<EmbeddedResource>& embeddedResources() {\n  static const std::vector<EmbeddedResource> table = {\n${table}  };\n  return table;\n}\n\n}  // namespace platform::posix\n")
+file(WRITE ${OUT} "${body}")

@@ -1,0 +1,19 @@
+// Checksum texts: the CRC-32 of a file or buffer as 8 lower-case hexadecimal
+// digits, empty when there is none. The launcher calls this value "md5" in
+// its operation names, log lines and update files.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "common/log.h"
+
+namespace launcher {
+
+std::string checksumText(std::uint32_t crc);
+// Logs "calFileMd5:%s:%s" with the result and the path.
+std::string calFileMd5(LogWriter& log, const std::string& path);
+// Logs "calBufferMd5:%s" with the result; empty for no data.
+std::string calBufferMd5(LogWriter& log, const void* data, std::size_t length);
+
+}  // namespace launcher

@@ -1,0 +1,62 @@
+#include "common/crc_code.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "common/paths.h"
+
+namespace launcher {
+namespace {
+
+std::uint32_t crcOf(const unsigned char* data, std::size_t length) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  // zlib takes lengths as uInt; feed large buffers in slices.
+  while (length > 0) {
+    const auto slice = static_cast<uInt>(
+        std::min<std::size_t>(length, std::numeric_limits<uInt>::max() / 2));
+    crc = crc32(crc, data, slice);
+    data += slice;
+    length -= slice;
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+}  // namespace
+
+CrcResult bufferCrc32(const void* data, std::size_t length) {
+  std::vector<unsigned char> copy;
+  try {
+    copy.resize(length);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  if (length) std::memcpy(copy.data(), data, length);
+  return {true, crcOf(copy.data(), length)};
+}
+
+CrcResult fileCrc32(const std::string& path) {
+  std::ifstream in(toPath(path), std::ios::binary);
+  if (!in) return {};
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return {};
+  in.seekg(0, std::ios::beg);
+  if (size == 0) return {true, crcOf(nullptr, 0)};
+  std::vector<unsigned char> buffer;
+  try {
+    buffer.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  if (!in.read(reinterpret_cast<char*>(buffer.data()), size)) return {};
+  return {true, crcOf(buffer.data(), buffer.size())};
+}
+
+}  // namespace launcher

@@ -1,0 +1,52 @@
+#include "common/log.h"
+
+#include <cstdio>
+
+#include "common/text.h"
+
+namespace launcher {
+
+namespace {
+// Windows refuses paths of MAX_PATH (260) characters and more.
+constexpr std::size_t kMaxPathChars = 259;
+}  // namespace
+
+LogWriter::LogWriter(platform::System& system) : system_(system) {}
+
+void LogWriter::setPath(std::string path) {
+  std::lock_guard lock(pathMutex_);
+  path_ = std::move(path);
+}
+
+std::string LogWriter::path() const {
+  std::lock_guard lock(pathMutex_);
+  return path_;
+}
+
+std::string LogWriter::timeStamp(const platform::LocalTime& t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return buf;
+}
+
+void LogWriter::writeLog(const std::string& path, const std::string& message) noexcept {
+  try {
+    if (path.empty() || utf16Length(path) > kMaxPathChars) return;
+    std::lock_guard lock(writeMutex_);
+    platform::Bytes line = system_.toAnsi(timeStamp(system_.localTime()) + " " + message);
+    line.push_back('\r');
+    line.push_back('\n');
+    for (int attempt = 0; attempt <= kBusyRetries; ++attempt) {
+      const platform::AppendResult result = system_.appendExclusive(path, line);
+      if (result != platform::AppendResult::Busy) return;
+      system_.sleep(kBusyRetryDelayMs);
+    }
+  } catch (...) {
+    // The log never fails towards its caller: the line is lost.
+  }
+}
+
+void LogWriter::write(const std::string& message) noexcept { writeLog(path(), message); }
+
+}  // namespace launcher

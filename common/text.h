@@ -1,0 +1,36 @@
+// Small text helpers used across the core (texts are UTF-8).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace launcher {
+
+std::string asciiLower(std::string_view text);
+std::string asciiUpper(std::string_view text);
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+// Position of needle in haystack comparing ASCII letters without case; npos.
+std::size_t findIgnoreCase(std::string_view haystack, std::string_view needle,
+                           std::size_t from = 0);
+// Replaces every occurrence, ASCII case ignored; replaced text is not searched again.
+std::string replaceAllIgnoreCase(std::string_view text, std::string_view from,
+                                 std::string_view to);
+std::string trim(std::string_view text);
+bool startsWith(std::string_view text, std::string_view prefix);
+bool endsWith(std::string_view text, std::string_view suffix);
+// Length of a UTF-8 text in UTF-16 code units (what Windows counts).
+std::size_t utf16Length(std::string_view utf8);
+// The part of a path after its last '\' or '/'; the folder part keeps the separator.
+std::string fileNameOf(std::string_view path);
+std::string folderOf(std::string_view path);
+// Eight lower-case hexadecimal digits.
+std::string hex8(unsigned long value);
+
+}  // namespace launcher
+
+namespace launcher {
+// True when the bytes are well-formed UTF-8.
+bool isValidUtf8(std::string_view bytes);
+}  // namespace launcher

@@ -1,0 +1,36 @@
+// THbnDesktopAniS5: the small borderless animated picture on the desktop
+// that starts the launcher. Its window class is how a second animation
+// process finds that one is already running.
+#pragma once
+
+#include <memory>
+
+#include "platform/forms.h"
+
+namespace launcher {
+
+class Runtime;
+
+class THbnDesktopAniS5 {
+ public:
+  explicit THbnDesktopAniS5(Runtime& runtime);
+  ~THbnDesktopAniS5();
+  THbnDesktopAniS5(const THbnDesktopAniS5&) = delete;
+  THbnDesktopAniS5& operator=(const THbnDesktopAniS5&) = delete;
+
+  platform::Form& form() { return *form_; }
+
+ private:
+  Runtime& runtime_;
+  std::unique_ptr<platform::Form> form_;  // outlives the components below
+
+ public:
+  std::unique_ptr<platform::Image> img1;  // the animated picture
+
+  // The picture's popup menu and the indices of its items.
+  std::unique_ptr<platform::PopupMenu> pm1;
+  int mniN1 = -1;
+  int mniclose = -1;
+};
+
+}  // namespace launcher

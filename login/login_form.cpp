@@ -1,0 +1,91 @@
+#include "login/login_form.h"
+
+#include "app/runtime.h"
+
+namespace launcher {
+namespace {
+
+// Form resource. Positions are client coordinates; the set-up resizes the
+// window to the background picture and moves several controls.
+constexpr const char* kClassName = "Tpxwloginfrm";
+constexpr platform::Rect kDesignBounds{0, 0, 956, 611};
+constexpr platform::Size kMinimumSize{0, 32};
+constexpr std::uint32_t kFuchsia = 0x00FF00FF;  // red 255, green 0, blue 255
+
+constexpr platform::Rect kLblVerBounds{760, 163, 66, 12};
+constexpr const char* kLblVerCaption = "ver:1.0.0.0";
+constexpr const char* kLblVerFontFace = "宋体";
+constexpr int kLblVerFontHeight = 12;
+constexpr std::uint32_t kLblVerFontColor = 0x002F4A5B;  // red 91, green 74, blue 47
+
+constexpr platform::Rect kSmgbtnkefuBounds{175, 116, 78, 34};
+constexpr platform::Rect kSmgbtnotherBounds{296, 116, 78, 34};
+constexpr platform::Rect kSmgbtnmainwebBounds{404, 115, 78, 34};
+constexpr platform::Rect kSmgbtnchongzhiBounds{509, 116, 78, 34};
+constexpr platform::Rect kSmgbtnbbsBounds{625, 115, 78, 34};
+constexpr platform::Rect kSmgbtnminiBounds{838, 161, 20, 20};
+constexpr platform::Rect kSmgbtncloseBounds{866, 161, 20, 20};
+
+constexpr platform::Rect kWbrwsrwth1Bounds{258, 205, 672, 384};
+constexpr platform::Rect kWbrwsrwthcheckflashverBounds{128, 316, 97, 111};
+
+constexpr std::uint32_t kMonitorIntervalMs = 200;
+
+platform::FormStyle formStyle() {
+  platform::FormStyle style;
+  style.className = kClassName;
+  style.bounds = kDesignBounds;
+  style.borderless = true;
+  style.color = kFuchsia;
+  style.transparentColor = true;
+  style.minimumSize = kMinimumSize;
+  return style;
+}
+
+}  // namespace
+
+Tpxwloginfrm::Tpxwloginfrm(Runtime& runtime)
+    : runtime_(runtime), form_(runtime.platform.windows().createForm(formStyle())) {
+  platform::Form& form = *form_;
+
+  lblVer = form.createLabel(kLblVerBounds);
+  lblVer->setTransparent(true);
+  lblVer->setFont(platform::Font{
+      .face = kLblVerFontFace, .heightPixels = kLblVerFontHeight, .color = kLblVerFontColor});
+  lblVer->setCaption(kLblVerCaption);
+
+  smgbtnkefu = form.createImageButton(kSmgbtnkefuBounds);
+  smgbtnother = form.createImageButton(kSmgbtnotherBounds);
+  smgbtnmainweb = form.createImageButton(kSmgbtnmainwebBounds);
+  smgbtnchongzhi = form.createImageButton(kSmgbtnchongzhiBounds);
+  smgbtnbbs = form.createImageButton(kSmgbtnbbsBounds);
+  smgbtnmini = form.createImageButton(kSmgbtnminiBounds);
+  smgbtnclose = form.createImageButton(kSmgbtncloseBounds);
+
+  // Both browsers keep the UISettings defaults in the form resource.
+  wbrwsrwth1 = std::make_unique<TWebBrowserWithUI>(form, kWbrwsrwth1Bounds);
+  wbrwsrwthcheckflashver = std::make_unique<TWebBrowserWithUI>(form, kWbrwsrwthcheckflashverBounds);
+
+  tmr1 = runtime_.app.createTimer();
+  tmr1->setInterval(kMonitorIntervalMs);
+  tmr1->setEnabled(false);
+
+  const UiTexts& texts = runtime_.texts;
+  pm1 = form.createPopupMenu();
+  mniNreloadweb = pm1->addItem(texts[UiText::MenuReload], {});
+  mniNShowHide = pm1->addItem(texts[UiText::MenuShowHide], {});
+  mniNclear = pm1->addItem(texts[UiText::MenuClearCache], {});
+  mniHOSTS1 = pm1->addItem(texts[UiText::MenuOpenHosts], {});
+  N2 = pm1->addItem({}, {}, true);
+  Nclose = pm1->addItem(texts[UiText::MenuQuit], {});
+
+  trycn1 = form.createTrayIcon();
+  trycn1->setPopupMenu(pm1.get());
+  trycn1->setVisible(true);
+}
+
+Tpxwloginfrm::~Tpxwloginfrm() = default;
+
+void Tpxwloginfrm::ApplicationException(const std::exception& /*error*/) {}
+
+}  // namespace launcher

@@ -1,0 +1,43 @@
+// HTTP GET with progress and time-outs (WinHTTP on Windows, libcurl
+// elsewhere). A fresh request per call; redirects are followed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "platform/types.h"
+
+namespace platform {
+
+struct HttpProgress {
+  // (announced total in bytes, -1 when unknown)
+  std::function<void(std::int64_t total)> onBegin;
+  // (bytes received so far)
+  std::function<void(std::int64_t received)> onWork;
+  std::function<void()> onEnd;
+};
+
+struct HttpOptions {
+  std::uint32_t connectTimeoutMs = 15000;
+  // The transfer fails when no byte arrives for this long.
+  std::uint32_t inactivityTimeoutMs = 45000;
+  // Set from any thread to abort the transfer.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+struct HttpResult {
+  bool ok = false;        // a complete answer with a 2xx status
+  int status = 0;         // HTTP status, 0 when none arrived
+  Bytes body;
+  Text error;             // message when not ok
+};
+
+class Http {
+ public:
+  virtual ~Http() = default;
+  virtual HttpResult get(const Text& url, const HttpOptions& options,
+                         const HttpProgress& progress) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// The text of a freedesktop.org desktop entry (a ".desktop" launcher file),
+// which stands in for a shell link on Linux desktops. Pure text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform::posix {
+
+// A launcher of type Application running command (program first, then its
+// arguments) in workingDirectory, named name. Lines end LF.
+std::string desktopEntryText(const std::vector<std::string>& command,
+                             const std::string& workingDirectory, const std::string& name);
+
+// One argument of an Exec key, quoted as the desktop entry format asks.
+std::string desktopExecArgument(const std::string& argument);
+
+}  // namespace platform::posix

@@ -1,0 +1,107 @@
+// System services: files that need OS semantics, processes, the shell,
+// profile (INI) files, the registry, hardware and screen facts, resources.
+//
+// Ordinary file reads, writes, copies and existence checks are done by the
+// core with std::filesystem; only what needs OS-specific behaviour is here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace platform {
+
+struct NetworkAdapter {
+  Text name;
+  Bytes hardwareAddress;
+};
+
+enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };
+
+enum class RegistryRoot { CurrentUser, LocalMachine };
+
+enum class AppendResult { Ok, Busy, Failed };
+
+// The script that replaces the running executable with a downloaded one.
+// Arguments, in order: log path, process id, executable file name, download
+// file path, executable full path, temporary folder, edition tag.
+struct ScriptText {
+  Text fileSuffix;  // ".bat" on Windows, ".sh" elsewhere
+  Bytes content;    // encoded as the platform's scripts are
+};
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  // Temporary folder with its trailing separator; empty when unknown.
+  virtual Text tempPath() const = 0;
+  virtual Text executablePath() const = 0;
+  virtual std::uint32_t processId() const = 0;
+  virtual LocalTime localTime() const = 0;
+  virtual void sleep(std::uint32_t milliseconds) = 0;
+
+  // Appends to a file that one writer at a time may hold (readers are let
+  // in). Busy when another writer holds it right now.
+  virtual AppendResult appendExclusive(const Text& path, const Bytes& data) = 0;
+  // Converts text to the system's ANSI code page (UTF-8 on Linux).
+  virtual Bytes toAnsi(const Text& text) const = 0;
+
+  // Profile (INI) files: one value per call, the file is opened each time.
+  virtual Text readProfileString(const Text& file, const Text& section, const Text& key,
+                                 const Text& defaultValue) = 0;
+  virtual bool writeProfileString(const Text& file, const Text& section, const Text& key,
+                                  const Text& value) = 0;
+
+  virtual std::optional<Text> readRegistryString(RegistryRoot root, const Text& path,
+                                                 const Text& name) = 0;
+  virtual bool writeRegistryString(RegistryRoot root, const Text& path, const Text& name,
+                                   const Text& value) = 0;
+  virtual bool deleteRegistryValue(RegistryRoot root, const Text& path, const Text& name) = 0;
+  virtual std::vector<Text> registrySubkeys(RegistryRoot root, const Text& path) = 0;
+
+  // Shell "open" of a program, document or address. false on failure.
+  virtual bool shellExecute(const Text& verb, const Text& file, const Text& parameters,
+                            const Text& directory) = 0;
+  // Starts a script in a hidden console, not waited for; returns its process
+  // id, 0 when it could not start.
+  virtual std::uint32_t startScript(const Text& scriptPath, const std::vector<Text>& arguments,
+                                    const Text& workingDirectory) = 0;
+  // The replacement script in this platform's script language.
+  virtual ScriptText replacementScript(bool restart) const = 0;
+  // Ends the process at once: no clean-up runs.
+  [[noreturn]] virtual void exitProcess(int code) = 0;
+
+  // The user's desktop folder, without a trailing separator.
+  virtual Text desktopFolder() const = 0;
+  // Writes a desktop shortcut (a shell link; a launcher entry elsewhere).
+  // linkPath ends in ".lnk"; a back end without shell links may change the
+  // suffix. Throws std::runtime_error on failure.
+  virtual void writeShortcut(const Text& linkPath, const Text& target, const Text& arguments,
+                             const Text& workingDirectory, const Text& description) = 0;
+
+  // nullopt when the adapters cannot be listed.
+  virtual std::optional<std::vector<NetworkAdapter>> networkAdapters() = 0;
+  virtual std::vector<Text> logicalDrives() = 0;  // "C:\", ...
+  virtual DriveType driveType(const Text& root) = 0;
+  virtual std::optional<std::uint64_t> freeBytes(const Text& root) = 0;
+
+  virtual Size screenSize() const = 0;
+  virtual Rect workArea() const = 0;
+
+  virtual Text expandEnvironment(const Text& text) const = 0;
+  virtual void debugOutput(const Text& text) = 0;
+
+  // A raw-data resource of the program; nullopt when there is none.
+  virtual std::optional<Bytes> resource(const Text& name) const = 0;
+
+  virtual void setFpuControlWord(std::uint32_t word) = 0;
+
+  // The browser's URL cache: every entry's address, and deletion of one.
+  virtual std::optional<std::vector<Text>> urlCacheEntries() = 0;
+  virtual bool deleteUrlCacheEntry(const Text& url) = 0;
+};
+
+}  // namespace platform

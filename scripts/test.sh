@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs every test: the Linux build's tests, then the Windows build's unit
+# tests under Wine. Installs what it needs first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+bash scripts/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+
+start=$(date +%s)
+echo "== Linux build"
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j2
+echo "== Linux tests"
+ctest --preset linux -j2
+
+echo "== Windows build (mingw-w64)"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j2
+echo "== Windows unit tests under Wine"
+(
+  source scripts/wine-env.sh "$PWD/build/wine"
+  wine build/windows/bin/unit_tests.exe --gtest_brief=1
+  wineserver -k || true
+)
+echo "== All tests passed in $(( $(date +%s) - start )) s"

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "common/ini_document.h"
+#include "common/profile_file.h"
+
+namespace {
+
+using launcher::IniDocument;
+
+TEST(IniDocumentTest, SectionsAndKeysCompareWithoutCase) {
+  const IniDocument ini = IniDocument::parse("\xEF\xBB\xBF[SETUP]\r\nPm=x\r\n[other]\npm=y");
+  EXPECT_EQ(ini.value("setup", "pm").value_or("?"), "x");
+  EXPECT_EQ(ini.value("Other", "PM").value_or("?"), "y");
+  EXPECT_FALSE(ini.value("setup", "adurl").has_value());
+  EXPECT_FALSE(ini.value("missing", "pm").has_value());
+  EXPECT_EQ(ini.value("missing", "pm", "dflt"), "dflt");
+}
+
+TEST(IniDocumentTest, ValuesAreTakenAfterTheFirstEqualsSign) {
+  const IniDocument ini = IniDocument::parse("[s]\nurl=http://h/p?a=1&b=2\nempty=\n; c=1\n");
+  EXPECT_EQ(*ini.value("s", "url"), "http://h/p?a=1&b=2");
+  EXPECT_EQ(*ini.value("s", "empty"), "");
+  EXPECT_FALSE(ini.value("s", "; c").has_value());
+}
+
+TEST(IniDocumentTest, SetValueReplacesInPlaceAndKeepsOtherLines) {
+  IniDocument ini = IniDocument::parse("; note\r\n[setup]\r\nA=1\r\n[param]\r\ngx=5\r\n");
+  ini.setValue("SETUP", "a", "2");
+  ini.setValue("setup", "b", "3");
+  ini.setValue("new", "k", "v");
+  EXPECT_EQ(ini.text(), "; note\r\n[setup]\r\nA=2\r\nb=3\r\n[param]\r\ngx=5\r\n[new]\r\nk=v\r\n");
+}
+
+TEST(ParseIntegerTest, AcceptsWholeNumbersOnly) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::int64_t value;
+  };
+  const Case cases[] = {{"0", true, 0},     {"1", true, 1},   {"-12", true, -12},
+                        {"$1F", true, 31},  {"0x10", true, 16}, {"", false, 0},
+                        {" 1", false, 0},   {"1a", false, 0}, {"true", false, 0}};
+  for (const Case& c : cases) {
+    std::int64_t v = 0;
+    EXPECT_EQ(launcher::parseInteger(c.text, v), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Tcheckupdate: the small borderless check-update window, the player's view
+// of the update worker: a status line and a progress bar, polled by a timer.
+#pragma once
+
+#include <memory>
+
+#include "platform/application.h"
+#include "platform/forms.h"
+
+namespace launcher {
+
+class Runtime;
+
+class Tcheckupdate {
+ public:
+  explicit Tcheckupdate(Runtime& runtime);
+  ~Tcheckupdate();
+  Tcheckupdate(const Tcheckupdate&) = delete;
+  Tcheckupdate& operator=(const Tcheckupdate&) = delete;
+
+  platform::Form& form() { return *form_; }
+
+ private:
+  Runtime& runtime_;
+  std::unique_ptr<platform::Form> form_;  // outlives the components below
+
+ public:
+  std::unique_ptr<platform::Label> lbl1;
+  std::unique_ptr<platform::ProgressBar> pb1;
+  // The poll of the worker's status record, every 500 ms; disabled until
+  // the start-up sequence enables it just before the message loop.
+  std::unique_ptr<platform::Timer> tmr1;
+};
+
+}  // namespace launcher

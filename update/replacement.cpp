@@ -1,0 +1,85 @@
+#include "update/replacement.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "app/runtime.h"
+#include "common/paths.h"
+#include "common/text.h"
+
+namespace launcher {
+
+std::string scriptParameterString(const std::vector<std::string>& arguments) {
+  std::string out;
+  for (const std::string& a : arguments) out += " \"" + a + "\"";
+  return out;
+}
+
+std::string scriptCommandLine(const std::string& scriptPath, const std::string& parameters) {
+  const bool quote = scriptPath.find(' ') != std::string::npos;
+  return (quote ? "\"" + scriptPath + "\"" : scriptPath) + " " + parameters;
+}
+
+namespace {
+
+void writeScript(const std::string& path, const platform::Bytes& content) {
+  std::ofstream out(toPath(path), std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("Cannot create file \"" + path + "\"");
+  out.write(reinterpret_cast<const char*>(content.data()),
+            static_cast<std::streamsize>(content.size()));
+  out.close();
+  if (!out) throw std::runtime_error("Cannot write file \"" + path + "\"");
+}
+
+}  // namespace
+
+void restartWithBatKillCopy(Runtime& rt, bool restart) {
+  rt.log.write("restartWithBatKillCopy");
+  try {
+    const std::string temp = folderOf(rt.system.tempPath());
+    const platform::ScriptText script = rt.system.replacementScript(restart);
+    const std::string scriptPath =
+        temp + "aa" + "_" + rt.startup.editionTag + "_update_kestro_self" + script.fileSuffix;
+    writeScript(scriptPath, script.content);
+    rt.system.sleep(1000);
+
+    const std::string exe = rt.system.executablePath();
+    const std::vector<std::string> arguments = {
+        rt.log.path(),   std::to_string(rt.system.processId()), fileNameOf(exe),
+        rt.update.getTmpFile(), exe, temp, rt.startup.editionTag};
+    const std::string parameters = scriptParameterString(arguments);
+    rt.log.writef("restartWithBatKillCopy(%d):%s :%s :param=>: %s", restart ? 1 : 0, scriptPath,
+                  folderOf(exe), parameters);
+    const std::uint32_t pid = rt.system.startScript(scriptPath, arguments, folderOf(exe));
+    rt.log.writef("run %s ==> %d", scriptCommandLine(scriptPath, parameters), pid);
+  } catch (const std::exception& error) {
+    rt.app.messageBox(error.what(), rt.profile.launcherTitle, platform::MessageBoxButtons::Ok,
+                      platform::MessageBoxIcon::None);
+    return;
+  }
+  rt.system.exitProcess(0);
+}
+
+void doCopyNow(Runtime& rt) {
+  rt.update.setCopyOnExit(false);
+  if (rt.update.updatesEnabled()) restartWithBatKillCopy(rt, true);
+}
+
+void doCopyOnExit(Runtime& rt) {
+  if (!rt.update.copyOnExit()) return;
+  rt.log.write("doCopyOnExit()");
+  rt.update.setCopyOnExit(false);
+  if (rt.update.updatesEnabled()) restartWithBatKillCopy(rt, false);
+}
+
+void createShortcut(Runtime& rt, const std::string& target, const std::string& arguments,
+                    const std::string& fileName, const std::string& description) {
+  const std::filesystem::path link = toPath(rt.system.desktopFolder()) / toPath(fileName);
+  if (asciiUpper(fromPath(link.extension())) != ".LNK")
+    throw std::runtime_error("快捷方式的扩展名必须是 'LNK'!");
+  rt.system.writeShortcut(fromPath(link), target, arguments, folderOf(target), description);
+}
+
+}  // namespace launcher
+

@@ -1,0 +1,36 @@
+// Putting a downloaded executable in place of the running one: a script in
+// the temporary folder kills what is left of the launcher, copies the
+// download over its executable, optionally starts it again and deletes the
+// download files; the launcher starts it hidden and ends at once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+class Runtime;
+
+// Writes and starts the replacement script, then ends the process. Returns
+// only when something failed before that (the error was shown in a message
+// box).
+void restartWithBatKillCopy(Runtime& runtime, bool restart);
+// Replace and restart now (clears the copy-on-exit flag first).
+void doCopyNow(Runtime& runtime);
+// At exit: replace without restart if a download is waiting.
+void doCopyOnExit(Runtime& runtime);
+
+// The script's arguments, each as " \"value\"", concatenated.
+std::string scriptParameterString(const std::vector<std::string>& arguments);
+// The command line that starts the script: its path (quoted when it holds a
+// blank, so that no other program on the way is started), one blank and the
+// parameter string.
+std::string scriptCommandLine(const std::string& scriptPath, const std::string& parameters);
+
+// Writes a shortcut on the user's desktop. fileName must end in ".lnk" (any
+// case); otherwise std::runtime_error "快捷方式的扩展名必须是 'LNK'!" and nothing
+// is written.
+void createShortcut(Runtime& runtime, const std::string& target, const std::string& arguments,
+                    const std::string& fileName, const std::string& description);
+
+}  // namespace launcher

@@ -1,0 +1,117 @@
+// The self-update's memory: the update parameter file (section "setup"),
+// the process-wide update parameters, and the worker's status record.
+// Texts shared between the worker thread and the main thread are published
+// under one lock; readers take snapshots.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string>
+
+#include "common/log.h"
+#include "platform/system.h"
+
+namespace launcher {
+
+// The five keys of section "setup" as last written.
+struct StoredUpdateEntry {
+  std::int64_t forcecopy = 0;
+  std::string lastver;
+  std::string lastmd5;
+  std::string lastsrcpath;
+  std::string lastupdatetmp;
+};
+
+// The worker's published progress.
+struct UpdateStatusRecord {
+  std::string FUrl;
+  std::string FCurUrl;
+  std::int64_t FWorkMax = -1;
+  std::int64_t FWorkPos = -1;
+  bool FStarted = false;
+  std::string FStatusText;
+  std::int32_t FState = 0;
+};
+
+// How the windows read a state code.
+enum class UpdatePhase { Checking, Fetching, Settled };
+UpdatePhase classifyUpdateState(std::int32_t state);
+
+class UpdateStatus {
+ public:
+  UpdateStatusRecord snapshot() const;
+  // Runs the change under the record's lock.
+  template <class F>
+  void update(F&& change) {
+    std::lock_guard lock(mutex_);
+    change(record_);
+  }
+  void setState(std::int32_t state, std::string text);
+
+ private:
+  mutable std::mutex mutex_;
+  UpdateStatusRecord record_;
+};
+
+class UpdateState {
+ public:
+  UpdateState(platform::System& system, LogWriter& log, int updateMode,
+              std::string initialVersion);
+
+  int updateMode() const { return updateMode_; }
+  bool updatesEnabled() const { return updateMode_ == 1 || updateMode_ == 2; }
+
+  // Path of the update parameter file; set by start-up before any worker.
+  void setParamFilePath(std::string path);
+  std::string paramFilePath() const;
+
+  // Reads section "setup" of the update parameter file into the stored
+  // copies and takes over lastver and lastmd5; logs the result. Reseeds the
+  // given random generator first.
+  void initloaclparam(std::mt19937& random);
+
+  // The download file path; logs "getTmpFile:%s".
+  std::string getTmpFile();
+  void setDownloadPath(std::string path);
+
+  std::string currentVersion() const;
+  void setCurrentVersion(std::string version);
+  std::string ownChecksum() const;
+  void setOwnChecksum(std::string checksum);
+  StoredUpdateEntry stored() const;
+  std::string serverInfoOverride() const;
+  void setServerInfoOverride(std::string address);
+
+  bool copyOnExit() const { return copyOnExit_.load(); }
+  void setCopyOnExit(bool on) { copyOnExit_.store(on); }
+
+  // The checksum of the running executable, read again when forced or not
+  // yet known; logs "calSelfMd5:%s:%s" when it reads.
+  std::string calSelfMd5(bool force);
+
+  // The two entries the worker writes; throw std::runtime_error when the
+  // file cannot be written.
+  void writeCheckPassedEntry(const std::string& serverChecksum);
+  void writeStoredEntry(const std::string& serverChecksum);
+
+  UpdateStatus status;
+
+ private:
+  void writeEntry(const StoredUpdateEntry& entry);
+
+  platform::System& system_;
+  LogWriter& log_;
+  const int updateMode_;
+  mutable std::mutex mutex_;
+  std::string paramFilePath_ = ".\\aa_updateself_param.ini";
+  std::string currentVersion_;
+  std::string ownChecksum_;
+  std::string downloadPath_;
+  std::string serverInfoOverride_;
+  StoredUpdateEntry stored_;
+  std::atomic<bool> copyOnExit_{false};
+};
+
+}  // namespace launcher
