@@ -148,7 +148,12 @@ void shutDown(Runtime& rt) {
 }
 
 int runLauncher(platform::Platform& platform, const std::vector<std::string>& arguments) {
-  Runtime rt(platform, currentEdition());
+  return runLauncher(platform, currentEdition(), arguments);
+}
+
+int runLauncher(platform::Platform& platform, Edition edition,
+                const std::vector<std::string>& arguments) {
+  Runtime rt(platform, std::move(edition));
   try {
     if (startUp(rt, arguments)) rt.app.run();
   } catch (const std::exception&) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_profile.h"
 #include "platform/platform.h"
 
 namespace launcher {
@@ -16,6 +17,9 @@ class Runtime;
 // the command-line arguments after the program name; only the first is read.
 // Returns the exit code, 0 in every case.
 int runLauncher(platform::Platform& platform, const std::vector<std::string>& arguments);
+// The same for a given edition.
+int runLauncher(platform::Platform& platform, Edition edition,
+                const std::vector<std::string>& arguments);
 
 // The start-up steps up to the message loop; returns false when the process
 // should go straight to the exit steps.

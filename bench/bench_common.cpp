@@ -43,7 +43,7 @@ constexpr std::size_t kFiveMb = 5 * 1024 * 1024;
 
 void BM_CalBufferMd5_Zlib(benchmark::State& state) {
   const auto data = randomBytes(kFiveMb);
-  platform::posix::PosixSystem system({});
+  platform::posix::PosixSystem system;
   launcher::LogWriter log(system);  // no path: the line is dropped, only the sum is timed
   for (auto _ : state) benchmark::DoNotOptimize(launcher::calBufferMd5(log, data.data(), data.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
@@ -64,7 +64,7 @@ void BM_WriteLog(benchmark::State& state) {
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "aa_updateself_bench_log.txt").string();
   std::filesystem::remove(path);
-  platform::posix::PosixSystem system({});
+  platform::posix::PosixSystem system;
   launcher::LogWriter log(system);
   log.setPath(path);
   for (auto _ : state) log.write("initloaclparam(0):1.0.8.0:1.0.8.0::::");

@@ -14,7 +14,7 @@ IniDocument IniDocument::parse(std::string_view text) {
     if (last) end = text.size();
     std::string_view raw = text.substr(pos, end - pos);
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    if (last && raw.empty() && pos == text.size() && pos != 0) break;  // text ended with a line end
+    if (last && pos == text.size()) break;  // nothing after the last line end
     Line line;
     line.raw = std::string(raw);
     const std::string t = trim(raw);

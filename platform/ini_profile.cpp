@@ -103,7 +103,9 @@ bool IniProfileStore::writeProfileString(const std::string& file, const std::str
   std::lock_guard lock(mutex_);
   const std::optional<std::string> text = readFile(file);
   if (!text && unreadableButPresent(file)) return false;
-  launcher::IniDocument document = launcher::IniDocument::parse(text.value_or(""));
+  // An empty file holds no lines at all (not one blank line).
+  launcher::IniDocument document =
+      text && !text->empty() ? launcher::IniDocument::parse(*text) : launcher::IniDocument();
   document.setValue(section, key, value);
   return writeFile(file, document.text(kLineEnd));
 }

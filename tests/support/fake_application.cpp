@@ -15,8 +15,10 @@ namespace {
 // return; beyond this many calls in one pump the test fails instead.
 constexpr std::size_t kMaxPostedPerPump = 100000;
 
-constexpr int kHookAction = 0;           // HC_ACTION
-constexpr std::uintptr_t kRemoved = 1;   // PM_REMOVE
+constexpr std::uint16_t kFirstAtom = 0xC2A0;
+
+constexpr int kHookAction = 0;          // HC_ACTION
+constexpr std::uintptr_t kRemoved = 1;  // PM_REMOVE
 
 }  // namespace
 
@@ -58,7 +60,7 @@ FakeApplication::~FakeApplication() = default;
 void FakeApplication::run() {
   ++runCount_;
   if (terminated_) return;
-  if (mainForm_ && showMainForm_) mainForm_->show();
+  if (mainForm_ && showMainForm_) invokeGuarded([this] { mainForm_->show(); });
   pumpPosted();
   if (onRun_ && !terminated_) onRun_();
   pumpPosted();
@@ -183,13 +185,15 @@ std::uint16_t FakeApplication::globalAddAtom(const platform::Text& name) {
   const std::string key = launcher::asciiLower(name);
   auto it = atoms_.find(key);
   if (it != atoms_.end()) return it->second;
-  const auto atom = static_cast<std::uint16_t>(0xC000 + atoms_.size());
+  // A running system already holds many atoms: the first new one is never
+  // the bottom of the range.
+  const auto atom = static_cast<std::uint16_t>(kFirstAtom + atoms_.size());
   atoms_.emplace(key, atom);
   return atom;
 }
 
-bool FakeApplication::registerHotKey(platform::WindowHandle window, int id,
-                                     std::uint32_t modifiers, std::uint32_t virtualKey) {
+bool FakeApplication::registerHotKey(platform::WindowHandle window, int id, std::uint32_t modifiers,
+                                     std::uint32_t virtualKey) {
   if (takenHotKeys_.contains({modifiers, virtualKey})) return false;
   for (const HotKeyRegistration& existing : hotKeys_)
     if (existing.modifiers == modifiers && existing.virtualKey == virtualKey) return false;

@@ -9,7 +9,9 @@
 namespace fake {
 namespace {
 
-platform::Point centre(const platform::Rect& bounds) { return {bounds.width / 2, bounds.height / 2}; }
+platform::Point centre(const platform::Rect& bounds) {
+  return {bounds.width / 2, bounds.height / 2};
+}
 
 }  // namespace
 
@@ -175,9 +177,9 @@ void FakeForm::setBounds(const platform::Rect& bounds) {
 void FakeForm::setVisible(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;
-  if (visible)
+  if (visible) {
     call(events_.onShow);
-  else if (desktop().foreground() == nodeHandle()) {
+  } else if (desktop().foreground() == nodeHandle()) {
     desktop().setForeground(0);
   }
 }
@@ -289,8 +291,7 @@ void FakeForm::raiseMove() { guarded(events_.onMove); }
 void FakeForm::raiseDestroy() { guarded(events_.onDestroy); }
 
 void FakeForm::raiseMouseDown(platform::MouseButton button, platform::Point clientPoint) {
-  if (auto handler = events_.onMouseDown)
-    app_.invokeGuarded([&] { handler(button, clientPoint); });
+  if (auto handler = events_.onMouseDown) app_.invokeGuarded([&] { handler(button, clientPoint); });
 }
 
 void FakeForm::requestClose() {

@@ -87,8 +87,7 @@ class FakeLabel : public FakeControl<platform::Label> {
 
 class FakeImageButton : public FakeControl<platform::ImageButton> {
  public:
-  FakeImageButton(FakeApplication& app, platform::WindowHandle parent,
-                  const platform::Rect& bounds)
+  FakeImageButton(FakeApplication& app, platform::WindowHandle parent, const platform::Rect& bounds)
       : FakeControl(app, parent, bounds) {}
   // Accepts a PNG or BMP (by its header); with auto-size the normal face
   // sets the button's size.
@@ -124,8 +123,7 @@ class FakeImageButton : public FakeControl<platform::ImageButton> {
 
 class FakeProgressBar : public FakeControl<platform::ProgressBar> {
  public:
-  FakeProgressBar(FakeApplication& app, platform::WindowHandle parent,
-                  const platform::Rect& bounds)
+  FakeProgressBar(FakeApplication& app, platform::WindowHandle parent, const platform::Rect& bounds)
       : FakeControl(app, parent, bounds) {}
   void setRange(std::int64_t minimum, std::int64_t maximum) override;
   // Clamped to the range, as the common control does.

@@ -32,11 +32,13 @@ std::int32_t littleEndian32(const platform::Bytes& data, std::size_t at) {
 }
 
 void putBigEndian32(platform::Bytes& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 void putLittleEndian32(platform::Bytes& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 }  // namespace
@@ -76,7 +78,7 @@ platform::Bytes pngHeader(int width, int height) {
   putBigEndian32(out, static_cast<std::uint32_t>(width));
   putBigEndian32(out, static_cast<std::uint32_t>(height));
   for (std::uint8_t b : {8, 6, 0, 0, 0}) out.push_back(b);  // 8-bit RGBA
-  putBigEndian32(out, 0);  // CRC: the fake does not check it
+  putBigEndian32(out, 0);                                   // CRC: the fake does not check it
   return out;
 }
 

@@ -29,6 +29,11 @@ TEST(IniDocumentTest, SetValueReplacesInPlaceAndKeepsOtherLines) {
   ini.setValue("setup", "b", "3");
   ini.setValue("new", "k", "v");
   EXPECT_EQ(ini.text(), "; note\r\n[setup]\r\nA=2\r\nb=3\r\n[param]\r\ngx=5\r\n[new]\r\nk=v\r\n");
+
+  // An empty text has no lines, so a new file starts with its section.
+  IniDocument fresh = IniDocument::parse("");
+  fresh.setValue("setup", "forcecopy", "0");
+  EXPECT_EQ(fresh.text(), "[setup]\r\nforcecopy=0\r\n");
 }
 
 TEST(ParseIntegerTest, AcceptsWholeNumbersOnly) {
@@ -43,7 +48,9 @@ TEST(ParseIntegerTest, AcceptsWholeNumbersOnly) {
   for (const Case& c : cases) {
     std::int64_t v = 0;
     EXPECT_EQ(launcher::parseInteger(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
 }
 

@@ -1,0 +1,532 @@
+// Linux system services.
+//
+// Implemented as on Windows:
+//  [x] temporary folder ($TMPDIR, else /tmp), executable path (/proc/self/exe), process id,
+//      local time, sleep
+//  [x] exclusive append: an open-file-description write lock (flock where there is none), so
+//      a second writer is Busy even inside this process; readers are not locked out
+//  [x] profile files (IniProfileStore, same semantics as the profile API)
+//  [x] shell execute: programs are started directly, documents and addresses with xdg-open
+//  [x] hidden script start: /bin/sh in its own session, standard streams on /dev/null
+//  [x] network adapters (getifaddrs, loopback and all-zero addresses left out), free space
+//  [x] environment expansion of %NAME%, resources from the embedded table
+//  [x] FPU control word (x87, glibc on x86 only)
+// Mapped differently:
+//  [~] ANSI code page: UTF-8, so toAnsi is the identity
+//  [~] registry: an INI file, <config>/kestro-launcher/registry.ini, one section per key
+//      named "<root>\<path>"; HKLM lives in the user's file too. A value under the Run key
+//      also writes (or removes) an XDG autostart entry in <config>/autostart.
+//  [~] replacement batch script: a POSIX shell script with the same steps
+//  [~] shell link: a freedesktop .desktop launcher next to where the .lnk would be
+//  [~] drives: one, "/", fixed; desktop folder from user-dirs.dirs
+//  [~] debugger output: stderr, only when LAUNCHER_DEBUG_OUTPUT is set
+// Lacking here:
+//  [ ] screen size and work area: fixed defaults until a display back end overrides them
+//  [ ] URL cache: none here (the browser back end clears its own cache)
+#include "platform/posix/posix_system.h"
+
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netpacket/packet.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__GLIBC__) && (defined(__i386__) || defined(__x86_64__))
+#include <fpu_control.h>
+#define LAUNCHER_HAS_X87_CONTROL 1
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+
+#include "common/paths.h"
+#include "common/text.h"
+#include "platform/posix/command_line.h"
+#include "platform/posix/desktop_entry.h"
+#include "platform/posix/replacement_script.h"
+
+extern char** environ;
+
+namespace platform::posix {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kConfigFolder = "kestro-launcher";
+constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Until a display back end answers these.
+constexpr Size kDefaultScreen{1920, 1080};
+constexpr Rect kDefaultWorkArea{0, 0, 1920, 1040};
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+std::string homeFolder() {
+  if (auto home = environment("HOME")) return *home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+    return found->pw_dir;
+  return "/";
+}
+
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+fs::path configHome() {
+  if (auto config = environment("XDG_CONFIG_HOME"); config && config->front() == '/')
+    return launcher::toPath(*config);
+  return launcher::toPath(homeFolder()) / ".config";
+}
+
+std::string registryFile() {
+  return launcher::fromPath(configHome() / kConfigFolder / "registry.ini");
+}
+
+std::string trimBackslashes(std::string_view path) {
+  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  return std::string(path);
+}
+
+std::string registrySection(RegistryRoot root, const Text& path) {
+  std::string section =
+      root == RegistryRoot::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+  const std::string key = trimBackslashes(path);
+  if (!key.empty()) section += "\\" + key;
+  return section;
+}
+
+// The XDG autostart entry that stands for a value of the Run key.
+fs::path autostartEntry(const Text& valueName) {
+  std::string name = std::string(kConfigFolder) + "-";
+  for (const char c : valueName) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-' || c == '_';
+    name += plain ? c : '_';
+  }
+  return configHome() / "autostart" / (name + ".desktop");
+}
+
+bool isRunKey(const Text& path) {
+  return launcher::equalsIgnoreCase(trimBackslashes(path), kRunKey);
+}
+
+bool writeTextFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// A spawned child is waited for on a thread of its own, so that it leaves no
+// zombie behind; the thread ends with the child (or with our process).
+void reapLater(pid_t pid) {
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+struct SpawnOptions {
+  bool searchPath = false;   // look the program up on PATH
+  bool newSession = false;   // detach from our session and terminal
+  bool quietOutput = false;  // stdout and stderr to /dev/null as well as stdin
+  std::string directory;     // working directory; empty keeps ours
+};
+
+// Starts argv[0] with argv, without a shell. The child gets default signal
+// dispositions and an empty signal mask, stdin from /dev/null. Returns its
+// pid, 0 on failure.
+pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  if (argv.empty()) return 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return 0;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return 0;
+  }
+  const std::unique_ptr<posix_spawn_file_actions_t, int (*)(posix_spawn_file_actions_t*)>
+      actionsGuard(&actions, posix_spawn_file_actions_destroy);
+  const std::unique_ptr<posix_spawnattr_t, int (*)(posix_spawnattr_t*)> attributesGuard(
+      &attributes, posix_spawnattr_destroy);
+
+  bool ok = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0;
+  if (options.quietOutput) {
+    ok = ok && posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0;
+    ok = ok && posix_spawn_file_actions_adddup2(&actions, 1, 2) == 0;
+  }
+  if (!options.directory.empty()) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+    ok = ok && posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str()) == 0;
+#endif
+  }
+  sigset_t noSignals;
+  sigset_t allSignals;
+  sigemptyset(&noSignals);
+  sigfillset(&allSignals);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+#ifdef POSIX_SPAWN_SETSID
+  if (options.newSession) flags |= POSIX_SPAWN_SETSID;
+#endif
+  ok = ok && posix_spawnattr_setsigmask(&attributes, &noSignals) == 0 &&
+       posix_spawnattr_setsigdefault(&attributes, &allSignals) == 0 &&
+       posix_spawnattr_setflags(&attributes, flags) == 0;
+  if (!ok) return 0;
+
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int error = options.searchPath
+                        ? posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ)
+                        : posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+  if (error != 0) return 0;
+  reapLater(pid);
+  return pid;
+}
+
+bool isExecutableFile(const std::string& path) {
+  std::error_code error;
+  return fs::is_regular_file(launcher::toPath(path), error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Takes a non-blocking exclusive write lock on the whole file. Open file
+// description locks belong to the open file, not to the process, so a second
+// open inside this process conflicts as another process's would.
+AppendResult lockForWriting(int fd) {
+#ifdef F_OFD_SETLK
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end of the file, however long it grows
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return AppendResult::Ok;
+  if (errno == EAGAIN || errno == EACCES) return AppendResult::Busy;
+  if (errno != EINVAL) return AppendResult::Failed;
+    // EINVAL: a kernel without such locks; flock locks also belong to the open file.
+#endif
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return AppendResult::Ok;
+  return errno == EWOULDBLOCK ? AppendResult::Busy : AppendResult::Failed;
+}
+
+}  // namespace
+
+PosixSystem::PosixSystem(std::vector<EmbeddedResource> resources)
+    : resources_(std::move(resources)) {}
+
+Text PosixSystem::tempPath() const {
+  std::string path = environment("TMPDIR").value_or("/tmp");
+  if (path.back() != '/') path += '/';
+  return path;
+}
+
+Text PosixSystem::executablePath() const {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return {};
+    if (static_cast<std::size_t>(length) < buffer.size())
+      return std::string(buffer.data(), static_cast<std::size_t>(length));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::uint32_t PosixSystem::processId() const { return static_cast<std::uint32_t>(::getpid()); }
+
+LocalTime PosixSystem::localTime() const {
+  const std::time_t now = std::time(nullptr);
+  std::tm fields{};
+  localtime_r(&now, &fields);
+  return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
+          fields.tm_hour,        fields.tm_min,     fields.tm_sec};
+}
+
+void PosixSystem::sleep(std::uint32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+AppendResult PosixSystem::appendExclusive(const Text& path, const Bytes& data) {
+  const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return AppendResult::Failed;
+  if (const AppendResult locked = lockForWriting(fd.get()); locked != AppendResult::Ok)
+    return locked;
+  std::size_t written = 0;
+  while (written < data.size()) {
+    const ssize_t n = ::write(fd.get(), data.data() + written, data.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return AppendResult::Failed;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return AppendResult::Ok;  // closing the file releases the lock
+}
+
+Bytes PosixSystem::toAnsi(const Text& text) const { return Bytes(text.begin(), text.end()); }
+
+Text PosixSystem::readProfileString(const Text& file, const Text& section, const Text& key,
+                                    const Text& defaultValue) {
+  return profiles_.readProfileString(file, section, key, defaultValue);
+}
+
+bool PosixSystem::writeProfileString(const Text& file, const Text& section, const Text& key,
+                                     const Text& value) {
+  return profiles_.writeProfileString(file, section, key, value);
+}
+
+std::optional<Text> PosixSystem::readRegistryString(RegistryRoot root, const Text& path,
+                                                    const Text& name) {
+  return profiles_.readValue(registryFile(), registrySection(root, path), name);
+}
+
+bool PosixSystem::writeRegistryString(RegistryRoot root, const Text& path, const Text& name,
+                                      const Text& value) {
+  const std::string file = registryFile();
+  std::error_code error;
+  fs::create_directories(launcher::toPath(file).parent_path(), error);
+  if (!profiles_.writeProfileString(file, registrySection(root, path), name, value)) return false;
+  if (!isRunKey(path)) return true;
+  const fs::path entry = autostartEntry(name);
+  fs::create_directories(entry.parent_path(), error);
+  return writeTextFile(entry, desktopEntryText(splitCommandLine(value), "", name));
+}
+
+bool PosixSystem::deleteRegistryValue(RegistryRoot root, const Text& path, const Text& name) {
+  if (!profiles_.readValue(registryFile(), registrySection(root, path), name))
+    return false;  // as the registry answers for a value that is not there
+  if (!profiles_.deleteProfileKey(registryFile(), registrySection(root, path), name)) return false;
+  if (isRunKey(path)) {
+    std::error_code error;
+    fs::remove(autostartEntry(name), error);
+  }
+  return true;
+}
+
+// The direct subkeys: the next path element of every section below the key,
+// each name once, in file order.
+std::vector<Text> PosixSystem::registrySubkeys(RegistryRoot root, const Text& path) {
+  const std::string prefix = registrySection(root, path) + "\\";
+  std::vector<Text> subkeys;
+  for (const std::string& section : profiles_.sectionNames(registryFile())) {
+    if (section.size() <= prefix.size() ||
+        !launcher::equalsIgnoreCase(std::string_view(section).substr(0, prefix.size()), prefix))
+      continue;
+    const std::string rest = section.substr(prefix.size());
+    const std::string child = rest.substr(0, rest.find('\\'));
+    if (child.empty()) continue;
+    const bool known = std::any_of(subkeys.begin(), subkeys.end(), [&](const Text& k) {
+      return launcher::equalsIgnoreCase(k, child);
+    });
+    if (!known) subkeys.push_back(child);
+  }
+  return subkeys;
+}
+
+// A program is started with its parameters split as Windows splits them;
+// anything else (documents, folders, addresses) goes to the desktop's opener.
+// The verb is "open" for every caller, so it is not looked at.
+bool PosixSystem::shellExecute(const Text& /*verb*/, const Text& file, const Text& parameters,
+                               const Text& directory) {
+  if (file.empty()) return false;
+  SpawnOptions options;
+  options.directory = directory;
+  std::vector<std::string> argv{file};
+  if (isExecutableFile(file)) {
+    for (std::string& arg : splitCommandLine(parameters)) argv.push_back(std::move(arg));
+  } else {
+    argv.insert(argv.begin(), "xdg-open");
+    options.searchPath = true;
+  }
+  return spawn(argv, options) != 0;
+}
+
+std::uint32_t PosixSystem::startScript(const Text& scriptPath, const std::vector<Text>& arguments,
+                                       const Text& workingDirectory) {
+  std::vector<std::string> argv{"/bin/sh", scriptPath};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  SpawnOptions options;
+  options.newSession = true;  // survives our exit and our terminal
+  options.quietOutput = true;
+  options.directory = workingDirectory;
+  return static_cast<std::uint32_t>(spawn(argv, options));
+}
+
+ScriptText PosixSystem::replacementScript(bool restart) const {
+  const std::string text = posixReplacementScript(restart);
+  return {".sh", Bytes(text.begin(), text.end())};
+}
+
+void PosixSystem::exitProcess(int code) { ::_exit(code); }
+
+// XDG_DESKTOP_DIR of user-dirs.dirs ("$HOME/..." or an absolute path), else ~/Desktop.
+Text PosixSystem::desktopFolder() const {
+  const std::string home = homeFolder();
+  std::ifstream dirs(configHome() / "user-dirs.dirs");
+  std::string line;
+  while (std::getline(dirs, line)) {
+    std::string text = launcher::trim(line);
+    constexpr std::string_view kKey = "XDG_DESKTOP_DIR=";
+    if (!launcher::startsWith(text, kKey)) continue;
+    text = launcher::trim(std::string_view(text).substr(kKey.size()));
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+      text = text.substr(1, text.size() - 2);
+    for (const std::string_view variable : {"$HOME", "${HOME}"}) {
+      if (launcher::startsWith(text, variable)) {
+        text = home + text.substr(variable.size());
+        break;
+      }
+    }
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    if (!text.empty() && text.front() == '/') return text;
+  }
+  return launcher::fromPath(launcher::toPath(home) / "Desktop");
+}
+
+void PosixSystem::writeShortcut(const Text& linkPath, const Text& target, const Text& arguments,
+                                const Text& workingDirectory, const Text& description) {
+  std::string path = linkPath;
+  if (launcher::endsWith(launcher::asciiLower(path), ".lnk")) path.resize(path.size() - 4);
+  path += ".desktop";
+  std::vector<std::string> command{target};
+  for (std::string& arg : splitCommandLine(arguments)) command.push_back(std::move(arg));
+  const fs::path file = launcher::toPath(path);
+  if (!writeTextFile(file, desktopEntryText(command, workingDirectory, description)))
+    throw std::runtime_error("cannot write the launcher file " + path);
+  // Desktops start only launchers that are executable.
+  std::error_code error;
+  fs::permissions(file,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  error);
+  if (error) throw std::runtime_error("cannot make " + path + " executable: " + error.message());
+}
+
+std::optional<std::vector<NetworkAdapter>> PosixSystem::networkAdapters() {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return std::nullopt;
+  const std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> guard(list, ::freeifaddrs);
+  std::vector<NetworkAdapter> adapters;
+  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET) continue;
+    if ((entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
+    const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
+    const std::size_t length = std::min<std::size_t>(link->sll_halen, sizeof link->sll_addr);
+    const Bytes address(link->sll_addr, link->sll_addr + length);
+    if (std::all_of(address.begin(), address.end(), [](std::uint8_t b) { return b == 0; }))
+      continue;
+    adapters.push_back({entry->ifa_name, address});
+  }
+  return adapters;
+}
+
+std::vector<Text> PosixSystem::logicalDrives() { return {"/"}; }
+
+DriveType PosixSystem::driveType(const Text& root) {
+  std::error_code error;
+  if (root == "/" || fs::is_directory(launcher::toPath(root), error)) return DriveType::Fixed;
+  return DriveType::NoRootDir;
+}
+
+// The space this user may fill (blocks reserved for root are left out).
+std::optional<std::uint64_t> PosixSystem::freeBytes(const Text& root) {
+  struct statvfs facts {};
+  if (::statvfs(root.c_str(), &facts) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(facts.f_bavail) * facts.f_frsize;
+}
+
+// No display is known to this class; the desktop back end answers from its
+// screen instead.
+Size PosixSystem::screenSize() const { return kDefaultScreen; }
+Rect PosixSystem::workArea() const { return kDefaultWorkArea; }
+
+// "%NAME%" becomes the variable's value; an unknown name and a lone '%' stay
+// as they are, and the closing '%' of an unknown name may open the next one.
+Text PosixSystem::expandEnvironment(const Text& text) const {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t open = text.find('%', pos);
+    if (open == std::string::npos) break;
+    const std::size_t close = text.find('%', open + 1);
+    if (close == std::string::npos) break;
+    out.append(text, pos, open - pos);
+    const std::string name = text.substr(open + 1, close - open - 1);
+    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+    if (value != nullptr) {
+      out += value;
+      pos = close + 1;
+    } else {
+      out.append(text, open, close - open);
+      pos = close;
+    }
+  }
+  out.append(text, pos);
+  return out;
+}
+
+void PosixSystem::debugOutput(const Text& text) {
+  if (std::getenv("LAUNCHER_DEBUG_OUTPUT") == nullptr) return;
+  const std::string line = "[debug] " + text + "\n";
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+std::optional<Bytes> PosixSystem::resource(const Text& name) const {
+  for (const EmbeddedResource& item : resources_)
+    if (launcher::equalsIgnoreCase(item.name, name)) return Bytes(item.data, item.data + item.size);
+  return std::nullopt;
+}
+
+// The word is an x87 control word (0x133F: every exception masked, 64-bit
+// precision, round to nearest). Other processors have no such word.
+void PosixSystem::setFpuControlWord(std::uint32_t word) {
+#ifdef LAUNCHER_HAS_X87_CONTROL
+  fpu_control_t control = static_cast<fpu_control_t>(word);
+  _FPU_SETCW(control);
+#else
+  (void)word;
+#endif
+}
+
+std::optional<std::vector<Text>> PosixSystem::urlCacheEntries() { return std::nullopt; }
+
+bool PosixSystem::deleteUrlCacheEntry(const Text& /*url*/) { return false; }
+
+}  // namespace platform::posix

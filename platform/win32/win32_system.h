@@ -1,0 +1,63 @@
+// The Windows system services (see the list at the top of win32_system.cpp).
+#pragma once
+
+#include "platform/system.h"
+
+namespace platform::win32 {
+
+class Win32System : public System {
+ public:
+  Win32System() = default;
+
+  Text tempPath() const override;
+  Text executablePath() const override;
+  std::uint32_t processId() const override;
+  LocalTime localTime() const override;
+  void sleep(std::uint32_t milliseconds) override;
+
+  AppendResult appendExclusive(const Text& path, const Bytes& data) override;
+  Bytes toAnsi(const Text& text) const override;
+
+  Text readProfileString(const Text& file, const Text& section, const Text& key,
+                         const Text& defaultValue) override;
+  bool writeProfileString(const Text& file, const Text& section, const Text& key,
+                          const Text& value) override;
+
+  std::optional<Text> readRegistryString(RegistryRoot root, const Text& path,
+                                         const Text& name) override;
+  bool writeRegistryString(RegistryRoot root, const Text& path, const Text& name,
+                           const Text& value) override;
+  bool deleteRegistryValue(RegistryRoot root, const Text& path, const Text& name) override;
+  std::vector<Text> registrySubkeys(RegistryRoot root, const Text& path) override;
+
+  bool shellExecute(const Text& verb, const Text& file, const Text& parameters,
+                    const Text& directory) override;
+  std::uint32_t startScript(const Text& scriptPath, const std::vector<Text>& arguments,
+                            const Text& workingDirectory) override;
+  ScriptText replacementScript(bool restart) const override;
+  [[noreturn]] void exitProcess(int code) override;
+
+  Text desktopFolder() const override;
+  void writeShortcut(const Text& linkPath, const Text& target, const Text& arguments,
+                     const Text& workingDirectory, const Text& description) override;
+
+  std::optional<std::vector<NetworkAdapter>> networkAdapters() override;
+  std::vector<Text> logicalDrives() override;
+  DriveType driveType(const Text& root) override;
+  std::optional<std::uint64_t> freeBytes(const Text& root) override;
+
+  Size screenSize() const override;
+  Rect workArea() const override;
+
+  Text expandEnvironment(const Text& text) const override;
+  void debugOutput(const Text& text) override;
+
+  std::optional<Bytes> resource(const Text& name) const override;
+
+  void setFpuControlWord(std::uint32_t word) override;
+
+  std::optional<std::vector<Text>> urlCacheEntries() override;
+  bool deleteUrlCacheEntry(const Text& url) override;
+};
+
+}  // namespace platform::win32

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/runtime.h"
+#include "app/startup.h"
+#include "browser/background_form.h"
+#include "browser/web_browser_with_ui.h"
+#include "common/profile_file.h"
+#include "desktop/desktop_animation_form.h"
+#include "common/format.h"
+#include "common/paths.h"
+#include "game/game_form.h"
+#include "login/login_form.h"
+#include "tests/support/fake_platform.h"
+#include "tests/unit/test_files.h"
+#include "update/check_update_form.h"
+#include "update/update_worker.h"
+
+namespace {
+
+using platform::MessageBoxResult;
+
+const char* const kLauncherForms[] = {"TDLGBG", "Tpxwloginfrm", "Tcheckupdate", "Tpxwgamefrm",
+                                      "Tclearfrm"};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  explicit StartupTest(launcher::Edition e = launcher::currentEdition())
+      : rt(platform, std::move(e)) {}
+  static launcher::Edition withAnimation() {
+    launcher::Edition e = launcher::currentEdition();
+    e.profile.desktopAnimation = true;
+    return e;
+  }
+  static launcher::Edition withUpdateMode(int mode) {
+    launcher::Edition e = launcher::currentEdition();
+    e.constants.updateMode = mode;
+    return e;
+  }
+  std::vector<std::string> log() {
+    return testfiles::logMessages(folder + "aa_updateself_orvuzqx_log.txt");
+  }
+  bool hasForm(const char* cls) { return app.findWindowByClass(cls) != 0; }
+
+  fake::FakePlatform platform;
+  fake::FakeApplication& app = platform.application();
+  fake::FakeSystem& system = platform.system();
+  std::string folder = system.tempFolder();
+  launcher::Runtime rt;
+};
+
+TEST_F(StartupTest, NoArgumentStartsTheLauncherWithUpdating) {
+  ASSERT_TRUE(launcher::startUp(rt, {}));
+  EXPECT_TRUE(rt.startup.updating);
+  for (const char* cls : kLauncherForms) EXPECT_TRUE(hasForm(cls)) << cls;
+  EXPECT_FALSE(hasForm("THbnDesktopAniS5"));
+  EXPECT_EQ(app.mainForm(), &rt.windows.background->form());
+
+  // Paths of the temporary folder.
+  EXPECT_EQ(rt.log.path(), folder + "aa_updateself_orvuzqx_log.txt");
+  EXPECT_EQ(rt.update.paramFilePath(), folder + "aa_updateself_orvuzqx_param.ini");
+  EXPECT_EQ(rt.startup.downloadPath, folder + "aa_4711.zqx_orvu.kestro.tmp");
+  EXPECT_EQ(rt.startup.editionTag, "zqx_orvu");
+  EXPECT_TRUE(std::regex_match(rt.startup.versionUrl,
+                               std::regex(".*/zqxloginexeweb/orvu/loginver2\\.html\\?cldver="
+                                          "[0-9]+_[0-9]+")))
+      << rt.startup.versionUrl;
+  EXPECT_EQ(log(), (std::vector<std::string>{std::string(54, '='),
+                                             "initloaclparam(0)::1.0.8.0::::"}));
+
+  // The worker exists, suspended.
+  ASSERT_TRUE(rt.updateWorker);
+  const auto status = rt.updateWorker->status();
+  EXPECT_EQ(status.FState, 0);
+  EXPECT_FALSE(status.FStarted);
+  EXPECT_EQ(status.FStatusText, "启动版本检查");
+  EXPECT_EQ(status.FUrl, rt.startup.versionUrl);
+  EXPECT_EQ(status.FWorkMax, -1);
+
+  // F9, the filters, the timer and the hook.
+  ASSERT_EQ(app.hotKeys().size(), 1u);
+  EXPECT_EQ(app.hotKeys()[0].virtualKey, platform::vk::F9);
+  EXPECT_EQ(app.hotKeys()[0].modifiers, 0u);
+  EXPECT_EQ(app.hotKeys()[0].window, app.handle());
+  EXPECT_EQ(app.hotKeys()[0].id, app.globalAddAtom("MyHotKey") - 0xC000);
+  EXPECT_EQ(app.hookCount(), 1u);
+  EXPECT_TRUE(rt.windows.checkUpdate->tmr1->enabled());
+  EXPECT_EQ(system.fpuControlWords(), std::vector<std::uint32_t>{0x133F});
+
+  launcher::shutDown(rt);
+  EXPECT_TRUE(app.hotKeys().empty());
+  EXPECT_EQ(app.hookCount(), 0u);
+  EXPECT_FALSE(rt.updateWorker);
+}
+
+TEST_F(StartupTest, ParameterStringSwitches) {
+  struct Case {
+    const char* parameters;
+    bool updating;
+    bool animation;
+    bool autorun;
+  };
+  const Case cases[] = {
+      {"noupdate=1&startani=0", false, false, false},
+      {"noupdate=01", true, false, false},
+      {"noupdate=true&autorun=1", true, false, true},
+      {"startani=1", true, true, false},
+      {"NoUpdate=1", false, false, false},  // the first pair matches without case
+  };
+  for (const Case& c : cases) {
+    fake::FakePlatform p;
+    launcher::Runtime r(p, launcher::currentEdition());
+    ASSERT_TRUE(launcher::startUp(r, {c.parameters, "noupdate=1"}));
+    EXPECT_EQ(r.startup.updating, c.updating) << c.parameters;
+    EXPECT_EQ(r.startup.animationStart, c.animation) << c.parameters;
+    EXPECT_EQ(r.startup.autorunStart, c.autorun) << c.parameters;
+    // With updating off the check counts as passed at once.
+    const auto status = r.updateWorker->status();
+    EXPECT_EQ(status.FState, c.updating ? 0 : 2) << c.parameters;
+    EXPECT_EQ(status.FStarted, !c.updating) << c.parameters;
+    // This edition has no desktop animation: startani=1 still starts the launcher.
+    EXPECT_NE(p.application().findWindowByClass("Tpxwloginfrm"), 0u) << c.parameters;
+    EXPECT_TRUE(p.system().shellCalls().empty()) << c.parameters;
+    launcher::shutDown(r);
+  }
+}
+
+TEST_F(StartupTest, DebugBuildNamesAskWhetherToSwitchUpdatingOff) {
+  struct Case {
+    const char* exeName;
+    bool asked;
+  };
+  const Case cases[] = {{"gamelogin.exe", true},           {"GameLogin.exe", false},
+                        {"kestro_upx_login_20.exe", true}, {"kestro_upx_login.exe", false},
+                        {"pxwlogin_upx.exe", true},        {"launcher.exe", false}};
+  for (const Case& c : cases) {
+    fake::FakePlatform p;
+    launcher::Runtime r(p, launcher::currentEdition());
+    const std::string exe = p.system().tempFolder() + c.exeName;
+    testfiles::write(exe, "exe");
+    p.system().setExecutablePath(exe);
+    if (c.asked) p.application().queueAnswer(MessageBoxResult::Yes);
+    ASSERT_TRUE(launcher::startUp(r, {}));
+    ASSERT_EQ(p.application().messageBoxes().size(), c.asked ? 1u : 0u) << c.exeName;
+    EXPECT_EQ(r.startup.updating, !c.asked) << c.exeName;
+    if (c.asked) {
+      const fake::MessageBoxCall& box = p.application().messageBoxes()[0];
+      EXPECT_EQ(box.caption, "hint");
+      EXPECT_EQ(box.text, launcher::format("orvu(orvuSaltmere:%s)调试版：是否关闭自动更新??",
+                                           r.profile.loginPageUrl));
+      EXPECT_EQ(box.buttons, platform::MessageBoxButtons::YesNo);
+      EXPECT_EQ(box.icon, platform::MessageBoxIcon::Question);
+    }
+    launcher::shutDown(r);
+  }
+}
+
+TEST_F(StartupTest, AnsweringNoKeepsUpdatingOffAfterNoupdate) {
+  const std::string exe = folder + "gamelogin.exe";
+  testfiles::write(exe, "exe");
+  system.setExecutablePath(exe);
+  app.queueAnswer(MessageBoxResult::No);
+  ASSERT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
+  EXPECT_FALSE(rt.startup.updating);
+  launcher::shutDown(rt);
+}
+
+class StartupWithoutUpdatesTest : public StartupTest,
+                                  public ::testing::WithParamInterface<int> {
+ protected:
+  StartupWithoutUpdatesTest() : StartupTest(withUpdateMode(GetParam())) {}
+};
+
+TEST_P(StartupWithoutUpdatesTest, UpdateModeOtherThanOneOrTwoEndsWithoutAWindow) {
+  EXPECT_EQ(launcher::runLauncher(platform, withUpdateMode(GetParam()), {}), 0);
+  for (const char* cls : kLauncherForms) EXPECT_FALSE(hasForm(cls)) << cls;
+  EXPECT_EQ(app.runCount(), 0);
+  EXPECT_TRUE(app.hotKeys().empty());
+  // The update parameter file is still read and logged.
+  EXPECT_EQ(log().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StartupWithoutUpdatesTest, ::testing::Values(0, 3));
+
+class AnimationEditionTest : public StartupTest {
+ protected:
+  AnimationEditionTest() : StartupTest(withAnimation()) {}
+};
+
+TEST_F(AnimationEditionTest, AnimationStartShowsOnlyTheAnimationAtTheBottom) {
+  ASSERT_TRUE(launcher::startUp(rt, {"startani=1&noupdate=1"}));
+  EXPECT_TRUE(hasForm("THbnDesktopAniS5"));
+  for (const char* cls : kLauncherForms) EXPECT_FALSE(hasForm(cls)) << cls;
+  EXPECT_FALSE(app.showMainForm());
+  EXPECT_FALSE(app.mainFormOnTaskbar());
+  const platform::WindowHandle ani = app.findWindowByClass("THbnDesktopAniS5");
+  EXPECT_TRUE(rt.windows.animation->form().visible());
+  EXPECT_EQ(platform.desktop().zOrder().back(), ani);
+  EXPECT_TRUE(app.hotKeys().empty());
+  EXPECT_EQ(app.hookCount(), 0u);
+  launcher::shutDown(rt);
+}
+
+TEST_F(AnimationEditionTest, ASecondAnimationEndsAtOnce) {
+  app.addForeignWindow("THbnDesktopAniS5");
+  EXPECT_FALSE(launcher::startUp(rt, {"startani=1&noupdate=1"}));
+  EXPECT_FALSE(rt.windows.animation);
+  launcher::shutDown(rt);  // nothing to release
+  EXPECT_EQ(app.hookCount(), 0u);
+  EXPECT_TRUE(app.hotKeys().empty());
+}
+
+TEST_F(AnimationEditionTest, TheLauncherStartsTheAnimationCopyWhenNoneRuns) {
+  ASSERT_TRUE(launcher::startUp(rt, {}));
+  const std::string copy = folder + "kestro_ZqxDesktopAniS5.exe";
+  EXPECT_EQ(testfiles::read(copy), testfiles::read(system.executablePath()));
+  launcher::ProfileFile ini(system, copy + ".ini");
+  EXPECT_EQ(ini.readString("setup", "srcpath", ""), system.executablePath());
+  ASSERT_EQ(system.shellCalls().size(), 1u);
+  EXPECT_EQ(system.shellCalls()[0].verb, "open");
+  EXPECT_EQ(system.shellCalls()[0].file, copy);
+  EXPECT_EQ(system.shellCalls()[0].parameters, " startani=1&noupdate=1");
+  EXPECT_EQ(system.shellCalls()[0].directory, folder);
+  launcher::shutDown(rt);
+}
+
+TEST_F(StartupTest, LauncherModeSixRegistersNoHotKey) {
+  fake::FakePlatform p;
+  launcher::Edition e = launcher::currentEdition();
+  e.profile.launcherMode = 6;
+  launcher::Runtime r(p, std::move(e));
+  ASSERT_TRUE(launcher::startUp(r, {}));
+  EXPECT_TRUE(p.application().hotKeys().empty());
+  launcher::shutDown(r);
+}
+
+TEST_F(StartupTest, ATakenF9IsNotReportedAndTheExitStillRuns) {
+  app.setHotKeyTaken(0, platform::vk::F9);
+  EXPECT_EQ(launcher::runLauncher(platform, {}), 0);
+  EXPECT_TRUE(app.messageBoxes().empty());
+  EXPECT_EQ(app.runCount(), 1);
+}
+
+TEST_F(StartupTest, RightButtonPressesAreSwallowedInTheLoginBrowserOnly) {
+  ASSERT_TRUE(launcher::startUp(rt, {}));
+  launcher::Tpxwloginfrm& login = *rt.windows.login;
+  const platform::WindowHandle browser = login.wbrwsrwth1->handle();
+  const platform::WindowHandle document = app.addChildWindow(browser);
+  const platform::WindowHandle button = login.smgbtnclose->handle();
+  const platform::WindowHandle game = rt.windows.game->wbrwsrwth_game->handle();
+
+  struct Case {
+    const char* name;
+    platform::WindowHandle window;
+    std::uint32_t message;
+    bool loginShowing;
+    bool delivered;
+  };
+  const Case cases[] = {
+      {"press on the login page", browser, platform::msg::RButtonDown, true, false},
+      {"press inside the page's document", document, platform::msg::RButtonDown, true, false},
+      {"release on the login page", browser, platform::msg::RButtonUp, true, true},
+      {"left press on the login page", browser, platform::msg::LButtonDown, true, true},
+      {"press on the login window's button", button, platform::msg::RButtonDown, true, true},
+      {"press on the game page", game, platform::msg::RButtonDown, true, true},
+      {"press while the login window is hidden", browser, platform::msg::RButtonDown, false, true},
+      {"press on no window", 0, platform::msg::RButtonDown, true, true},
+  };
+  for (const Case& c : cases) {
+    if (c.loginShowing) login.form().show(); else login.form().hide();
+    EXPECT_EQ(app.deliver({c.window, c.message, 0, 0, {}}), c.delivered) << c.name;
+  }
+  launcher::shutDown(rt);
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The fake system services. Files are real and live in the per-test folder
+// (tempPath()); everything else is configurable and every call that acts on
+// the world (shell, scripts, shortcuts, exit) is recorded. Safe to call from
+// any thread: the log writer and the workers use it off the main thread.
+//
+// exitProcess() records the code and throws fake::ProcessExit, which is not
+// a std::exception, so the application's exception handler does not catch
+// it: a scenario test that expects the process to end catches ProcessExit.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "platform/ini_profile.h"
+#include "platform/system.h"
+#include "tests/support/fake_clock.h"
+
+namespace fake {
+
+// Thrown by FakeSystem::exitProcess.
+struct ProcessExit {
+  int code = 0;
+};
+
+// UTF-8 text to a path and back (std::filesystem's narrow strings are not
+// UTF-8 on Windows).
+std::filesystem::path toPath(const platform::Text& text);
+platform::Text toText(const std::filesystem::path& path);
+
+struct ShellCall {
+  platform::Text verb;
+  platform::Text file;
+  platform::Text parameters;
+  platform::Text directory;
+};
+
+struct ScriptCall {
+  platform::Text scriptPath;
+  std::vector<platform::Text> arguments;
+  platform::Text workingDirectory;
+};
+
+struct ShortcutCall {
+  platform::Text linkPath;
+  platform::Text target;
+  platform::Text arguments;
+  platform::Text workingDirectory;
+  platform::Text description;
+};
+
+struct SleepCall {
+  std::uint32_t milliseconds = 0;
+  bool mainThread = true;
+};
+
+struct FakeDrive {
+  platform::Text root;  // "C:\"
+  platform::DriveType type = platform::DriveType::Fixed;
+  std::optional<std::uint64_t> freeBytes;
+};
+
+class FakeSystem : public platform::System {
+ public:
+  // tempFolder: an existing folder the fake owns for the test.
+  FakeSystem(const VirtualClock& clock, const std::filesystem::path& tempFolder);
+
+  // platform::System
+  platform::Text tempPath() const override;
+  platform::Text executablePath() const override;
+  std::uint32_t processId() const override;
+  platform::LocalTime localTime() const override;
+  // Recorded. On the main thread it returns at once (time is virtual); on
+  // another thread it yields for a real millisecond so that polling loops
+  // do not spin.
+  void sleep(std::uint32_t milliseconds) override;
+  platform::AppendResult appendExclusive(const platform::Text& path,
+                                         const platform::Bytes& data) override;
+  platform::Bytes toAnsi(const platform::Text& text) const override;
+  platform::Text readProfileString(const platform::Text& file, const platform::Text& section,
+                                   const platform::Text& key,
+                                   const platform::Text& defaultValue) override;
+  bool writeProfileString(const platform::Text& file, const platform::Text& section,
+                          const platform::Text& key, const platform::Text& value) override;
+  std::optional<platform::Text> readRegistryString(platform::RegistryRoot root,
+                                                   const platform::Text& path,
+                                                   const platform::Text& name) override;
+  bool writeRegistryString(platform::RegistryRoot root, const platform::Text& path,
+                           const platform::Text& name, const platform::Text& value) override;
+  bool deleteRegistryValue(platform::RegistryRoot root, const platform::Text& path,
+                           const platform::Text& name) override;
+  std::vector<platform::Text> registrySubkeys(platform::RegistryRoot root,
+                                              const platform::Text& path) override;
+  bool shellExecute(const platform::Text& verb, const platform::Text& file,
+                    const platform::Text& parameters, const platform::Text& directory) override;
+  std::uint32_t startScript(const platform::Text& scriptPath,
+                            const std::vector<platform::Text>& arguments,
+                            const platform::Text& workingDirectory) override;
+  // ".bat" and a recognisable one-line text (the real scripts are tested on
+  // their own).
+  platform::ScriptText replacementScript(bool restart) const override;
+  [[noreturn]] void exitProcess(int code) override;
+  platform::Text desktopFolder() const override;
+  // Recorded; writes a small text file at linkPath unless told to fail.
+  void writeShortcut(const platform::Text& linkPath, const platform::Text& target,
+                     const platform::Text& arguments, const platform::Text& workingDirectory,
+                     const platform::Text& description) override;
+  std::optional<std::vector<platform::NetworkAdapter>> networkAdapters() override;
+  std::vector<platform::Text> logicalDrives() override;
+  platform::DriveType driveType(const platform::Text& root) override;
+  std::optional<std::uint64_t> freeBytes(const platform::Text& root) override;
+  platform::Size screenSize() const override;
+  platform::Rect workArea() const override;
+  // Replaces %NAME% (name without ASCII case) from the fake environment;
+  // unknown names stay as they are.
+  platform::Text expandEnvironment(const platform::Text& text) const override;
+  void debugOutput(const platform::Text& text) override;
+  std::optional<platform::Bytes> resource(const platform::Text& name) const override;
+  void setFpuControlWord(std::uint32_t word) override;
+  std::optional<std::vector<platform::Text>> urlCacheEntries() override;
+  bool deleteUrlCacheEntry(const platform::Text& url) override;
+
+  // ---- Test side ----
+
+  // The per-test folder with its trailing separator (whatever tempPath()
+  // was set to).
+  platform::Text tempFolder() const;
+  // "" makes tempPath() report failure.
+  void setTempPath(const platform::Text& path);
+  // Default: "<temp folder>launcher.exe", a small file the fake writes.
+  void setExecutablePath(const platform::Text& path);
+  void setProcessId(std::uint32_t id);
+  // localTime() reads this now and moves on with virtual time.
+  void setLocalTime(const platform::LocalTime& time);
+  std::vector<SleepCall> sleeps() const;
+
+  // The next appendExclusive calls answer these (in order) without
+  // writing; Ok entries write as usual.
+  void queueAppendResults(const std::vector<platform::AppendResult>& results);
+  int appendCalls() const;
+  // Default: each byte as it is (UTF-8).
+  void setAnsiConverter(std::function<platform::Bytes(const platform::Text&)> converter);
+
+  // Registry: the same store the interface reads and writes; keys without
+  // values can be added (listed by registrySubkeys). Failing makes every
+  // registry write and delete return false.
+  void addRegistryKey(platform::RegistryRoot root, const platform::Text& path);
+  void setRegistryFails(bool fails);
+
+  std::vector<ShellCall> shellCalls() const;
+  void setShellExecuteResult(bool result);
+  std::vector<ScriptCall> scriptCalls() const;
+  void setStartScriptResult(std::uint32_t processId);  // 0: the script did not start
+  std::optional<int> exitCode() const;                 // of the last exitProcess
+  std::vector<ShortcutCall> shortcuts() const;
+  void setShortcutFails(bool fails);
+
+  void setNetworkAdapters(std::optional<std::vector<platform::NetworkAdapter>> adapters);
+  void setDrives(std::vector<FakeDrive> drives);
+  void setScreenSize(platform::Size size);
+  void setWorkArea(platform::Rect area);
+  void setEnvironment(const platform::Text& name, const platform::Text& value);
+  std::vector<platform::Text> debugOutputs() const;
+  void setResource(const platform::Text& name, platform::Bytes data);
+  void removeResource(const platform::Text& name);
+  std::vector<std::uint32_t> fpuControlWords() const;
+  // nullopt: the cache cannot be listed.
+  void setUrlCache(std::optional<std::vector<platform::Text>> entries);
+  std::vector<platform::Text> deletedUrlCacheEntries() const;
+
+ private:
+  using RegistryKey = std::pair<platform::RegistryRoot, platform::Text>;  // lower-case path
+  void addRegistryKeyLocked(platform::RegistryRoot root, const platform::Text& path);
+
+  const VirtualClock& clock_;
+  const std::thread::id mainThread_;
+  platform::IniProfileStore profiles_;
+
+  mutable std::mutex mutex_;
+  platform::Text tempFolder_;
+  platform::Text tempPath_;
+  platform::Text executablePath_;
+  std::uint32_t processId_ = 4711;
+  platform::LocalTime baseTime_;
+  std::uint64_t baseElapsed_ = 0;
+  std::vector<SleepCall> sleeps_;
+  std::vector<platform::AppendResult> appendResults_;  // front first
+  int appendCalls_ = 0;
+  std::function<platform::Bytes(const platform::Text&)> ansiConverter_;
+  std::map<RegistryKey, platform::Text> registryKeys_;  // original spelling
+  std::map<std::tuple<platform::RegistryRoot, platform::Text, platform::Text>, platform::Text>
+      registryValues_;  // (root, lower path, lower name) -> value
+  bool registryFails_ = false;
+  std::vector<ShellCall> shellCalls_;
+  bool shellExecuteResult_ = true;
+  std::vector<ScriptCall> scriptCalls_;
+  std::uint32_t startScriptResult_ = 9999;
+  std::optional<int> exitCode_;
+  std::vector<ShortcutCall> shortcuts_;
+  bool shortcutFails_ = false;
+  std::optional<std::vector<platform::NetworkAdapter>> adapters_;
+  std::vector<FakeDrive> drives_;
+  platform::Size screenSize_{1920, 1080};
+  platform::Rect workArea_{0, 0, 1920, 1040};
+  std::map<platform::Text, platform::Text> environment_;  // lower-case name
+  std::vector<platform::Text> debugOutputs_;
+  std::map<platform::Text, platform::Bytes> resources_;
+  std::vector<std::uint32_t> fpuControlWords_;
+  std::optional<std::vector<platform::Text>> urlCache_;
+  std::vector<platform::Text> deletedUrlCacheEntries_;
+};
+
+}  // namespace fake

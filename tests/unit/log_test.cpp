@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/log.h"
+#include "tests/support/fake_platform.h"
+#include "tests/unit/test_files.h"
+
+namespace {
+
+using platform::AppendResult;
+
+class LogTest : public ::testing::Test {
+ protected:
+  LogTest() { system.setLocalTime({2026, 3, 7, 9, 5, 3}); }
+  fake::FakePlatform platform;
+  fake::FakeSystem& system = platform.system();
+  std::string path = system.tempFolder() + "aa_updateself_orvuzqx_log.txt";
+};
+
+TEST_F(LogTest, FirstLineCreatesTheFileAndLaterRunsAppend) {
+  {
+    launcher::LogWriter run1(system);
+    run1.writeLog(path, "first");
+  }
+  launcher::LogWriter run2(system);
+  run2.writeLog(path, "second run");
+  EXPECT_EQ(testfiles::read(path),
+            "2026-03-07 09:05:03 first\r\n2026-03-07 09:05:03 second run\r\n");
+}
+
+TEST_F(LogTest, LinesAreConvertedToTheSystemsAnsiCodePage) {
+  // A stand-in for GBK: every character of the message becomes one marker byte.
+  system.setAnsiConverter([](const platform::Text& text) {
+    platform::Bytes out(text.begin(), text.begin() + 20);  // the time stamp and blank
+    out.push_back(0xD6);
+    out.push_back(0xD0);
+    return out;
+  });
+  launcher::LogWriter log(system);
+  log.writeLog(path, "中");
+  EXPECT_EQ(testfiles::read(path), "2026-03-07 09:05:03 \xD6\xD0\r\n");
+}
+
+TEST_F(LogTest, AFileHeldByAnotherWriterIsRetriedThenGivenUp) {
+  launcher::LogWriter log(system);
+  system.queueAppendResults({AppendResult::Busy, AppendResult::Busy});
+  log.writeLog(path, "after two busy answers");
+  EXPECT_EQ(testfiles::logMessages(path), std::vector<std::string>{"after two busy answers"});
+  EXPECT_EQ(system.appendCalls(), 3);
+
+  std::vector<AppendResult> alwaysBusy(launcher::LogWriter::kBusyRetries + 1, AppendResult::Busy);
+  system.queueAppendResults(alwaysBusy);
+  log.writeLog(path, "lost");  // returns: the line is dropped
+  EXPECT_EQ(testfiles::logMessages(path).size(), 1u);
+}
+
+TEST_F(LogTest, BadPathsLoseTheLineSilently) {
+  launcher::LogWriter log(system);
+  log.writeLog(system.tempFolder() + std::string(260, 'x'), "too long");
+  log.writeLog(system.tempFolder() + "no-such-folder/log.txt", "missing folder");
+  log.writeLog("", "no path");
+  EXPECT_FALSE(std::filesystem::exists(fake::toPath(system.tempFolder() + "no-such-folder")));
+}
+
+TEST_F(LogTest, ConcurrentWritersLoseNoLine) {
+  launcher::LogWriter log(system);
+  log.setPath(path);
+  constexpr int kLines = 300;
+  auto writer = [&](char tag) {
+    for (int i = 0; i < kLines; ++i) log.write(std::string(40, tag) + std::to_string(i));
+  };
+  std::thread a(writer, 'a'), b(writer, 'b');
+  a.join();
+  b.join();
+  const auto messages = testfiles::logMessages(path);
+  ASSERT_EQ(messages.size(), 2u * kLines);
+  for (const std::string& m : messages) EXPECT_TRUE(m.size() >= 41 && m[0] == m[39]) << m;
+}
+
+}  // namespace

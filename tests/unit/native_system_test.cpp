@@ -1,0 +1,613 @@
+// The native system services of this build (Linux or Windows under Wine),
+// on real files, processes and scripts in a scratch folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/paths.h"
+#include "platform/ini_profile.h"
+#include "platform/posix/command_line.h"
+#include "platform/posix/desktop_entry.h"
+#include "platform/posix/replacement_script.h"
+#include "platform/win32/replacement_script.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/win32_system.h"
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/posix/posix_system.h"
+
+extern char** environ;
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using launcher::fromPath;
+using launcher::toPath;
+
+std::unique_ptr<platform::System> makeSystem() {
+#ifdef _WIN32
+  return std::make_unique<platform::win32::Win32System>();
+#else
+  return std::make_unique<platform::posix::PosixSystem>();
+#endif
+}
+
+std::uint32_t ownProcessId() {
+#ifdef _WIN32
+  return GetCurrentProcessId();
+#else
+  return static_cast<std::uint32_t>(getpid());
+#endif
+}
+
+// A fresh folder, removed with everything in it at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() /
+            ("native-test-" + std::to_string(ownProcessId()) + "-" + std::to_string(random()));
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code error;
+    fs::remove_all(path_, error);
+  }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  const fs::path& path() const { return path_; }
+  // As the program spells folders: UTF-8 with a trailing separator.
+  std::string text() const { return fromPath(path_ / ""); }
+
+ private:
+  fs::path path_;
+};
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeAll(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::vector<std::string> splitOn(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  std::size_t pos = 0;
+  for (std::size_t end; (end = text.find(separator, pos)) != std::string::npos;
+       pos = end + separator.size())
+    parts.push_back(text.substr(pos, end - pos));
+  parts.push_back(text.substr(pos));
+  return parts;
+}
+
+// Waits (bounded) for a file that another process writes.
+bool waitForFile(const fs::path& path) {
+  for (int i = 0; i < 400; ++i) {
+    std::error_code error;
+    if (fs::exists(path, error) && fs::file_size(path, error) > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the writer finish
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return false;
+}
+
+// Sets an environment variable for the test's length.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
+#ifdef _WIN32
+    SetEnvironmentVariableA(name_.c_str(), value.c_str());
+#else
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    setenv(name_.c_str(), value.c_str(), 1);
+#endif
+  }
+  ~ScopedEnvironment() {
+#ifdef _WIN32
+    SetEnvironmentVariableA(name_.c_str(), nullptr);
+#else
+    if (old_) {
+      setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+#endif
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// ---- profile files ----
+
+TEST(IniProfileStoreTest, ReadsLikeTheProfileApi) {
+  ScratchFolder dir;
+  const std::string file = fromPath(dir / "launcher.ini");
+  writeAll(dir / "launcher.ini",
+           "[Setup]\r\nUserName = alice \r\nQuoted=\"  spaced  \"\r\nEmpty=\r\n"
+           "[param]\r\ngx=5\r\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"setup", "USERNAME", "alice"},
+      {"SETUP", "quoted", "  spaced  "},
+      {"Setup", "Empty", ""},
+      {"setup", "missing", "<default>"},
+      {"nosuchsection", "gx", "<default>"},
+      {"PARAM", "GX", "5"},
+  };
+  platform::IniProfileStore store;
+  for (const Case& c : cases)
+    EXPECT_EQ(store.readProfileString(file, c.section, c.key, "<default>"), c.expected)
+        << c.section << "/" << c.key;
+  EXPECT_EQ(store.readProfileString(fromPath(dir / "none.ini"), "setup", "a", "dflt"), "dflt");
+  EXPECT_EQ(store.readValue(file, "setup", "quoted"), "\"  spaced  \"");
+}
+
+TEST(IniProfileStoreTest, WritesInPlaceAndKeepsEverythingElse) {
+  ScratchFolder dir;
+  const std::string fresh = fromPath(dir / "fresh.ini");
+  const std::string file = fromPath(dir / "launcher.ini");
+  writeAll(dir / "launcher.ini", "; kept\n[Setup]\nA=1\nB=2\n[param]\ngx=5\n");
+  platform::IniProfileStore store;
+
+  ASSERT_TRUE(store.writeProfileString(fresh, "Setup", "user", "bob"));
+  EXPECT_EQ(readAll(dir / "fresh.ini"), "[Setup]\r\nuser=bob\r\n");
+
+  ASSERT_TRUE(store.writeProfileString(file, "SETUP", "b", "3"));
+  ASSERT_TRUE(store.writeProfileString(file, "setup", "C", "4"));
+  EXPECT_EQ(readAll(dir / "launcher.ini"),
+            "; kept\r\n[Setup]\r\nA=1\r\nB=3\r\nC=4\r\n[param]\r\ngx=5\r\n");
+
+  EXPECT_FALSE(store.writeProfileString(fromPath(dir / "no" / "such.ini"), "s", "k", "v"));
+}
+
+TEST(IniProfileStoreTest, DeletesKeysAndListsSections) {
+  ScratchFolder dir;
+  const std::string file = fromPath(dir / "r.ini");
+  writeAll(dir / "r.ini", "[A]\r\nx=1\r\ny=2\r\n[B\\C]\r\nx=3\r\n");
+  platform::IniProfileStore store;
+  EXPECT_TRUE(store.deleteProfileKey(file, "a", "X"));
+  EXPECT_TRUE(store.deleteProfileKey(file, "b\\c", "nothere"));
+  EXPECT_EQ(readAll(dir / "r.ini"), "[A]\r\ny=2\r\n[B\\C]\r\nx=3\r\n");
+  EXPECT_EQ(store.sectionNames(file), (std::vector<std::string>{"A", "B\\C"}));
+  EXPECT_TRUE(store.sectionNames(fromPath(dir / "none.ini")).empty());
+}
+
+// ---- the log's exclusive append ----
+
+// Something else holds the file open while we append.
+class FileHolder {
+ public:
+  FileHolder(const fs::path& path, bool writer) {
+#ifdef _WIN32
+    handle_ = CreateFileW(path.c_str(), writer ? FILE_APPEND_DATA : GENERIC_READ,
+                          FILE_SHARE_READ | (writer ? 0 : FILE_SHARE_WRITE), nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
+#else
+    fd_ = open(path.c_str(), (writer ? O_WRONLY | O_APPEND : O_RDONLY) | O_CREAT, 0666);
+    EXPECT_GE(fd_, 0);
+    if (writer) {  // as another writer of the log holds it
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      EXPECT_EQ(fcntl(fd_, F_OFD_SETLK, &lock), 0);
+    }
+#endif
+  }
+  ~FileHolder() {
+#ifdef _WIN32
+    CloseHandle(handle_);
+#else
+    close(fd_);
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_;
+#else
+  int fd_;
+#endif
+};
+
+TEST(NativeSystemTest, AppendIsBusyOnlyWhileAnotherWriterHoldsTheFile) {
+  ScratchFolder dir;
+  const auto system = makeSystem();
+  const platform::Bytes line{'a', 'b', '\r', '\n'};
+  struct Case {
+    bool writer;
+    platform::AppendResult whileHeld;
+  } cases[] = {{true, platform::AppendResult::Busy}, {false, platform::AppendResult::Ok}};
+  for (const Case& c : cases) {
+    const fs::path log = dir / (c.writer ? "writer.log" : "reader.log");
+    {
+      FileHolder holder(log, c.writer);
+      EXPECT_EQ(system->appendExclusive(fromPath(log), line), c.whileHeld) << c.writer;
+    }
+    EXPECT_EQ(system->appendExclusive(fromPath(log), line), platform::AppendResult::Ok);
+    EXPECT_EQ(readAll(log), c.writer ? "ab\r\n" : "ab\r\nab\r\n") << c.writer;
+  }
+  EXPECT_EQ(system->appendExclusive(fromPath(dir / "no" / "such.log"), line),
+            platform::AppendResult::Failed);
+}
+
+// ---- the replacement scripts ----
+
+TEST(ScriptTextTest, BatchScriptHasTheReplacementSteps) {
+  const std::string stars = "echo ************************************************ >>%1";
+  const std::vector<std::string> head = {stars,
+                                         "TASKKILL /f /PID %2 >>%1 2>&1",
+                                         "TASKKILL /f /im %3 >>%1 2>&1",
+                                         "TASKKILL /f /im %3 >>%1 2>&1",
+                                         "echo \"start copy file\" >>%1",
+                                         "copy /Y %4 %5 >>%1 2>&1",
+                                         "echo \"end copy file\" >>%1"};
+  const std::vector<std::string> restart = {"echo \"start exe\" >>%1", "start \"\" %5"};
+  const std::vector<std::string> tail = {"del /q %4", stars, "del /q %6aa_*.%7.kestro.tmp"};
+  for (const bool withRestart : {true, false}) {
+    std::vector<std::string> expected = head;
+    if (withRestart) expected.insert(expected.end(), restart.begin(), restart.end());
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    expected.push_back("");  // the last line ends with CR LF too
+    const std::string text = platform::win32::win32ReplacementScript(withRestart);
+    EXPECT_EQ(splitOn(text, "\r\n"), expected) << withRestart;
+    EXPECT_EQ(text.find_first_of("\r\n"), text.find("\r\n"));  // no lone CR or LF
+  }
+  EXPECT_EQ(makeSystem()->replacementScript(true).fileSuffix,
+#ifdef _WIN32
+            ".bat"
+#else
+            ".sh"
+#endif
+  );
+}
+
+#ifdef _WIN32
+
+// The batch script started as the update starts it, with quoted arguments
+// (the temporary folder ends in a backslash inside its quotes).
+TEST(ScriptTextTest, BatchScriptReplacesTheExecutable) {
+  ScratchFolder dir;
+  const auto system = makeSystem();
+  const fs::path exe = dir / "launcher.exe";
+  const fs::path download = dir / "download.bin";
+  const fs::path log = dir / "update.log";
+  writeAll(exe, "old");
+  writeAll(download, "new");
+  writeAll(dir / "aa_1.orvu.kestro.tmp", "t");
+  writeAll(dir / "aa_1.other.kestro.tmp", "t");
+  const platform::ScriptText script = system->replacementScript(false);
+  writeAll(dir / ("aa_orvu_update_kestro_self" + script.fileSuffix),
+           std::string(script.content.begin(), script.content.end()));
+  const std::string dummyName = "kestro-dummy-" + std::to_string(ownProcessId()) + ".exe";
+  ASSERT_NE(system->startScript(fromPath(dir / ("aa_orvu_update_kestro_self" + script.fileSuffix)),
+                                {fromPath(log), "999999", dummyName, fromPath(download),
+                                 fromPath(exe), dir.text(), "orvu"},
+                                fromPath(dir.path())),
+            0u);
+  const std::string stars(48, '*');
+  for (int i = 0; i < 400 && fs::exists(dir / "aa_1.orvu.kestro.tmp"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  const std::string text = readAll(log);
+  EXPECT_FALSE(fs::exists(dir / "aa_1.orvu.kestro.tmp")) << text;
+  EXPECT_TRUE(fs::exists(dir / "aa_1.other.kestro.tmp"));
+  EXPECT_EQ(readAll(exe), "new");
+  EXPECT_FALSE(fs::exists(download));
+  EXPECT_NE(text.find("\"start copy file\""), std::string::npos) << text;
+  EXPECT_NE(text.find(stars), text.rfind(stars)) << text;
+}
+
+#else
+
+// A child process that is killed and waited for at the end at the latest.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = 0;
+  }
+  ~Child() {
+    if (pid_ > 0 && !waited_) {
+      kill(pid_, SIGKILL);
+      wait();
+    }
+  }
+  pid_t pid() const { return pid_; }
+  int wait() {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    waited_ = true;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  bool waited_ = false;
+};
+
+bool killedBySigkill(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
+
+TEST(ScriptTextTest, ShellScriptReplacesTheExecutable) {
+  for (const bool restart : {false, true}) {
+    ScratchFolder dir;
+    const std::string tag = "orvu";
+    const fs::path exe = dir / "launcher";
+    const fs::path download = dir / "download.bin";
+    const fs::path log = dir / "update.log";
+    const fs::path started = dir / "started";
+    writeAll(exe, "old");
+    // The new "executable" leaves a mark when it is started.
+    writeAll(download, "#!/bin/sh\necho yes > '" + started.string() + "'\n");
+    fs::permissions(download, fs::perms::owner_read | fs::perms::owner_write);
+    const std::vector<std::string> removed = {"aa_1." + tag + ".kestro.tmp",
+                                              "aa_x y." + tag + ".kestro.tmp"};
+    const std::vector<std::string> kept = {"aa_1.other.kestro.tmp", "bb_1." + tag + ".kestro.tmp",
+                                           "aa_1." + tag + ".kestro.tmpx"};
+    for (const auto& name : removed) writeAll(dir / name, "t");
+    for (const auto& name : kept) writeAll(dir / name, "t");
+    writeAll(dir / "script.sh", platform::posix::posixReplacementScript(restart));
+
+    // The old launcher (by process id) and another copy of it (by file name).
+    Child running({"/bin/sleep", "30"});
+    const std::string dummyName = "kestro-dummy-" + std::to_string(getpid());
+    fs::copy_file("/bin/sleep", dir / dummyName);
+    Child sameName({(dir / dummyName).string(), "30"});
+    ASSERT_GT(running.pid(), 0);
+    ASSERT_GT(sameName.pid(), 0);
+
+    Child script({"/bin/sh", (dir / "script.sh").string(), log.string(),
+                  std::to_string(running.pid()), dummyName, download.string(), exe.string(),
+                  dir.text(), tag});
+    EXPECT_EQ(script.wait(), 0);
+
+    EXPECT_TRUE(killedBySigkill(running.wait()));
+    EXPECT_TRUE(killedBySigkill(sameName.wait()));
+    EXPECT_EQ(readAll(exe), "#!/bin/sh\necho yes > '" + started.string() + "'\n");
+    EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_FALSE(fs::exists(download));
+    for (const auto& name : removed) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+
+    const std::string text = readAll(log);
+    const std::string stars(48, '*');
+    EXPECT_EQ(text.find(stars), 0u) << text;
+    EXPECT_NE(text.rfind(stars), 0u) << text;
+    const std::size_t copyStart = text.find("start copy file\n");
+    const std::size_t copyEnd = text.find("end copy file\n");
+    ASSERT_NE(copyStart, std::string::npos) << text;
+    EXPECT_GT(copyEnd, copyStart) << text;
+    EXPECT_EQ(text.find("start exe\n") != std::string::npos, restart) << text;
+    if (restart) {
+      EXPECT_TRUE(waitForFile(started));
+    }
+  }
+}
+
+#endif  // !_WIN32
+
+// ---- command lines and launcher files ----
+
+TEST(NativeCommandLineTest, SplitsAsWindowsDoes) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"", {}},
+      {"  -a  b ", {"-a", "b"}},
+      {"\"C:\\Program Files\\x.exe\" -v", {"C:\\Program Files\\x.exe", "-v"}},
+      {"a\"b c\"d", {"ab cd"}},
+      {"\"\"", {""}},
+      {"a\\\\\"b c\"", {"a\\b c"}},  // 2 backslashes + quote: one backslash, quote groups
+      {"a\\\"b", {"a\"b"}},          // 1 backslash + quote: literal quote
+      {"C:\\dir\\ x", {"C:\\dir\\", "x"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::posix::splitCommandLine(c.line), c.expected) << c.line;
+}
+
+TEST(NativeDesktopEntryTest, QuotesExecArgumentsByTheFormat) {
+  struct Case {
+    const char* argument;
+    const char* expected;  // before the file's own string escapes
+  } cases[] = {
+      {"/opt/game/run", "/opt/game/run"},
+      {"/opt/my game/run", "\"/opt/my game/run\""},
+      {"100%", "100%%"},
+      {"a\"b$c`d\\e", "\"a\\\"b\\$c\\`d\\\\e\""},
+      {"", "\"\""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::posix::desktopExecArgument(c.argument), c.expected) << c.argument;
+  EXPECT_EQ(platform::posix::desktopEntryText({"/opt/my game/run", "a\\b"}, "/opt/my game", "Game"),
+            "[Desktop Entry]\nType=Application\nName=Game\n"
+            "Exec=\"/opt/my game/run\" \"a\\\\\\\\b\"\nPath=/opt/my game\nTerminal=false\n");
+}
+
+// ---- shortcuts and the desktop ----
+
+TEST(NativeSystemTest, WritesADesktopShortcut) {
+  ScratchFolder dir;
+  const auto system = makeSystem();
+#ifdef _WIN32
+  const fs::path link = dir / "Game.lnk";
+  system->writeShortcut(fromPath(link), "C:\\windows\\notepad.exe", "-x", "C:\\windows", "Game");
+  EXPECT_TRUE(fs::exists(link));
+  EXPECT_FALSE(system->desktopFolder().empty());
+#else
+  const ScopedEnvironment home("HOME", fromPath(dir.path()));
+  const ScopedEnvironment config("XDG_CONFIG_HOME", fromPath(dir / "config"));
+  EXPECT_EQ(system->desktopFolder(), fromPath(dir / "Desktop"));
+  fs::create_directories(dir / "config");
+  writeAll(dir / "config" / "user-dirs.dirs",
+           "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+  const std::string desktop = system->desktopFolder();
+  EXPECT_EQ(desktop, fromPath(dir / "Schreibtisch"));
+
+  fs::create_directories(toPath(desktop));
+  system->writeShortcut(desktop + "/My Game.lnk", "/opt/my game/run", "-user \"a b\"",
+                        "/opt/my game", "My Game");
+  const fs::path entry = toPath(desktop) / "My Game.desktop";
+  EXPECT_FALSE(fs::exists(toPath(desktop) / "My Game.lnk"));
+  EXPECT_EQ(readAll(entry),
+            "[Desktop Entry]\nType=Application\nName=My Game\n"
+            "Exec=\"/opt/my game/run\" -user \"a b\"\nPath=/opt/my game\nTerminal=false\n");
+  EXPECT_NE(fs::status(entry).permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_THROW(system->writeShortcut(fromPath(dir / "no" / "x.lnk"), "/bin/true", "", "/", "x"),
+               std::runtime_error);
+#endif
+}
+
+// ---- registry ----
+
+TEST(NativeSystemTest, RegistryValuesAndSubkeys) {
+  ScratchFolder dir;
+  const auto system = makeSystem();
+#ifndef _WIN32
+  const ScopedEnvironment config("XDG_CONFIG_HOME", fromPath(dir / "config"));
+#endif
+  const auto user = platform::RegistryRoot::CurrentUser;
+  const std::string base = "Software\\KestroNativeTest" + std::to_string(ownProcessId());
+  EXPECT_FALSE(system->readRegistryString(user, base, "Path").has_value());
+  ASSERT_TRUE(system->writeRegistryString(user, base, "Path", "C:\\Games\\x"));
+  ASSERT_TRUE(system->writeRegistryString(user, base + "\\One\\Deep", "v", "1"));
+  ASSERT_TRUE(system->writeRegistryString(user, base + "\\Two", "v", "2"));
+  EXPECT_EQ(system->readRegistryString(user, base, "path"), "C:\\Games\\x");
+  EXPECT_FALSE(system->readRegistryString(platform::RegistryRoot::LocalMachine, base, "Path"));
+  std::vector<std::string> subkeys = system->registrySubkeys(user, base);
+  std::sort(subkeys.begin(), subkeys.end());
+  EXPECT_EQ(subkeys, (std::vector<std::string>{"One", "Two"}));
+  EXPECT_TRUE(system->deleteRegistryValue(user, base, "Path"));
+  EXPECT_FALSE(system->deleteRegistryValue(user, base, "Path"));
+  EXPECT_FALSE(system->readRegistryString(user, base, "Path").has_value());
+#ifdef _WIN32
+  RegDeleteTreeW(HKEY_CURRENT_USER, std::wstring(base.begin(), base.end()).c_str());
+#else
+  // A value of the Run key is an autostart entry as well.
+  const std::string run = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const fs::path autostart = dir / "config" / "autostart" / "kestro-launcher-Game.desktop";
+  ASSERT_TRUE(system->writeRegistryString(user, run, "Game", "\"/opt/my game/run\" -autorun"));
+  EXPECT_EQ(readAll(autostart),
+            "[Desktop Entry]\nType=Application\nName=Game\n"
+            "Exec=\"/opt/my game/run\" -autorun\nTerminal=false\n");
+  EXPECT_TRUE(system->deleteRegistryValue(user, run, "Game"));
+  EXPECT_FALSE(fs::exists(autostart));
+#endif
+}
+
+// ---- processes ----
+
+TEST(NativeSystemTest, StartsAScriptDetachedInItsFolder) {
+  ScratchFolder dir;
+  const auto system = makeSystem();
+#ifdef _WIN32
+  writeAll(dir / "s.bat", "@echo %~1> out.txt\r\n");
+  const std::string script = fromPath(dir / "s.bat");
+#else
+  writeAll(dir / "s.sh", "printf '%s\\n' \"$1\" > out.txt\n");
+  const std::string script = fromPath(dir / "s.sh");
+#endif
+  EXPECT_NE(system->startScript(script, {"hello world", "x"}, fromPath(dir.path())), 0u);
+  ASSERT_TRUE(waitForFile(dir / "out.txt"));
+  std::string out = readAll(dir / "out.txt");
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  EXPECT_EQ(out, "hello world");
+  EXPECT_EQ(system->startScript(fromPath(dir / "missing" / "s"), {}, fromPath(dir / "missing")),
+            0u);
+}
+
+TEST(NativeSystemTest, ShellExecuteStartsAProgramWithItsParameters) {
+  ScratchFolder dir;
+  const auto system = makeSystem();
+#ifdef _WIN32
+  const fs::path program = dir / "p.bat";
+  writeAll(program, "@echo %~1> out.txt\r\n");
+#else
+  const fs::path program = dir / "p.sh";
+  writeAll(program, "#!/bin/sh\nprintf '%s\\n' \"$1\" > out.txt\n");
+  fs::permissions(program, fs::perms::owner_all);
+#endif
+  EXPECT_TRUE(
+      system->shellExecute("open", fromPath(program), "\"two words\" x", fromPath(dir.path())));
+  ASSERT_TRUE(waitForFile(dir / "out.txt"));
+  std::string out = readAll(dir / "out.txt");
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  EXPECT_EQ(out, "two words");
+}
+
+// ---- environment, resources ----
+
+TEST(NativeSystemTest, ExpandsEnvironmentVariables) {
+  const ScopedEnvironment variable("KESTRO_TEST_VAR", "abc");
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"%KESTRO_TEST_VAR%", "abc"},
+      {"x%KESTRO_TEST_VAR%y%KESTRO_TEST_VAR%", "xabcyabc"},
+      {"%KESTRO_UNSET_VAR%\\x", "%KESTRO_UNSET_VAR%\\x"},
+      {"100%", "100%"},
+      {"%KESTRO_UNSET_VAR%%KESTRO_TEST_VAR%", "%KESTRO_UNSET_VAR%abc"},
+      {"plain", "plain"},
+  };
+  const auto system = makeSystem();
+  for (const Case& c : cases) EXPECT_EQ(system->expandEnvironment(c.text), c.expected) << c.text;
+}
+
+TEST(NativeSystemTest, ResourcesAndPlainFacts) {
+#ifdef _WIN32
+  platform::win32::Win32System system;
+#else
+  static const unsigned char kLogo[] = {1, 2, 3};
+  platform::posix::PosixSystem system({{"LOGO", kLogo, sizeof kLogo}});
+  EXPECT_EQ(system.resource("logo"), (platform::Bytes{1, 2, 3}));
+  EXPECT_EQ(system.toAnsi("\xE4\xB8\xAD"), (platform::Bytes{0xE4, 0xB8, 0xAD}));
+#endif
+  EXPECT_FALSE(system.resource("NO_SUCH_RESOURCE").has_value());
+  EXPECT_EQ(system.processId(), ownProcessId());
+  const std::string temp = system.tempPath();
+  ASSERT_FALSE(temp.empty());
+  EXPECT_TRUE(temp.back() == '/' || temp.back() == '\\') << temp;
+  EXPECT_TRUE(fs::exists(toPath(system.executablePath())));
+  const std::vector<std::string> drives = system.logicalDrives();
+  ASSERT_FALSE(drives.empty());
+  EXPECT_EQ(system.driveType(drives.front()), platform::DriveType::Fixed);
+  EXPECT_TRUE(system.freeBytes(drives.front()).has_value());
+  EXPECT_TRUE(system.networkAdapters().has_value());
+}
+
+}  // namespace
