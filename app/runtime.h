@@ -23,11 +23,11 @@ class THbnDesktopAniS5;
 class TThreadUpdateSelf;
 
 struct StartupState {
-  bool updating = true;        // read by the login window's first show
+  bool updating = true;  // read by the login window's first show
   bool animationStart = false;
-  bool autorunStart = false;   // read by the desktop animation window
-  std::string editionTag;      // "zqx_" + operator tag
-  std::string tempFolder;      // with its trailing separator; empty when unknown
+  bool autorunStart = false;  // read by the desktop animation window
+  std::string editionTag;     // "zqx_" + operator tag
+  std::string tempFolder;     // with its trailing separator; empty when unknown
   std::string downloadPath;
   std::string versionUrl;
   int hotKeyId = 0;

@@ -69,8 +69,9 @@ void runLauncherMode(Runtime& rt) {
     rt.app.registerHotKey(rt.app.handle(), rt.startup.hotKeyId, 0, platform::vk::F9);
 
   Tpxwgamefrm& game = *rt.windows.game;
-  rt.app.setMessageFilter(
-      [&game](platform::Message& message, bool& handled) { game.ApplicationMessage(message, handled); });
+  rt.app.setMessageFilter([&game](platform::Message& message, bool& handled) {
+    game.ApplicationMessage(message, handled);
+  });
   Tpxwloginfrm& login = *rt.windows.login;
   rt.app.setExceptionHandler([&login](const std::exception& e) { login.ApplicationException(e); });
   rt.windows.checkUpdate->tmr1->setEnabled(true);
@@ -118,9 +119,8 @@ bool startUp(Runtime& rt, const std::vector<std::string>& arguments) {
   rt.startup.versionUrl +=
       std::to_string(rt.app.tickCount()) + "_" + std::to_string(below(rt.random));
 
-  rt.updateWorker = std::make_unique<TThreadUpdateSelf>(rt, rt.startup.versionUrl,
-                                                        rt.startup.downloadPath,
-                                                        rt.update.updateMode());
+  rt.updateWorker = std::make_unique<TThreadUpdateSelf>(
+      rt, rt.startup.versionUrl, rt.startup.downloadPath, rt.update.updateMode());
   if (!rt.startup.updating) rt.updateWorker->skipAsUpToDate();
 
   rt.system.setFpuControlWord(kFpuControlWord);

@@ -45,7 +45,8 @@ void BM_CalBufferMd5_Zlib(benchmark::State& state) {
   const auto data = randomBytes(kFiveMb);
   platform::posix::PosixSystem system;
   launcher::LogWriter log(system);  // no path: the line is dropped, only the sum is timed
-  for (auto _ : state) benchmark::DoNotOptimize(launcher::calBufferMd5(log, data.data(), data.size()));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(launcher::calBufferMd5(log, data.data(), data.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 BENCHMARK(BM_CalBufferMd5_Zlib)->Unit(benchmark::kMillisecond);

@@ -19,8 +19,8 @@ std::uint32_t crcOf(const unsigned char* data, std::size_t length) {
   uLong crc = crc32(0L, Z_NULL, 0);
   // zlib takes lengths as uInt; feed large buffers in slices.
   while (length > 0) {
-    const auto slice = static_cast<uInt>(
-        std::min<std::size_t>(length, std::numeric_limits<uInt>::max() / 2));
+    const auto slice =
+        static_cast<uInt>(std::min<std::size_t>(length, std::numeric_limits<uInt>::max() / 2));
     crc = crc32(crc, data, slice);
     data += slice;
     length -= slice;

@@ -79,8 +79,7 @@ std::vector<std::string> IniDocument::keys(std::string_view section) const {
   return out;
 }
 
-void IniDocument::setValue(std::string_view section, std::string_view key,
-                           std::string_view value) {
+void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
   Line line;
   line.kind = Line::Kind::Key;
   line.key = std::string(key);

@@ -37,9 +37,9 @@ class IniDocument {
 
  private:
   struct Line {
-    std::string raw;         // the line as read (for comments and blanks)
-    std::string section;     // the section header's name when this is a header
-    std::string key;         // the key when this is a key line
+    std::string raw;      // the line as read (for comments and blanks)
+    std::string section;  // the section header's name when this is a header
+    std::string key;      // the key when this is a key line
     std::string value;
     enum class Kind { Other, Section, Key } kind = Kind::Other;
   };

@@ -19,10 +19,9 @@ void applyBuiltInSettings(BuildProfile& profile, const platform::Bytes& bytes) {
     const char* key;
     std::string* value;
   };
-  for (const Setting& s : {Setting{"pm", &profile.loginPageUrl},
-                           Setting{"airpm", &profile.airLoginPageUrl},
-                           Setting{"adurl", &profile.adReportUrl},
-                           Setting{"pmid", &profile.promotionId}}) {
+  for (const Setting& s :
+       {Setting{"pm", &profile.loginPageUrl}, Setting{"airpm", &profile.airLoginPageUrl},
+        Setting{"adurl", &profile.adReportUrl}, Setting{"pmid", &profile.promotionId}}) {
     const std::string v = ini.value("setup", s.key, *s.value);
     if (!v.empty()) *s.value = v;
   }

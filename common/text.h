@@ -15,8 +15,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b);
 std::size_t findIgnoreCase(std::string_view haystack, std::string_view needle,
                            std::size_t from = 0);
 // Replaces every occurrence, ASCII case ignored; replaced text is not searched again.
-std::string replaceAllIgnoreCase(std::string_view text, std::string_view from,
-                                 std::string_view to);
+std::string replaceAllIgnoreCase(std::string_view text, std::string_view from, std::string_view to);
 std::string trim(std::string_view text);
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);

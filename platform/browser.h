@@ -30,7 +30,7 @@ struct NavigationRequest {
 };
 
 struct NewWindowRequest {
-  Text url;          // empty for NewWindow2, which carries no address
+  Text url;  // empty for NewWindow2, which carries no address
   Text referrer;
   std::uint32_t flags = 0;
   bool cancel = false;

@@ -35,10 +35,10 @@ class Control {
 
 struct Font {
   Text face;
-  int heightPixels = 0;      // character height; 0 = default
-  int pointSize = 0;         // used when heightPixels is 0
+  int heightPixels = 0;  // character height; 0 = default
+  int pointSize = 0;     // used when heightPixels is 0
   bool bold = false;
-  std::uint32_t color = 0;   // 0x00BBGGRR
+  std::uint32_t color = 0;  // 0x00BBGGRR
 };
 
 class Label : public Control {
@@ -118,6 +118,7 @@ class PopupMenu {
   // returns its index.
   virtual int addItem(const Text& caption, ClickHandler onClick, bool separator = false) = 0;
   virtual void setItemCaption(int index, const Text& caption) = 0;
+  virtual void setItemOnClick(int index, ClickHandler onClick) = 0;
   virtual Text itemCaption(int index) const = 0;
   virtual int itemCount() const = 0;
   virtual void popup(Point screenPoint) = 0;
@@ -138,12 +139,12 @@ class TrayIcon {
 struct FormStyle {
   Text className;
   Text caption;
-  Rect bounds;                  // outer bounds; client size for dialogs
+  Rect bounds;  // outer bounds; client size for dialogs
   bool borderless = false;
-  bool dialog = false;          // fixed dialog frame with caption
+  bool dialog = false;  // fixed dialog frame with caption
   bool resizable = false;
-  bool layered = false;         // per-pixel alpha content (see setLayeredPicture)
-  bool toolWindow = false;      // kept off the taskbar
+  bool layered = false;            // per-pixel alpha content (see setLayeredPicture)
+  bool toolWindow = false;         // kept off the taskbar
   std::uint32_t color = 0xF0F0F0;  // 0x00BBGGRR background colour
   bool transparentColor = false;   // the background colour is see-through
   Size minimumSize;
@@ -155,9 +156,9 @@ struct FormEvents {
   std::function<void()> onShow;
   std::function<void()> onActivate;
   std::function<void()> onResize;
-  std::function<void()> onMove;                 // WM_MOVE
-  std::function<void()> onClose;                // after a close request was allowed
-  std::function<bool()> onCloseQuery;           // false keeps the form open
+  std::function<void()> onMove;        // WM_MOVE
+  std::function<void()> onClose;       // after a close request was allowed
+  std::function<bool()> onCloseQuery;  // false keeps the form open
   std::function<void()> onDestroy;
   MouseHandler onMouseDown;
   // Raw messages sent to the form's window before default handling

@@ -27,10 +27,10 @@ struct HttpOptions {
 };
 
 struct HttpResult {
-  bool ok = false;        // a complete answer with a 2xx status
-  int status = 0;         // HTTP status, 0 when none arrived
+  bool ok = false;  // a complete answer with a 2xx status
+  int status = 0;   // HTTP status, 0 when none arrived
   Bytes body;
-  Text error;             // message when not ok
+  Text error;  // message when not ok
 };
 
 class Http {

@@ -45,9 +45,13 @@ void restartWithBatKillCopy(Runtime& rt, bool restart) {
     rt.system.sleep(1000);
 
     const std::string exe = rt.system.executablePath();
-    const std::vector<std::string> arguments = {
-        rt.log.path(),   std::to_string(rt.system.processId()), fileNameOf(exe),
-        rt.update.getTmpFile(), exe, temp, rt.startup.editionTag};
+    const std::vector<std::string> arguments = {rt.log.path(),
+                                                std::to_string(rt.system.processId()),
+                                                fileNameOf(exe),
+                                                rt.update.getTmpFile(),
+                                                exe,
+                                                temp,
+                                                rt.startup.editionTag};
     const std::string parameters = scriptParameterString(arguments);
     rt.log.writef("restartWithBatKillCopy(%d):%s :%s :param=>: %s", restart ? 1 : 0, scriptPath,
                   folderOf(exe), parameters);
@@ -82,4 +86,3 @@ void createShortcut(Runtime& rt, const std::string& target, const std::string& a
 }
 
 }  // namespace launcher
-

@@ -57,8 +57,7 @@ class UpdateStatus {
 
 class UpdateState {
  public:
-  UpdateState(platform::System& system, LogWriter& log, int updateMode,
-              std::string initialVersion);
+  UpdateState(platform::System& system, LogWriter& log, int updateMode, std::string initialVersion);
 
   int updateMode() const { return updateMode_; }
   bool updatesEnabled() const { return updateMode_ == 1 || updateMode_ == 2; }

@@ -1,15 +1,16 @@
+#include "app/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "app/runtime.h"
-#include "app/startup.h"
 #include "browser/background_form.h"
 #include "browser/web_browser_with_ui.h"
-#include "common/profile_file.h"
-#include "desktop/desktop_animation_form.h"
 #include "common/format.h"
 #include "common/paths.h"
+#include "common/profile_file.h"
+#include "desktop/desktop_animation_form.h"
 #include "game/game_form.h"
 #include "login/login_form.h"
 #include "tests/support/fake_platform.h"
@@ -66,8 +67,8 @@ TEST_F(StartupTest, NoArgumentStartsTheLauncherWithUpdating) {
                                std::regex(".*/zqxloginexeweb/orvu/loginver2\\.html\\?cldver="
                                           "[0-9]+_[0-9]+")))
       << rt.startup.versionUrl;
-  EXPECT_EQ(log(), (std::vector<std::string>{std::string(54, '='),
-                                             "initloaclparam(0)::1.0.8.0::::"}));
+  EXPECT_EQ(log(),
+            (std::vector<std::string>{std::string(54, '='), "initloaclparam(0)::1.0.8.0::::"}));
 
   // The worker exists, suspended.
   ASSERT_TRUE(rt.updateWorker);
@@ -166,8 +167,7 @@ TEST_F(StartupTest, AnsweringNoKeepsUpdatingOffAfterNoupdate) {
   launcher::shutDown(rt);
 }
 
-class StartupWithoutUpdatesTest : public StartupTest,
-                                  public ::testing::WithParamInterface<int> {
+class StartupWithoutUpdatesTest : public StartupTest, public ::testing::WithParamInterface<int> {
  protected:
   StartupWithoutUpdatesTest() : StartupTest(withUpdateMode(GetParam())) {}
 };
@@ -268,7 +268,10 @@ TEST_F(StartupTest, RightButtonPressesAreSwallowedInTheLoginBrowserOnly) {
       {"press on no window", 0, platform::msg::RButtonDown, true, true},
   };
   for (const Case& c : cases) {
-    if (c.loginShowing) login.form().show(); else login.form().hide();
+    if (c.loginShowing)
+      login.form().show();
+    else
+      login.form().hide();
     EXPECT_EQ(app.deliver({c.window, c.message, 0, 0, {}}), c.delivered) << c.name;
   }
   launcher::shutDown(rt);

@@ -126,6 +126,11 @@ void FakePopupMenu::setItemCaption(int index, const platform::Text& caption) {
   if (index >= 0 && index < itemCount()) items_[static_cast<std::size_t>(index)].caption = caption;
 }
 
+void FakePopupMenu::setItemOnClick(int index, platform::ClickHandler onClick) {
+  if (index >= 0 && index < itemCount())
+    items_[static_cast<std::size_t>(index)].onClick = std::move(onClick);
+}
+
 platform::Text FakePopupMenu::itemCaption(int index) const {
   if (index < 0 || index >= itemCount()) return {};
   return items_[static_cast<std::size_t>(index)].caption;

@@ -235,6 +235,7 @@ class FakePopupMenu : public platform::PopupMenu, public FakeNode {
   int addItem(const platform::Text& caption, platform::ClickHandler onClick,
               bool separator = false) override;
   void setItemCaption(int index, const platform::Text& caption) override;
+  void setItemOnClick(int index, platform::ClickHandler onClick) override;
   platform::Text itemCaption(int index) const override;
   int itemCount() const override { return static_cast<int>(items_.size()); }
   void popup(platform::Point screenPoint) override { popups_.push_back(screenPoint); }

@@ -1,8 +1,9 @@
+#include "common/build_profile.h"
+
 #include <gtest/gtest.h>
 
 #include <string_view>
 
-#include "common/build_profile.h"
 #include "common/format.h"
 
 namespace {
@@ -64,8 +65,9 @@ TEST(BuildProfileTest, UiTextsKeepTheirOrder) {
   for (const std::string& text : e.texts.all()) EXPECT_FALSE(text.empty());
   EXPECT_EQ(e.texts[UiText::CheckUpdateCaption], "自动更新");
   EXPECT_EQ(e.texts[UiText::StatusCheckingBeforeStart], "正在检查更新");
-  EXPECT_EQ(e.texts[UiText::ClearWarning],
-            "该操作会删除缓存中所有的文件和状态，是否继续\r清理缓存？\r若继续，在输入框中输入\"YES\":");
+  EXPECT_EQ(
+      e.texts[UiText::ClearWarning],
+      "该操作会删除缓存中所有的文件和状态，是否继续\r清理缓存？\r若继续，在输入框中输入\"YES\":");
   EXPECT_EQ(e.texts[UiText::GameTitleNoPattern], "%s[%s区]");
   EXPECT_EQ(e.texts[UiText::MenuQuit], " 退出");
   EXPECT_EQ(e.texts[UiText::TrayButtonHint], "快捷键F9");

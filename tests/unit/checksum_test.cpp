@@ -1,7 +1,8 @@
+#include "common/checksum.h"
+
 #include <gtest/gtest.h>
 
 #include "app/runtime.h"
-#include "common/checksum.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/test_files.h"
 

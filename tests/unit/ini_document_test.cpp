@@ -1,6 +1,7 @@
+#include "common/ini_document.h"
+
 #include <gtest/gtest.h>
 
-#include "common/ini_document.h"
 #include "common/profile_file.h"
 
 namespace {
@@ -42,9 +43,9 @@ TEST(ParseIntegerTest, AcceptsWholeNumbersOnly) {
     bool ok;
     std::int64_t value;
   };
-  const Case cases[] = {{"0", true, 0},     {"1", true, 1},   {"-12", true, -12},
-                        {"$1F", true, 31},  {"0x10", true, 16}, {"", false, 0},
-                        {" 1", false, 0},   {"1a", false, 0}, {"true", false, 0}};
+  const Case cases[] = {{"0", true, 0},    {"1", true, 1},     {"-12", true, -12},
+                        {"$1F", true, 31}, {"0x10", true, 16}, {"", false, 0},
+                        {" 1", false, 0},  {"1a", false, 0},   {"true", false, 0}};
   for (const Case& c : cases) {
     std::int64_t v = 0;
     EXPECT_EQ(launcher::parseInteger(c.text, v), c.ok) << c.text;

@@ -1,10 +1,11 @@
+#include "common/log.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/log.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/test_files.h"
 

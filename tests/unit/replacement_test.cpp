@@ -1,10 +1,11 @@
+#include "update/replacement.h"
+
 #include <gtest/gtest.h>
 
 #include "app/runtime.h"
 #include "common/text.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/test_files.h"
-#include "update/replacement.h"
 
 namespace {
 
@@ -65,10 +66,9 @@ TEST_F(ReplacementTest, ExitWithAWaitingDownloadStartsTheScriptWithoutRestartAnd
   const std::string params = launcher::scriptParameterString(args);
   EXPECT_EQ(params.substr(0, 2 + logPath.size() + 1), " \"" + logPath + "\"");
   const std::vector<std::string> expected = {
-      "doCopyOnExit()",
-      "restartWithBatKillCopy",
-      "getTmpFile:" + downloadPath,
-      "restartWithBatKillCopy(0):" + script + " :" + launcher::folderOf(exe) + " :param=>: " + params,
+      "doCopyOnExit()", "restartWithBatKillCopy", "getTmpFile:" + downloadPath,
+      "restartWithBatKillCopy(0):" + script + " :" + launcher::folderOf(exe) +
+          " :param=>: " + params,
       "run " + launcher::scriptCommandLine(script, params) + " ==> 9999"};
   EXPECT_EQ(log(), expected);
   bool slept = false;

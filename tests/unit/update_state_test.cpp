@@ -27,8 +27,8 @@ TEST_F(UpdateStateTest, InitWithoutFileKeepsTheDefaults) {
   rt.update.initloaclparam(rt.random);
   EXPECT_EQ(rt.update.currentVersion(), "1.0.8.0");
   EXPECT_EQ(rt.update.ownChecksum(), "");
-  EXPECT_EQ(log(), (std::vector<std::string>{std::string(54, '='),
-                                             "initloaclparam(0)::1.0.8.0::::"}));
+  EXPECT_EQ(log(),
+            (std::vector<std::string>{std::string(54, '='), "initloaclparam(0)::1.0.8.0::::"}));
 }
 
 TEST_F(UpdateStateTest, InitTakesOverVersionAndChecksumWhenPresent) {
@@ -118,7 +118,8 @@ TEST(UpdateStatusTest, SnapshotsAreNeverTorn) {
   for (int i = 0; i < 20000; ++i) {
     const auto s = status.snapshot();
     ASSERT_EQ(s.FWorkMax, s.FWorkPos);
-    ASSERT_TRUE(s.FWorkMax < 0 || s.FStatusText.size() == static_cast<std::size_t>(s.FWorkMax % 50));
+    ASSERT_TRUE(s.FWorkMax < 0 ||
+                s.FStatusText.size() == static_cast<std::size_t>(s.FWorkMax % 50));
   }
   stop = true;
   writer.join();
