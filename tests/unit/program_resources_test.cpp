@@ -1,0 +1,35 @@
+// The program's raw-data resources through the native lookup: RCDATA entries
+// on Windows, the embedded table elsewhere. The test program carries the
+// edition's resources as the launcher does.
+#include <gtest/gtest.h>
+
+#include "tests/unit/test_files.h"
+#ifdef _WIN32
+#include "platform/win32/win32_system.h"
+#else
+#include "platform/posix/embedded_resources.h"
+#include "platform/posix/posix_system.h"
+#endif
+
+#ifndef LAUNCHER_EDITION_DIR
+#error "LAUNCHER_EDITION_DIR names the edition's folder"
+#endif
+
+namespace {
+
+TEST(ProgramResourcesTest, TheBuiltInSettingsTextIsCarriedByteForByte) {
+#ifdef _WIN32
+  platform::win32::Win32System system;
+#else
+  platform::posix::PosixSystem system(platform::posix::embeddedResources());
+#endif
+  const auto memconfig = system.resource("MEMCONFIG");
+  ASSERT_TRUE(memconfig.has_value());
+  const std::string expected = testfiles::read(LAUNCHER_EDITION_DIR "/MEMCONFIG.ini");
+  EXPECT_EQ(std::string(memconfig->begin(), memconfig->end()), expected);
+  EXPECT_TRUE(expected.starts_with("[iesetup]\r\nx=299\r\n"));
+  EXPECT_TRUE(expected.ends_with("g_sendad_url="));
+  EXPECT_FALSE(system.resource("NO_SUCH_RESOURCE").has_value());
+}
+
+}  // namespace
