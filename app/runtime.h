@@ -34,6 +34,16 @@ struct StartupState {
   platform::HookHandle messageHook = 0;
 };
 
+// State shared between the windows, on the main thread.
+struct SharedState {
+  bool inGame = false;                 // the game window has the player
+  std::string currentZone;             // also read by the server-info worker
+  bool messageBoxUp = false;           // the Flash question is showing
+  platform::Size backgroundImageSize;  // recorded when the background is drawn
+  std::string clientFolder;
+  std::string machineIdentity;
+};
+
 // The windows of the process; each is created once and lives for the run.
 struct Windows {
   Windows();
@@ -63,6 +73,7 @@ class Runtime {
   const UiTexts& texts;
 
   StartupState startup;
+  SharedState shared;
   LogWriter log;
   UpdateState update;
   std::mt19937 random;

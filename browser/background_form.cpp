@@ -1,6 +1,9 @@
 #include "browser/background_form.h"
 
+#include <cmath>
+
 #include "app/runtime.h"
+#include "login/login_form.h"
 
 namespace launcher {
 namespace {
@@ -10,6 +13,7 @@ constexpr const char* kClassName = "TDLGBG";
 constexpr const char* kCaption = "DLGBG";
 constexpr platform::Rect kDesignBounds{0, 0, 967, 599};
 constexpr std::uint32_t kFollowIntervalMs = 10;
+constexpr const char* kPictureResource = "dlqbg";
 
 platform::FormStyle formStyle() {
   platform::FormStyle style;
@@ -27,9 +31,81 @@ TDLGBG::TDLGBG(Runtime& runtime)
     : runtime_(runtime), form_(runtime.platform.windows().createForm(formStyle())) {
   tmr1 = runtime_.app.createTimer();
   tmr1->setInterval(kFollowIntervalMs);
+  tmr1->setOnTimer([this] { tmr1Timer(); });
   tmr1->setEnabled(true);
+
+  platform::FormEvents events;
+  events.onShow = [this] { FormShow(); };
+  events.onActivate = [this] { FormActivate(); };
+  events.onResize = [this] { FormResize(); };
+  events.onMove = [this] { WMMove(); };
+  events.onMouseDown = [this](platform::MouseButton b, platform::Point p) { FormMouseDown(b, p); };
+  form_->setEvents(std::move(events));
+  FormCreate();
 }
 
 TDLGBG::~TDLGBG() = default;
+
+void TDLGBG::FormCreate() {
+  form_->setDoubleBuffered(true);
+  FBlend = {0, 0, 255, 1};
+  DrawLayeredImage(kPictureResource, 100);
+  // Centred on the screen at its (picture) size.
+  const platform::Size screen = runtime_.system.screenSize();
+  platform::Rect bounds = form_->bounds();
+  bounds.left = static_cast<int>(std::nearbyint((screen.width - bounds.width) / 2.0));
+  bounds.top = static_cast<int>(std::nearbyint((screen.height - bounds.height) / 2.0));
+  form_->setBounds(bounds);
+}
+
+void TDLGBG::DrawLayeredImage(const std::string& name, int opacity) {
+  const auto picture = runtime_.system.resource(name);
+  if (!picture) {
+    runtime_.app.messageBox(name + " :load error!", runtime_.profile.launcherTitle,
+                            platform::MessageBoxButtons::Ok, platform::MessageBoxIcon::None);
+    return;
+  }
+  if (opacity < 0 || opacity > 100) opacity = 100;
+  FBlend[2] = static_cast<std::uint8_t>(std::lround(opacity * 2.55));
+  const platform::Size size = form_->setLayeredPicture(*picture, FBlend[2]);
+  if (size.width <= 0 || size.height <= 0) {
+    runtime_.app.messageBox(name + " :image load error!", runtime_.profile.launcherTitle,
+                            platform::MessageBoxButtons::Ok, platform::MessageBoxIcon::None);
+    return;
+  }
+  runtime_.shared.backgroundImageSize = size;
+  platform::Rect bounds = form_->bounds();
+  bounds.width = size.width;
+  bounds.height = size.height;
+  form_->setBounds(bounds);
+}
+
+void TDLGBG::FollowBackground(bool force) {
+  Tpxwloginfrm* login = runtime_.windows.login.get();
+  if (!form_->visible() || login == nullptr) return;
+  const platform::Rect mine = form_->bounds();
+  platform::Rect theirs = login->form().bounds();
+  if (!force && theirs.top == mine.top && theirs.left == mine.left) return;
+  theirs.top = mine.top;
+  theirs.left = mine.left;
+  login->form().setBounds(theirs);
+}
+
+void TDLGBG::FormShow() {
+  FollowBackground(true);
+  if (runtime_.windows.login) runtime_.windows.login->form().show();
+}
+
+void TDLGBG::FormActivate() {
+  if (runtime_.windows.login) runtime_.windows.login->stackWindows();
+}
+
+void TDLGBG::FormResize() { FollowBackground(true); }
+
+void TDLGBG::FormMouseDown(platform::MouseButton, platform::Point) { form_->beginMoveDrag(); }
+
+void TDLGBG::WMMove() { FollowBackground(true); }
+
+void TDLGBG::tmr1Timer() { FollowBackground(false); }
 
 }  // namespace launcher

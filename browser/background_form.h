@@ -3,7 +3,10 @@
 // the launcher by it and the login window follows its top-left corner.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/application.h"
 #include "platform/forms.h"
@@ -20,6 +23,23 @@ class TDLGBG {
   TDLGBG& operator=(const TDLGBG&) = delete;
 
   platform::Form& form() { return *form_; }
+
+  // Loads a picture resource and makes it the window's layered content at
+  // the given opacity in percent (outside 0..100 counts as 100).
+  void DrawLayeredImage(const std::string& resourceName, int opacityPercent);
+  // Moves the login window to this window's top-left corner.
+  void FollowBackground(bool force);
+
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void FormResize();
+  void FormMouseDown(platform::MouseButton button, platform::Point point);
+  void WMMove();
+  void tmr1Timer();
+
+  // Blend operation, flags, constant opacity, alpha format.
+  std::array<std::uint8_t, 4> FBlend{0, 0, 255, 1};
 
  private:
   Runtime& runtime_;

@@ -82,10 +82,39 @@ Tpxwloginfrm::Tpxwloginfrm(Runtime& runtime)
   trycn1 = form.createTrayIcon();
   trycn1->setPopupMenu(pm1.get());
   trycn1->setVisible(true);
+
+  platform::FormEvents events;
+  events.onShow = [this] { FormShow(); };
+  events.onActivate = [this] { FormActivate(); };
+  events.onClose = [this] { FormClose(); };
+  events.onMouseDown = [](platform::MouseButton, platform::Point) {};
+  form.setEvents(std::move(events));
+
+  tmr1->setOnTimer([this] { tmr1Timer(); });
+  platform::BrowserEvents browserEvents;
+  browserEvents.onDownloadBegin = [this] { wbrwsrwth1DownloadBegin(); };
+  browserEvents.onDownloadComplete = [this] { wbrwsrwth1DownloadComplete(); };
+  browserEvents.onStatusTextChange = [this](const platform::Text& t) {
+    wbrwsrwth1StatusTextChange(t);
+  };
+  browserEvents.onNavigateError = [this](const platform::Text& url, const platform::Text&,
+                                         std::int32_t status,
+                                         bool&) { wbrwsrwth1NavigateError(url, status); };
+  browserEvents.onDocumentComplete = [this](const platform::Text& url) {
+    wbrwsrwth1DocumentComplete(url);
+  };
+  wbrwsrwth1->browser().setEvents(std::move(browserEvents));
+
+  FormCreate();
 }
 
 Tpxwloginfrm::~Tpxwloginfrm() = default;
 
 void Tpxwloginfrm::ApplicationException(const std::exception& /*error*/) {}
+
+void Tpxwloginfrm::FormActivate() { stackWindows(); }
+
+// Closing the login window ends the program.
+void Tpxwloginfrm::FormClose() { runtime_.app.terminate(); }
 
 }  // namespace launcher

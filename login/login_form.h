@@ -3,8 +3,10 @@
 // controls and the login browser cover the background picture.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "browser/web_browser_with_ui.h"
 #include "platform/application.h"
@@ -27,9 +29,44 @@ class Tpxwloginfrm {
   // it drops them, with no message and no log line.
   void ApplicationException(const std::exception& error);
 
+  // Set-up at creation: size, layout from the built-in settings, faces.
+  void FormCreate();
+  // Keeps the login window above the background (and the check-update
+  // window above both) and brings the background to the foreground.
+  void stackWindows();
+  void FormActivate();
+  void FormClose();
+
+  // Starts loading an address in the login browser and arms the monitor.
+  void LoginWeb(const std::string& address);
+  void FormShow();
+  void tmr1Timer();
+  void wbrwsrwth1DownloadBegin();
+  void wbrwsrwth1DownloadComplete();
+  void wbrwsrwth1StatusTextChange(const std::string& text);
+  void wbrwsrwth1NavigateError(const std::string& address, std::int32_t statusCode);
+  void wbrwsrwth1DocumentComplete(const std::string& address);
+
+  // 0: the page load is pending; 1: the page counts as loaded; -1: the last
+  // navigation failed.
+  std::int32_t FLoadState = 0;
+  std::uint32_t FRefTick = 0;  // tick of the settle rule
+  std::int32_t FNavCount = 0;
+  std::int32_t FDownloadCount = 0;
+  // The browser's rectangle after set-up, re-applied once the page is shown.
+  platform::Rect loginBrowserRect;
+
  private:
+  void applyBuiltInLayout();
+  void loadFaces(platform::ImageButton& button, const char* down, const char* over, const char* up);
+
   Runtime& runtime_;
   std::unique_ptr<platform::Form> form_;  // outlives the components below
+
+  // The monitor's process-wide state (main thread only).
+  std::uint32_t settleTick_ = 0;  // 0 while the page is not loaded
+  bool waitNoticeLogged_ = false;
+  bool loginShown_ = false;
 
  public:
   std::unique_ptr<platform::Label> lblVer;

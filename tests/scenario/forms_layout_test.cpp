@@ -117,8 +117,11 @@ TEST_F(FormsLayoutTest, FormsAreFoundByClassWithTheirStyles) {
     bool borderless, dialog, resizable, layered;
   };
   const Case cases[] = {
-      {"TDLGBG", background.form(), "DLGBG", {0, 0, 967, 599}, true, false, false, true},
-      {"Tpxwloginfrm", login.form(), "", {0, 0, 956, 611}, true, false, false, false},
+      // The background takes its picture's size, centred on the 1920×1080
+      // screen (halves go to the even neighbour); the login window takes the
+      // same size.
+      {"TDLGBG", background.form(), "DLGBG", {360, 188, 1199, 703}, true, false, false, true},
+      {"Tpxwloginfrm", login.form(), "", {0, 0, 1199, 703}, true, false, false, false},
       {"Tcheckupdate", checkUpdate.form(), "自动更新", {0, 0, 347, 90}, true, false, false, false},
       {"Tpxwgamefrm", game.form(), "", {0, 0, 1024, 600}, true, false, true, false},
       {"Tclearfrm", clear.form(), "清理缓存", {0, 0, 318, 231}, false, true, false, false},
@@ -176,9 +179,10 @@ TEST_F(FormsLayoutTest, ComponentsTakeTheirDesignRectangles) {
       {"login smgbtnmini", login.smgbtnmini->bounds(), {838, 161, 20, 20}},
       {"login smgbtnclose", login.smgbtnclose->bounds(), {866, 161, 20, 20}},
       {"login wbrwsrwth1", login.wbrwsrwth1->browser().bounds(), {258, 205, 672, 384}},
+      // The set-up puts the Flash check browser at left 0 with width 0.
       {"login wbrwsrwthcheckflashver",
        login.wbrwsrwthcheckflashver->browser().bounds(),
-       {128, 316, 97, 111}},
+       {0, 316, 0, 111}},
       {"check-update lbl1 origin",
        {checkUpdate.lbl1->bounds().left, checkUpdate.lbl1->bounds().top},
        {8, 8}},

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "tests/support/fake_pictures.h"
 
 namespace fake {
 namespace {
@@ -49,6 +50,9 @@ FakeSystem::FakeSystem(const VirtualClock& clock, const std::filesystem::path& t
                   {"temp", tempNoSeparator},
                   {"tmp", tempNoSeparator}};
   urlCache_ = std::vector<platform::Text>{};
+  // Like the program, the fake carries the background picture (its header
+  // is all the fake decodes).
+  resources_["dlqbg"] = pngHeader(1199, 703);
 }
 
 platform::Text FakeSystem::tempPath() const {

@@ -1,0 +1,156 @@
+// Loading the login page and watching it load: the first show starts the
+// first load and the update worker; the 200 ms monitor and the browser's
+// events decide when the page counts as loaded, wait briefly for the update
+// check's verdict and then put the browser back in its place.
+#include <cmath>
+
+#include "app/runtime.h"
+#include "login/login_form.h"
+#include "update/update_worker.h"
+
+namespace launcher {
+
+namespace {
+
+// Milliseconds from tick a to tick b, across the counter's wrap-around.
+std::int32_t ticksFrom(std::uint32_t a, std::uint32_t b) {
+  return static_cast<std::int32_t>(b - a);
+}
+
+constexpr std::int32_t kSettleAfterDownloadMs = 500;
+constexpr std::int32_t kQuietAfterEventMs = 1000;
+constexpr std::int32_t kWaitForUpdateMs = 200;
+
+}  // namespace
+
+void Tpxwloginfrm::LoginWeb(const std::string& address) {
+  try {
+    runtime_.log.write("LoginWeb:" + address);
+    FDownloadCount = 0;
+    FRefTick = runtime_.app.tickCount();
+    ++FNavCount;
+    if (FLoadState <= 0) FLoadState = 0;
+    runtime_.log.write("timer check start");
+    tmr1->setEnabled(true);
+    wbrwsrwth1->browser().navigate(address);
+    try {
+      wbrwsrwth1->browser().setSilent(true);
+    } catch (const std::exception&) {
+    }
+  } catch (const std::exception&) {
+    // A failed start leaves what was done; the monitor or a reload goes on.
+  }
+}
+
+void Tpxwloginfrm::FormShow() {
+  if (!loginShown_) {
+    try {
+      TEnhancedWebBrowserUI& ui = wbrwsrwth1->UISettings;
+      ui.EnableScrollBars = false;
+      ui.EnableFlatScrollBars = false;
+      ui.Enable3DBorder = false;
+      ui.EnableContextMenu = false;
+
+      const platform::Size screen = runtime_.system.screenSize();
+      platform::Rect bounds = form_->bounds();
+      bounds.left = static_cast<int>(std::nearbyint((screen.width - bounds.width) / 2.0));
+      bounds.top = static_cast<int>(std::nearbyint((screen.height - bounds.height) / 2.0));
+      form_->setBounds(bounds);
+
+      if (runtime_.startup.updating && runtime_.updateWorker) {
+        runtime_.log.write("UpdateSelfThread.Start");
+        try {
+          runtime_.updateWorker->start();
+        } catch (const std::exception&) {
+        }
+      } else if (runtime_.updateWorker) {
+        runtime_.updateWorker->skipAsUpToDate();
+      }
+      loginShown_ = true;
+      lblVer->setCaption("ver:" + runtime_.update.currentVersion());
+      wbrwsrwth1->browser().setSilent(true);
+      runtime_.log.write("call LoginWeb:" + runtime_.profile.loginPageUrl);
+      runtime_.shared.inGame = false;
+    } catch (const std::exception&) {
+      loginShown_ = true;
+    }
+    LoginWeb(runtime_.profile.loginPageUrl);
+  }
+  stackWindows();
+}
+
+void Tpxwloginfrm::tmr1Timer() {
+  try {
+    const std::uint32_t now = runtime_.app.tickCount();
+    if (FLoadState > 0) {
+      if (settleTick_ == 0) settleTick_ = now == 0 ? 1 : now;
+      const std::int32_t state = runtime_.updateWorker ? runtime_.updateWorker->status().FState : 2;
+      if ((state == 0 || state == 1) && ticksFrom(settleTick_, now) <= kWaitForUpdateMs) {
+        if (!waitNoticeLogged_) {
+          waitNoticeLogged_ = true;
+          runtime_.log.write("timer check login DownloadOk,wait update ver info!");
+        }
+        return;
+      }
+      runtime_.log.write("timer check stop");
+      tmr1->setEnabled(false);
+      runtime_.log.writef("timer check login DownloadOk(show_web):state===============%d", state);
+      platform::Browser& browser = wbrwsrwth1->browser();
+      platform::Rect r = browser.bounds();
+      r.width = loginBrowserRect.width;
+      browser.setBounds(r);
+      r.left = loginBrowserRect.left;
+      browser.setBounds(r);
+      r.height = loginBrowserRect.height;
+      browser.setBounds(r);
+      r.top = loginBrowserRect.top;
+      browser.setBounds(r);
+      const platform::Rect placed = browser.bounds();
+      runtime_.log.writef("web window size:%d,%d,%d,%d", placed.left, placed.top, placed.width,
+                          placed.height);
+    } else {
+      settleTick_ = 0;
+      if (ticksFrom(FRefTick, now) > kSettleAfterDownloadMs && FDownloadCount >= 1 &&
+          FLoadState >= 0) {
+        FLoadState = 1;
+        runtime_.log.write("timer check login DownloadComplete set load ok(500)!!!****");
+      }
+    }
+  } catch (const std::exception&) {
+    // A failed tick is dropped; the next one tries again.
+  }
+}
+
+void Tpxwloginfrm::wbrwsrwth1DownloadBegin() { runtime_.log.write("login DownloadBegin"); }
+
+void Tpxwloginfrm::wbrwsrwth1DownloadComplete() {
+  FRefTick = runtime_.app.tickCount() + kQuietAfterEventMs;
+  ++FDownloadCount;
+  runtime_.log.write("login DownloadComplete==" + std::to_string(FDownloadCount));
+}
+
+void Tpxwloginfrm::wbrwsrwth1StatusTextChange(const std::string& text) {
+  if (text.empty()) return;
+  FRefTick = runtime_.app.tickCount() + kQuietAfterEventMs;
+  runtime_.log.writef("login url StatusText:%s", text);
+}
+
+void Tpxwloginfrm::wbrwsrwth1NavigateError(const std::string& address, std::int32_t statusCode) {
+  tmr1->setEnabled(true);
+  FLoadState = -1;
+  FDownloadCount = 0;
+  runtime_.log.writef("login url(%s) error:%d", address, statusCode);
+}
+
+void Tpxwloginfrm::wbrwsrwth1DocumentComplete(const std::string& /*address*/) {
+  try {
+    const platform::ReadyState ready = wbrwsrwth1->browser().readyState();
+    if (ready == platform::ReadyState::Complete) {
+      runtime_.log.writef("login DownloadOk[%d,%d]", static_cast<int>(ready), FLoadState);
+      if (FLoadState >= 0) FLoadState = 1;
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace launcher
