@@ -66,7 +66,12 @@ void TDLGBG::DrawLayeredImage(const std::string& name, int opacity) {
     return;
   }
   if (opacity < 0 || opacity > 100) opacity = 100;
-  FBlend[2] = static_cast<std::uint8_t>(std::lround(opacity * 2.55));
+  // opacity × 2.55 to the nearest whole number, a half to the even one.
+  const int hundredths = opacity * 255;
+  int constant = hundredths / 100;
+  const int rest = hundredths % 100;
+  if (rest > 50 || (rest == 50 && constant % 2 == 1)) ++constant;
+  FBlend[2] = static_cast<std::uint8_t>(constant);
   const platform::Size size = form_->setLayeredPicture(*picture, FBlend[2]);
   if (size.width <= 0 || size.height <= 0) {
     runtime_.app.messageBox(name + " :image load error!", runtime_.profile.launcherTitle,

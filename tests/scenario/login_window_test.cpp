@@ -1,0 +1,310 @@
+// The login screen on the fake platform: the background window and the
+// login window it carries, the set-up's layout, the first show and the page
+// monitor.
+#include <gtest/gtest.h>
+
+#include "app/runtime.h"
+#include "app/startup.h"
+#include "browser/background_form.h"
+#include "login/login_form.h"
+#include "tests/support/fake_platform.h"
+#include "tests/unit/test_files.h"
+#include "update/update_worker.h"
+
+namespace {
+
+using platform::ReadyState;
+
+std::string readEditionMemconfig() {
+  return testfiles::read(LAUNCHER_EDITION_DIR "/MEMCONFIG.ini");
+}
+
+platform::Bytes bytes(const std::string& s) { return platform::Bytes(s.begin(), s.end()); }
+
+class LoginScreenTest : public ::testing::Test {
+ protected:
+  // Starts the launcher up to its message loop, which shows the background.
+  void start(std::vector<std::string> args = {"noupdate=1"}) {
+    ASSERT_TRUE(launcher::startUp(rt, args));
+    app.run();
+  }
+  ~LoginScreenTest() override { launcher::shutDown(rt); }
+
+  launcher::Tpxwloginfrm& login() { return *rt.windows.login; }
+  launcher::TDLGBG& background() { return *rt.windows.background; }
+  fake::FakeBrowser& browser() {
+    return *platform.desktop().find<fake::FakeBrowser>(login().wbrwsrwth1->handle());
+  }
+  std::vector<std::string> log() {
+    return testfiles::logMessages(system.tempFolder() + "aa_updateself_orvuzqx_log.txt");
+  }
+  bool logged(const std::string& line) {
+    for (const auto& l : log())
+      if (l == line) return true;
+    return false;
+  }
+
+  fake::FakePlatform platform;
+  fake::FakeApplication& app = platform.application();
+  fake::FakeSystem& system = platform.system();
+  launcher::Runtime rt{platform, launcher::currentEdition()};
+};
+
+TEST_F(LoginScreenTest, TheBackgroundShowsTheLoginWindowOnItsCornerAndTheFirstShowLoadsThePage) {
+  start();
+  EXPECT_TRUE(background().form().visible());
+  EXPECT_TRUE(login().form().visible());
+  EXPECT_EQ(background().form().bounds(), (platform::Rect{360, 188, 1199, 703}));
+  EXPECT_EQ(login().form().bounds(), background().form().bounds());
+
+  // The first show: no scroll bars, border or context menu; version; page.
+  const launcher::TEnhancedWebBrowserUI& ui = login().wbrwsrwth1->UISettings;
+  EXPECT_FALSE(ui.EnableScrollBars || ui.EnableFlatScrollBars || ui.Enable3DBorder ||
+               ui.EnableContextMenu);
+  EXPECT_EQ(browser().hostInfoFlags(), 0xCu);
+  EXPECT_EQ(login().lblVer->caption(), "ver:1.0.8.0");
+  EXPECT_EQ(browser().navigations(), std::vector<std::string>{rt.profile.loginPageUrl});
+  EXPECT_TRUE(browser().silent());
+  EXPECT_TRUE(login().tmr1->enabled());
+  EXPECT_TRUE(logged("call LoginWeb:" + rt.profile.loginPageUrl));
+  EXPECT_TRUE(logged("LoginWeb:" + rt.profile.loginPageUrl));
+  // Updating is off: the check counts as passed.
+  EXPECT_EQ(rt.updateWorker->status().FState, 2);
+
+  // A second show starts no new load.
+  login().form().hide();
+  login().form().show();
+  EXPECT_EQ(browser().navigations().size(), 1u);
+}
+
+TEST_F(LoginScreenTest, TheLoginWindowFollowsTheBackground) {
+  start();
+  platform::Rect moved = background().form().bounds();
+  moved.left += 40;
+  moved.top += 25;
+  background().form().setBounds(moved);  // the window-moved event follows at once
+  EXPECT_EQ(login().form().bounds().left, moved.left);
+  EXPECT_EQ(login().form().bounds().top, moved.top);
+
+  platform::Rect astray = login().form().bounds();
+  astray.left = 5;
+  login().form().setBounds(astray);
+  platform.advance(10);  // undone at the next follow tick
+  EXPECT_EQ(login().form().bounds().left, moved.left);
+
+  background().form().hide();
+  login().form().setBounds(astray);
+  platform.advance(50);
+  EXPECT_EQ(login().form().bounds().left, 5);  // no following while hidden
+  background().form().show();
+  EXPECT_EQ(login().form().bounds().left, moved.left);
+}
+
+TEST_F(LoginScreenTest, DraggingThePictureMovesTheWindow) {
+  start();
+  auto& form = dynamic_cast<fake::FakeForm&>(background().form());
+  form.raiseMouseDown(platform::MouseButton::Left, {100, 100});
+  EXPECT_EQ(form.moveDragCount(), 1);
+}
+
+TEST_F(LoginScreenTest, OpacityOutsideZeroToHundredIsDrawnFullyOpaque) {
+  start();
+  const std::pair<int, int> cases[] = {{100, 255}, {150, 255}, {-5, 255}, {50, 128}, {0, 0}};
+  for (const auto& [opacity, constant] : cases) {
+    background().DrawLayeredImage("dlqbg", opacity);
+    EXPECT_EQ(background().FBlend[2], constant) << opacity;
+  }
+}
+
+TEST_F(LoginScreenTest, ABrokenPictureIsReportedAndTheProgramGoesOn) {
+  system.setResource("broken", bytes("not a picture"));
+  start();
+  app.queueAnswer(platform::MessageBoxResult::Ok);
+  app.queueAnswer(platform::MessageBoxResult::Ok);
+  background().DrawLayeredImage("missing", 100);
+  background().DrawLayeredImage("broken", 100);
+  ASSERT_EQ(app.messageBoxes().size(), 2u);
+  EXPECT_EQ(app.messageBoxes()[0].text, "missing :load error!");
+  EXPECT_EQ(app.messageBoxes()[1].text, "broken :image load error!");
+  EXPECT_EQ(background().form().bounds().width, 1199);
+}
+
+TEST_F(LoginScreenTest, TheEditionsBuiltInSettingsLayOutTheWindow) {
+  system.setResource("MEMCONFIG", bytes(readEditionMemconfig()));
+  start();
+  EXPECT_EQ(login().wbrwsrwth1->browser().bounds(), (platform::Rect{299, 189, 847, 487}));
+  EXPECT_EQ(login().loginBrowserRect, (platform::Rect{299, 189, 847, 487}));
+  EXPECT_FALSE(login().lblVer->visible());
+  EXPECT_EQ(login().smgbtnclose->bounds().left, 1144);
+  EXPECT_EQ(login().smgbtnclose->bounds().top, 198);
+  EXPECT_EQ(login().smgbtnmini->bounds().left, 1144);
+  EXPECT_EQ(login().smgbtnmini->bounds().top, 259);
+  // The whole text is logged; it spans several lines of the log.
+  EXPECT_NE(testfiles::read(system.tempFolder() + "aa_updateself_orvuzqx_log.txt")
+                .find(" config ini:" + readEditionMemconfig() + "\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(logged("back web window size:299,189,847,487"));
+  for (auto* b : {login().smgbtnmainweb.get(), login().smgbtnkefu.get(), login().smgbtnbbs.get(),
+                  login().smgbtnchongzhi.get(), login().smgbtnother.get()})
+    EXPECT_FALSE(b->visible());
+}
+
+TEST_F(LoginScreenTest, LayoutKeysApplyOnlyWhenAllTheirValuesAreSet) {
+  system.setResource("MEMCONFIG", bytes("[IESETUP]\r\nx=0\r\ny=1\r\nw=2\r\nh=3\r\nverx=0\r\n"
+                                        "very=5\r\ncloseX=9\r\ncloseY=x\r\n"));
+  start();
+  EXPECT_EQ(login().wbrwsrwth1->browser().bounds(), (platform::Rect{258, 205, 672, 384}));
+  EXPECT_TRUE(login().lblVer->visible());
+  EXPECT_EQ(login().lblVer->bounds(), (platform::Rect{760, 163, 66, 12}));
+  EXPECT_EQ(login().smgbtnclose->bounds().left, 866);
+}
+
+TEST_F(LoginScreenTest, FacesLoadUntilOneIsNotAPicture) {
+  system.setResource("CLOSEDOWN", fake::pngHeader(29, 55));
+  system.setResource("CLOSEOVER", bytes("neither bitmap nor png"));
+  system.setResource("CLOSEUP", fake::pngHeader(29, 55));
+  system.setResource("MINIDOWN", fake::pngHeader(29, 56));
+  system.setResource("MINIOVER", fake::pngHeader(29, 56));
+  system.setResource("MINIUP", fake::pngHeader(29, 56));
+  start();
+  auto& close = *platform.desktop().find<fake::FakeImageButton>(login().smgbtnclose->handle());
+  auto& mini = *platform.desktop().find<fake::FakeImageButton>(login().smgbtnmini->handle());
+  using Face = platform::ImageButton::Face;
+  EXPECT_TRUE(close.hasFace(Face::Down));
+  EXPECT_FALSE(close.hasFace(Face::Normal));
+  EXPECT_FALSE(close.autoSize());
+  // The step ends at the failed face: the minimise button keeps its design.
+  EXPECT_FALSE(mini.hasFace(Face::Normal));
+  EXPECT_EQ(mini.bounds(), (platform::Rect{838, 161, 20, 20}));
+}
+
+TEST_F(LoginScreenTest, FacesGiveTheButtonsTheirSize) {
+  for (const char* name : {"CLOSEDOWN", "CLOSEOVER", "CLOSEUP"})
+    system.setResource(name, fake::pngHeader(29, 55));
+  for (const char* name : {"MINIDOWN", "MINIOVER", "MINIUP"})
+    system.setResource(name, fake::pngHeader(29, 56));
+  start();
+  EXPECT_EQ(login().smgbtnclose->bounds(), (platform::Rect{866, 161, 29, 55}));
+  EXPECT_EQ(login().smgbtnmini->bounds(), (platform::Rect{838, 161, 29, 56}));
+}
+
+// ---- the page monitor ----
+
+TEST_F(LoginScreenTest, ACompleteDocumentCountsAsLoadedAndTheNextTickShowsThePage) {
+  start();
+  browser().setReadyState(ReadyState::Complete);
+  browser().documentComplete(rt.profile.loginPageUrl);
+  EXPECT_EQ(login().FLoadState, 1);
+  login().wbrwsrwth1->browser().setBounds({0, 0, 10, 10});
+  platform.advance(200);
+  EXPECT_FALSE(login().tmr1->enabled());
+  EXPECT_EQ(login().wbrwsrwth1->browser().bounds(), login().loginBrowserRect);
+  EXPECT_TRUE(logged("login DownloadOk[4,0]"));
+  EXPECT_TRUE(logged("timer check login DownloadOk(show_web):state===============2"));
+  EXPECT_TRUE(logged("web window size:258,205,672,384"));
+}
+
+TEST_F(LoginScreenTest, WithoutACompleteDocumentThePageSettlesAfterItsLastEvent) {
+  start();
+  browser().downloadBegin();
+  browser().downloadComplete();  // quiet until 1500 ms after this
+  platform.advance(1400);
+  EXPECT_EQ(login().FLoadState, 0);
+  browser().statusTextChange("");               // an empty text postpones nothing
+  browser().statusTextChange("http://x/a.js");  // postpones to 1500 ms from now
+  platform.advance(1400);
+  EXPECT_EQ(login().FLoadState, 0);
+  platform.advance(200);
+  EXPECT_EQ(login().FLoadState, 1);
+  EXPECT_TRUE(logged("timer check login DownloadComplete set load ok(500)!!!****"));
+  EXPECT_TRUE(logged("login DownloadComplete==1"));
+  EXPECT_TRUE(logged("login url StatusText:http://x/a.js"));
+}
+
+TEST_F(LoginScreenTest, NoDownloadsNoLoad) {
+  start();
+  platform.advance(10000);
+  EXPECT_EQ(login().FLoadState, 0);
+  EXPECT_TRUE(login().tmr1->enabled());
+}
+
+TEST_F(LoginScreenTest, AfterANavigationErrorNothingLoadsUntilTheNextLoginWeb) {
+  start();
+  browser().navigateError(rt.profile.loginPageUrl, 404);
+  EXPECT_EQ(login().FLoadState, -1);
+  EXPECT_TRUE(logged("login url(" + rt.profile.loginPageUrl + ") error:404"));
+  browser().downloadComplete();
+  browser().setReadyState(ReadyState::Complete);
+  browser().documentComplete(rt.profile.loginPageUrl);
+  platform.advance(5000);
+  EXPECT_EQ(login().FLoadState, -1);
+  EXPECT_TRUE(login().tmr1->enabled());
+
+  login().LoginWeb(rt.profile.loginPageUrl);
+  EXPECT_EQ(login().FLoadState, 0);
+  browser().documentComplete(rt.profile.loginPageUrl);
+  EXPECT_EQ(login().FLoadState, 1);
+}
+
+TEST_F(LoginScreenTest, ReloadingALoadedPageStaysLoadedAndStopsAtTheNextTick) {
+  start();
+  browser().setReadyState(ReadyState::Complete);
+  browser().documentComplete(rt.profile.loginPageUrl);
+  platform.advance(200);
+  login().LoginWeb(rt.profile.loginPageUrl);
+  EXPECT_EQ(login().FLoadState, 1);
+  EXPECT_TRUE(login().tmr1->enabled());
+  platform.advance(200);
+  EXPECT_FALSE(login().tmr1->enabled());
+  EXPECT_EQ(login().FNavCount, 2);
+}
+
+class LoginWhileCheckingTest : public LoginScreenTest {};
+
+TEST_F(LoginWhileCheckingTest, ALoadedPageWaitsAtMost200msForTheUpdateCheck) {
+  start({});  // updating on: the worker is started and asks the (fake) server
+  // The fake server does not answer: the check fails and counts as settled.
+  rt.updateWorker->wait();
+  EXPECT_EQ(rt.updateWorker->status().FState, -2);
+  EXPECT_TRUE(logged("UpdateSelfThread.Start"));
+  browser().setReadyState(ReadyState::Complete);
+  browser().documentComplete(rt.profile.loginPageUrl);
+  platform.advance(200);
+  EXPECT_FALSE(login().tmr1->enabled());
+  EXPECT_TRUE(logged("timer check login DownloadOk(show_web):state===============-2"));
+}
+
+TEST_F(LoginScreenTest, TheMonitorWaitsForARunningCheckOnceThenGoesOn) {
+  start();
+  rt.update.status.setState(1, "获得版本信息");  // as if the check were running
+  browser().setReadyState(ReadyState::Complete);
+  browser().documentComplete(rt.profile.loginPageUrl);
+  platform.advance(200);  // first loaded tick: waits
+  EXPECT_TRUE(login().tmr1->enabled());
+  platform.advance(200);  // still within 200 ms of the settle tick: waits
+  EXPECT_TRUE(login().tmr1->enabled());
+  platform.advance(200);
+  EXPECT_FALSE(login().tmr1->enabled());
+  int notices = 0;
+  for (const auto& l : log()) notices += l == "timer check login DownloadOk,wait update ver info!";
+  EXPECT_EQ(notices, 1);
+}
+
+TEST_F(LoginScreenTest, StackingKeepsTheLoginOnTopButNotAboveAQuestion) {
+  start();
+  login().stackWindows();
+  EXPECT_TRUE(login().form().topmost());
+  rt.shared.messageBoxUp = true;
+  login().form().setZOrder(platform::ZOrder::NoTopmost);
+  login().stackWindows();
+  EXPECT_FALSE(login().form().topmost());
+  EXPECT_TRUE(logged("setwindowpos on messagebox!"));
+}
+
+TEST_F(LoginScreenTest, ClosingTheLoginWindowEndsTheProgram) {
+  start();
+  login().form().close();
+  EXPECT_TRUE(app.terminated());
+}
+
+}  // namespace
