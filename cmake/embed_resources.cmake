@@ -1,5 +1,7 @@
 # Script mode: writes OUT, a C++ table of the files FILES under the names
 # NAMES, for platform/posix/embedded_resources.h.
+string(REPLACE "|" ";" NAMES "${NAMES}")
+string(REPLACE "|" ";" FILES "${FILES}")
 set(body "// Generated at build time; do not edit.\n#include \"platform/posix/embedded_resources.h\"\n\nnamespace platform::posix {\nnamespace {\n")
 set(table "")
 set(index 0)

@@ -26,13 +26,18 @@ function(launcher_add_resources target)
     configure_file(${gen_dir}/resources.rc.in ${gen_dir}/resources.rc COPYONLY)
     target_sources(${target} PRIVATE ${gen_dir}/resources.rc)
   else()
+    # Lists travel to the script joined with "|", which no shell splits on
+    # inside quotes.
+    string(REPLACE ";" "|" joined_names "${names}")
+    string(REPLACE ";" "|" joined_files "${files}")
     add_custom_command(
       OUTPUT ${gen_dir}/embedded_resources.cpp
       COMMAND ${CMAKE_COMMAND} -DOUT=${gen_dir}/embedded_resources.cpp
-              "-DNAMES=${names}" "-DFILES=${files}"
+              "-DNAMES=${joined_names}" "-DFILES=${joined_files}"
               -P ${PROJECT_SOURCE_DIR}/cmake/embed_resources.cmake
       DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/embed_resources.cmake
-      COMMENT "Embedding resources of ${target}")
+      COMMENT "Embedding resources of ${target}"
+      VERBATIM)
     target_sources(${target} PRIVATE ${gen_dir}/embedded_resources.cpp)
   endif()
 endfunction()

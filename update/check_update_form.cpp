@@ -1,6 +1,11 @@
 #include "update/check_update_form.h"
 
+#include <cmath>
+
 #include "app/runtime.h"
+#include "common/format.h"
+#include "login/login_form.h"
+#include "update/replacement.h"
 
 namespace launcher {
 namespace {
@@ -33,8 +38,127 @@ Tcheckupdate::Tcheckupdate(Runtime& runtime)
   tmr1 = runtime_.app.createTimer();
   tmr1->setInterval(kPollIntervalMs);
   tmr1->setEnabled(false);
+  tmr1->setOnTimer([this] { tmr1Timer(); });
+
+  platform::FormEvents events;
+  events.onShow = [this] { FormShow(); };
+  form_->setEvents(std::move(events));
+  FormCreate();
 }
 
 Tcheckupdate::~Tcheckupdate() = default;
+
+void Tcheckupdate::FormCreate() {
+  form_->setCaption(runtime_.texts[UiText::CheckUpdateCaption]);
+  lbl1->setCaption(runtime_.texts[UiText::CheckUpdateLabel]);
+  const platform::Size screen = runtime_.system.screenSize();
+  platform::Rect bounds = form_->bounds();
+  bounds.left = static_cast<int>(std::nearbyint((screen.width - bounds.width) / 2.0));
+  bounds.top = static_cast<int>(std::nearbyint((screen.height - bounds.height) / 2.0));
+  form_->setBounds(bounds);
+}
+
+void Tcheckupdate::FormShow() { form_->setZOrder(platform::ZOrder::Topmost); }
+
+void Tcheckupdate::setLoginEnabled(bool enabled) {
+  if (runtime_.windows.login) runtime_.windows.login->form().setEnabled(enabled);
+}
+
+// Shown centred over the login window's outer rectangle, which it blocks.
+void Tcheckupdate::showOverLogin() {
+  if (!form_->showing()) {
+    form_->show();
+    setLoginEnabled(false);
+  }
+  if (!runtime_.windows.login) return;
+  const platform::Rect login = runtime_.windows.login->form().bounds();
+  platform::Rect mine = form_->bounds();
+  mine.left = static_cast<int>(std::nearbyint(login.left + (login.width - mine.width) / 2.0));
+  mine.top = static_cast<int>(std::nearbyint(login.top + (login.height - mine.height) / 2.0));
+  form_->setBounds(mine);
+  form_->setZOrder(platform::ZOrder::Top);
+  form_->show();
+}
+
+void Tcheckupdate::tmr1Timer() {
+  try {
+    const UpdateStatusRecord status = runtime_.update.status.snapshot();
+    const UiTexts& texts = runtime_.texts;
+    if (!status.FStarted) {
+      lbl1->setCaption(texts[UiText::StatusCheckingBeforeStart]);
+      return;
+    }
+    const auto fillBar = [this] { pb1->setPosition(pb1->maximum()); };
+    switch (status.FState) {
+      case 0:
+        lbl1->setCaption(texts[UiText::StatusStarting]);
+        break;
+      case 1:
+        lbl1->setCaption(texts[UiText::StatusFetchingInfo]);
+        break;
+      case 2:
+        lbl1->setCaption(texts[UiText::StatusUpToDate]);
+        if (runtime_.windows.login)
+          runtime_.windows.login->lblVer->setCaption("ver:" + runtime_.update.currentVersion());
+        break;
+      case 3:
+        lbl1->setCaption(texts[UiText::StatusDownloading]);
+        if (status.FWorkMax < 0) return;
+        pb1->setRange(0, static_cast<std::int32_t>(status.FWorkMax & 0xFFFFFFFF));
+        pb1->setPosition(status.FWorkPos < pb1->maximum() ? status.FWorkPos : pb1->maximum());
+        break;
+      case 4:
+        fillBar();
+        lbl1->setCaption(texts[UiText::StatusDownloaded]);
+        break;
+      case 5:
+        fillBar();
+        lbl1->setCaption(texts[UiText::StatusUpdated]);
+        break;
+      case 6:
+      case 7: {
+        fillBar();
+        tmr1->setEnabled(false);
+        if (!form_->showing()) {
+          form_->show();
+          setLoginEnabled(false);
+        }
+        const bool run = status.FState == 6;
+        lbl1->setCaption(texts[run ? UiText::StatusRunNewVersion : UiText::StatusUpdateNow]);
+        const std::string question =
+            format(texts[run ? UiText::QuestionRunNewVersion : UiText::QuestionUpdateNow],
+                   runtime_.profile.gameTitle);
+        const auto answer = runtime_.app.messageBox(
+            question,
+            texts[run ? UiText::QuestionRunNewVersionCaption : UiText::QuestionUpdateNowCaption],
+            platform::MessageBoxButtons::OkCancel, platform::MessageBoxIcon::Question,
+            form_->handle());
+        if (answer == platform::MessageBoxResult::Ok) {
+          doCopyNow(runtime_);
+          runtime_.system.exitProcess(0);
+        }
+        break;
+      }
+      case 8:
+        fillBar();
+        tmr1->setEnabled(false);
+        break;
+      case -1:
+        lbl1->setCaption(status.FStatusText);
+        break;
+      default:
+        lbl1->setCaption(status.FStatusText + ":" + std::to_string(status.FState));
+        break;
+    }
+    if (status.FState >= 3 && status.FState <= 5) showOverLogin();
+    if (status.FState == 2 || status.FState >= 6 || status.FState < 0) {
+      setLoginEnabled(true);
+      tmr1->setEnabled(false);
+      form_->hide();
+    }
+  } catch (const std::exception&) {
+    // The next tick starts afresh.
+  }
+}
 
 }  // namespace launcher

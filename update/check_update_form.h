@@ -20,7 +20,15 @@ class Tcheckupdate {
 
   platform::Form& form() { return *form_; }
 
+  void FormCreate();
+  void FormShow();
+  // One poll of the worker's status record.
+  void tmr1Timer();
+
  private:
+  void showOverLogin();
+  void setLoginEnabled(bool enabled);
+
   Runtime& runtime_;
   std::unique_ptr<platform::Form> form_;  // outlives the components below
 

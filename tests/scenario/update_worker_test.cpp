@@ -1,0 +1,255 @@
+// The update worker's run against a fake update server.
+#include "update/update_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+
+#include "app/runtime.h"
+#include "common/checksum.h"
+#include "common/crc_code.h"
+#include "common/profile_file.h"
+#include "common/text.h"
+#include "tests/support/fake_platform.h"
+#include "tests/unit/test_files.h"
+
+namespace {
+
+using platform::HttpResult;
+
+std::string crcText(const std::string& data) {
+  return launcher::checksumText(launcher::bufferCrc32(data.data(), data.size()).value);
+}
+
+class UpdateWorkerTest : public ::testing::Test {
+ protected:
+  UpdateWorkerTest() {
+    rt.log.setPath(folder + "log.txt");
+    rt.update.setParamFilePath(paramPath);
+    rt.startup.editionTag = "zqx_orvu";
+    testfiles::write(exe, oldBuild);
+    system.setExecutablePath(exe);
+  }
+
+  void answer(const std::string& body) { http.setBody(kVersionUrl, body); }
+  std::string answerFor(const std::string& checksum, const std::string& mode) {
+    return "1.0.9.0|" + checksum + "|" + mode + "|" + kDownloadUrl;
+  }
+  std::unique_ptr<launcher::TThreadUpdateSelf> worker() {
+    rt.update.initloaclparam(rt.random);
+    return std::make_unique<launcher::TThreadUpdateSelf>(rt, kVersionUrl, downloadPath, 1);
+  }
+  std::vector<std::string> log() { return testfiles::logMessages(folder + "log.txt"); }
+  bool logged(const std::string& line) {
+    const auto lines = log();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  std::string setting(const char* key) {
+    return launcher::ProfileFile(system, paramPath).readString("setup", key, "<none>");
+  }
+
+  static constexpr const char* kVersionUrl =
+      "http://127.0.0.1:18090/zqxloginexeweb/orvu/loginver2.html?cldver=1_2";
+  static constexpr const char* kDownloadUrl = "http://127.0.0.1:18090/dl/新 launcher.exe";
+  static constexpr const char* kEncodedDownloadUrl =
+      "http://127.0.0.1:18090/dl/%E6%96%B0%20launcher.exe";
+
+  fake::FakePlatform platform;
+  fake::FakeSystem& system = platform.system();
+  fake::FakeHttp& http = platform.fakeHttp();
+  launcher::Runtime rt{platform, launcher::currentEdition()};
+  std::string folder = system.tempFolder();
+  std::string paramPath = folder + "aa_updateself_orvuzqx_param.ini";
+  std::string downloadPath = folder + "aa_4711.zqx_orvu.kestro.tmp";
+  std::string exe = folder + "launcher.exe";
+  std::string oldBuild = "old build of the launcher";
+  std::string newBuild = std::string(40000, 'n') + "new build";
+};
+
+TEST_F(UpdateWorkerTest, ACheckThatPassesRecordsItAndDownloadsNothing) {
+  answer("\"" + answerFor(launcher::asciiUpper(crcText(oldBuild)), "1") + "\"");
+  auto w = worker();
+  w->Execute();
+  const auto s = w->status();
+  EXPECT_EQ(s.FState, 2);
+  EXPECT_TRUE(s.FStarted);
+  EXPECT_EQ(s.FStatusText, "版本检查通过");
+  EXPECT_EQ(rt.update.currentVersion(), "1.0.9.0");
+  EXPECT_EQ(setting("forcecopy"), "0");
+  EXPECT_EQ(setting("lastver"), "1.0.9.0");
+  EXPECT_EQ(setting("lastmd5"), crcText(oldBuild));
+  EXPECT_EQ(setting("lastsrcpath"), exe);
+  EXPECT_EQ(setting("lastupdatetmp"), "");
+  EXPECT_EQ(http.requests().size(), 1u);
+  EXPECT_TRUE(
+      logged("版本检查通过,并且修改配置文件:" + crcText(oldBuild) + ":" + crcText(oldBuild)));
+  EXPECT_EQ(log().back(), "版本更新结果:2:版本检查通过");
+}
+
+TEST_F(UpdateWorkerTest, ANewBuildIsDownloadedTestedStoredAndAnnouncedByRestartMode) {
+  struct Case {
+    const char* mode;
+    int state;
+    const char* text;
+  };
+  const Case cases[] = {{"1", 7, "新版本更新完成,需要立即重启"},
+                        {"0", 6, "新版本更新完成"},
+                        {"x", 6, "新版本更新完成"},
+                        {"2", 8, "新版本更新完成,立即重启"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    fake::FakePlatform p;
+    launcher::Runtime r(p, launcher::currentEdition());
+    const std::string dir = p.system().tempFolder();
+    r.log.setPath(dir + "log.txt");
+    r.update.setParamFilePath(dir + "param.ini");
+    r.startup.editionTag = "zqx_orvu";
+    testfiles::write(dir + "launcher.exe", oldBuild);
+    p.system().setExecutablePath(dir + "launcher.exe");
+    p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(newBuild), c.mode));
+    p.fakeHttp().setBody(kEncodedDownloadUrl, newBuild);
+    r.update.initloaclparam(r.random);
+    launcher::TThreadUpdateSelf w(r, kVersionUrl, dir + "aa_4711.zqx_orvu.kestro.tmp", 1);
+
+    std::optional<int> exitCode;
+    try {
+      w.Execute();
+    } catch (const fake::ProcessExit& e) {
+      exitCode = e.code;
+    }
+    const auto s = w.status();
+    EXPECT_EQ(s.FState, c.state);
+    EXPECT_EQ(s.FStatusText, c.text);
+    EXPECT_EQ(s.FWorkMax, static_cast<std::int64_t>(newBuild.size()));
+    EXPECT_EQ(s.FWorkPos, s.FWorkMax);
+    EXPECT_EQ(testfiles::read(dir + "aa_4711.zqx_orvu.kestro.tmp"), newBuild);
+    EXPECT_FALSE(std::filesystem::exists(fake::toPath(dir + "aa_4711.zqx_orvu.kestro.tmp.part")));
+    launcher::ProfileFile param(p.system(), dir + "param.ini");
+    EXPECT_EQ(param.readString("setup", "forcecopy", ""), "1");
+    EXPECT_EQ(param.readString("setup", "lastmd5", ""), crcText(newBuild));
+    EXPECT_EQ(param.readString("setup", "lastupdatetmp", ""), dir + "aa_4711.zqx_orvu.kestro.tmp");
+    if (c.state == 8) {
+      // Replacement and restart at once: the script runs and the process ends.
+      EXPECT_EQ(exitCode, 0);
+      ASSERT_EQ(p.system().scriptCalls().size(), 1u);
+      EXPECT_FALSE(r.update.copyOnExit());
+    } else {
+      EXPECT_FALSE(exitCode.has_value());
+      EXPECT_TRUE(r.update.copyOnExit());
+    }
+  }
+}
+
+TEST_F(UpdateWorkerTest, AValidEarlierDownloadIsReusedWithoutATransfer) {
+  const std::string earlier = folder + "aa_1.zqx_orvu.kestro.tmp";
+  testfiles::write(earlier, newBuild);
+  testfiles::write(paramPath,
+                   "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" + crcText(newBuild) +
+                       "\r\nlastsrcpath=" + exe + "\r\nlastupdatetmp=" + earlier + "\r\n");
+  answer(answerFor(crcText(newBuild), "2"));  // the restart mode plays no part
+  auto w = worker();
+  w->Execute();
+  EXPECT_EQ(w->status().FState, 7);
+  EXPECT_EQ(http.requestCount(kEncodedDownloadUrl), 0);
+  EXPECT_EQ(rt.update.getTmpFile(), earlier);
+  EXPECT_TRUE(rt.update.copyOnExit());
+  EXPECT_TRUE(logged("上次下载的是最新版本并且文件还存在,目标程序也不是最新版本"));
+}
+
+TEST_F(UpdateWorkerTest, FailuresLeaveTheStateFileAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(fake::FakeHttp&)> server;
+    int state;
+    std::string text;
+  };
+  const std::string newCrc = crcText(newBuild);
+  const Case cases[] = {
+      {"checksum mismatch",
+       [&](fake::FakeHttp& h) {
+         h.setBody(kVersionUrl, answerFor(newCrc, "1"));
+         h.setBody(kEncodedDownloadUrl, newBuild + "tampered");
+       },
+       -2, "版本更新异常:下载后文件校验失败"},
+      {"short answer", [&](fake::FakeHttp& h) { h.setBody(kVersionUrl, "1.0.9.0|abc||x"); }, -1,
+       "版本检查异常:参数错误:1.0.9.0|abc||x"},
+      {"version page error", [&](fake::FakeHttp& h) { h.setStatus(kVersionUrl, 500); }, -2, ""},
+      {"download unreachable",
+       [&](fake::FakeHttp& h) {
+         h.setBody(kVersionUrl, answerFor(newCrc, "1"));
+         h.setUnreachable(kEncodedDownloadUrl);
+       },
+       -2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakePlatform p;
+    launcher::Runtime r(p, launcher::currentEdition());
+    const std::string dir = p.system().tempFolder();
+    r.log.setPath(dir + "log.txt");
+    r.update.setParamFilePath(dir + "param.ini");
+    testfiles::write(dir + "param.ini", "[param]\r\ngx=1\r\n");
+    c.server(p.fakeHttp());
+    r.update.initloaclparam(r.random);
+    launcher::TThreadUpdateSelf w(r, kVersionUrl, dir + "aa_4711.zqx_orvu.kestro.tmp", 1);
+    w.Execute();
+    const auto s = w.status();
+    EXPECT_EQ(s.FState, c.state);
+    if (!c.text.empty()) EXPECT_EQ(s.FStatusText, c.text);
+    if (c.text.empty()) EXPECT_TRUE(s.FStatusText.starts_with("版本检查异常:")) << s.FStatusText;
+    EXPECT_EQ(testfiles::read(dir + "param.ini"), "[param]\r\ngx=1\r\n");
+    EXPECT_FALSE(std::filesystem::exists(fake::toPath(dir + "aa_4711.zqx_orvu.kestro.tmp")));
+    EXPECT_FALSE(r.update.copyOnExit());
+    // The last line is written before the state becomes -2.
+    const auto lines = testfiles::logMessages(dir + "log.txt");
+    EXPECT_TRUE(lines.back().starts_with("版本更新结果:-1:")) << lines.back();
+  }
+}
+
+// A server that never answers until the transfer is cancelled.
+class StalledHttp : public platform::Http {
+ public:
+  platform::HttpResult get(const platform::Text&, const platform::HttpOptions& options,
+                           const platform::HttpProgress&) override {
+    std::unique_lock lock(mutex_);
+    waiting_ = true;
+    changed_.notify_all();
+    while (!(options.cancel && options.cancel->load()))
+      changed_.wait_for(lock, std::chrono::milliseconds(5));
+    return {false, 0, {}, "cancelled"};
+  }
+  void waitUntilWaiting() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(10), [this] { return waiting_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool waiting_ = false;
+};
+
+TEST_F(UpdateWorkerTest, LeavingTheLauncherStopsAStalledTransfer) {
+  StalledHttp stalled;
+  platform.useHttp(&stalled);
+  auto w = worker();
+  w->start();
+  stalled.waitUntilWaiting();
+  w.reset();  // returns once the transfer is cancelled
+  EXPECT_EQ(rt.update.status.snapshot().FState, -2);
+  EXPECT_FALSE(std::filesystem::exists(fake::toPath(downloadPath)));
+  platform.useHttp(nullptr);
+}
+
+TEST_F(UpdateWorkerTest, EveryRequestHasTimeOuts) {
+  answer(answerFor(crcText(oldBuild), "1"));
+  auto w = worker();
+  w->Execute();
+  ASSERT_FALSE(http.requests().empty());
+  EXPECT_GT(http.requests()[0].connectTimeoutMs, 0u);
+  EXPECT_GT(http.requests()[0].inactivityTimeoutMs, 0u);
+  EXPECT_TRUE(http.requests()[0].cancellable);
+}
+
+}  // namespace
