@@ -64,6 +64,9 @@ struct EditionConstants {
   std::string airUpdateMovie;
   std::string animationCopyParams;
   std::string autorunParams;
+  // A public key (DER SubjectPublicKeyInfo, P-256) that every downloaded
+  // update must be signed with; empty: no detached signature is required.
+  platform::Bytes updateSigningKey;
 };
 
 // The user-visible texts the windows set at run time, in their fixed order.

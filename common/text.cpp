@@ -130,3 +130,31 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 }  // namespace launcher
+
+namespace launcher {
+std::vector<unsigned char> hexBytes(std::string_view hex) {
+  std::vector<unsigned char> out;
+  int high = -1;
+  for (const char c : hex) {
+    int v;
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
+    else if (c == ' ' || c == '\r' || c == '\n' || c == '\t')
+      continue;
+    else
+      return {};
+    if (high < 0) {
+      high = v;
+    } else {
+      out.push_back(static_cast<unsigned char>(high * 16 + v));
+      high = -1;
+    }
+  }
+  if (high >= 0) return {};
+  return out;
+}
+}  // namespace launcher

@@ -32,4 +32,7 @@ std::string hex8(unsigned long value);
 namespace launcher {
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
+// Bytes of a hexadecimal text (blanks and line breaks ignored); empty when
+// the text is not hexadecimal or has an odd number of digits.
+std::vector<unsigned char> hexBytes(std::string_view hex);
 }  // namespace launcher

@@ -99,6 +99,15 @@ class System {
 
   virtual void setFpuControlWord(std::uint32_t word) = 0;
 
+  // Whether signature (64 bytes r || s: ECDSA P-256 over the data's SHA-256)
+  // was made for the data by the key (a DER SubjectPublicKeyInfo).
+  virtual bool verifySignature(const Bytes& data, const Bytes& signature,
+                               const Bytes& publicKey) = 0;
+  // The publisher named by a valid code signature of the file (checked
+  // without network look-ups); nullopt when the file is unsigned, its
+  // signature is invalid, or the platform has no code signatures.
+  virtual std::optional<Text> codeSigner(const Text& path) = 0;
+
   // The browser's URL cache: every entry's address, and deletion of one.
   virtual std::optional<std::vector<Text>> urlCacheEntries() = 0;
   virtual bool deleteUrlCacheEntry(const Text& url) = 0;

@@ -1,4 +1,12 @@
 # Debian packages the build and the tests need (sourced by the scripts).
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libssl-dev)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
+# The resource cache service: asio and libcurl (WinHTTP on Windows).
+BUILD_PACKAGES+=(libasio-dev libcurl4-openssl-dev)
+# The Linux desktop back end (GTK 3, WebKitGTK 4.1, X11) and the development site.
+BUILD_PACKAGES+=(libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libcpp-httplib-dev)
+# Running the launcher without a display, and the end-to-end tests: Xvfb, window and
+# screenshot tools, and a font with Chinese glyphs for the pages and message boxes.
+RUN_PACKAGES=(xvfb xauth x11-utils xdotool imagemagick curl fonts-wqy-microhei)
+TEST_PACKAGES+=("${RUN_PACKAGES[@]}")

@@ -19,6 +19,8 @@ constexpr std::uint32_t kStepPauseMs = 10;
 constexpr std::uint32_t kRestartPauseMs = 500;
 constexpr std::uint32_t kConnectTimeoutMs = 15000;
 constexpr std::uint32_t kInactivityTimeoutMs = 30000;
+// A download without the signature this build requires is never stored.
+constexpr const char* kRefusedText = "版本更新异常:下载文件签名无效";
 }  // namespace
 
 TThreadUpdateSelf::TThreadUpdateSelf(Runtime& runtime, std::string versionUrl,
@@ -114,11 +116,13 @@ platform::Bytes TThreadUpdateSelf::get(const std::string& url) {
 }
 
 // The download is written beside its final name and moved over it only when
-// complete, so that no partial executable is ever left under that name.
-void TThreadUpdateSelf::storeDownload(const platform::Bytes& data, const std::string& path) {
+// complete (and, for a code-signed launcher, signed by the same publisher),
+// so that no partial or foreign executable is ever left under that name.
+bool TThreadUpdateSelf::storeDownload(const platform::Bytes& data, const std::string& path) {
   const std::filesystem::path target = toPath(path);
   std::filesystem::path partial = target;
   partial += ".part";
+  std::error_code ec;
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("Cannot create file \"" + path + "\"");
@@ -126,17 +130,43 @@ void TThreadUpdateSelf::storeDownload(const platform::Bytes& data, const std::st
               static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) {
-      std::error_code ec;
       std::filesystem::remove(partial, ec);
       throw std::runtime_error("Cannot write file \"" + path + "\"");
     }
   }
-  std::error_code ec;
+  const auto ownSigner = runtime_.system.codeSigner(runtime_.system.executablePath());
+  if (ownSigner) {
+    const auto signer = runtime_.system.codeSigner(fromPath(partial));
+    if (signer != ownSigner) {
+      runtime_.log.writef("下载文件签名校验失败:%s:%s", *ownSigner, signer.value_or(""));
+      std::filesystem::remove(partial, ec);
+      return false;
+    }
+  }
   std::filesystem::rename(partial, target, ec);
   if (ec) {
     std::filesystem::remove(partial, ec);
     throw std::runtime_error("Cannot create file \"" + path + "\"");
   }
+  return true;
+}
+
+// With an update-signing key in this build, the site publishes the download's
+// signature beside it (its address + ".sig", hexadecimal r || s).
+std::string TThreadUpdateSelf::checkDetachedSignature(const platform::Bytes& data,
+                                                      const std::string& url) {
+  const platform::Bytes& key = runtime_.constants.updateSigningKey;
+  if (key.empty()) return {};
+  platform::Bytes signatureText;
+  try {
+    signatureText = get(encodeDownloadUrl(url + ".sig"));
+  } catch (const std::exception& error) {
+    return std::string("no signature: ") + error.what();
+  }
+  const platform::Bytes signature =
+      hexBytes(std::string(signatureText.begin(), signatureText.end()));
+  if (!runtime_.system.verifySignature(data, signature, key)) return "signature does not match";
+  return {};
 }
 
 void TThreadUpdateSelf::Execute() {
@@ -212,18 +242,26 @@ void TThreadUpdateSelf::Execute() {
 
       const std::string received = calBufferMd5(log, download.data(), download.size());
       log.writef("新版本下载完成:%s:%s", expected, received);
+      const std::string refusal =
+          received == expected ? checkDetachedSignature(download, downloadUrl) : std::string();
       if (received != expected) {
         setState(-1, "版本更新异常:下载后文件校验失败");
         failed = true;
+      } else if (!refusal.empty()) {
+        log.writef("下载文件签名校验失败:%s", refusal);
+        setState(-1, kRefusedText);
       } else {
         system.sleep(kStepPauseMs);
         bool saved = false;
+        bool refused = false;
         if (update.updatesEnabled()) {
-          storeDownload(download, update.getTmpFile());
-          saved = true;
+          saved = storeDownload(download, update.getTmpFile());
+          refused = !saved;
         }
         system.sleep(kStepPauseMs);
-        if (saved) {
+        if (refused) {
+          setState(-1, kRefusedText);
+        } else if (saved) {
           update.setCopyOnExit(true);
           setState(5, "新版本更新完成,检查是否重启");
           update.writeStoredEntry(expected);

@@ -56,7 +56,13 @@ class TThreadUpdateSelf {
   void IdHTTPWork(std::int64_t count);
   void IdHTTPWorkEnd();
   void setState(std::int32_t state, std::string text);
-  void storeDownload(const platform::Bytes& data, const std::string& path);
+  // Refuses a download that does not carry the signatures this build
+  // requires; returns the reason, empty when it passes.
+  std::string checkDetachedSignature(const platform::Bytes& data, const std::string& url);
+  // Writes the download under its final name; false (nothing stored) when the
+  // running executable is code-signed and the download is not signed by the
+  // same publisher.
+  bool storeDownload(const platform::Bytes& data, const std::string& path);
 
   Runtime& runtime_;
   UpdateStatus& status_;

@@ -1,12 +1,18 @@
 // Edition orvu: the orvu operator's edition of the Saltmere fast login client.
 // The login and update hosts are build options (LOGIN_HOST, UPDATE_HOST).
 #include "common/build_profile.h"
+#include "common/text.h"
 
 #ifndef LAUNCHER_LOGIN_HOST
 #define LAUNCHER_LOGIN_HOST "127.0.0.1:18090"
 #endif
 #ifndef LAUNCHER_UPDATE_HOST
 #define LAUNCHER_UPDATE_HOST "127.0.0.1:18090"
+#endif
+// Hexadecimal DER SubjectPublicKeyInfo of the update-signing key; empty when
+// this build carries none.
+#ifndef LAUNCHER_UPDATE_SIGNING_KEY
+#define LAUNCHER_UPDATE_SIGNING_KEY ""
 #endif
 
 namespace launcher {
@@ -69,6 +75,7 @@ EditionConstants orvuConstants() {
   c.airUpdateMovie = "update.swf";
   c.animationCopyParams = " startani=1&noupdate=1";
   c.autorunParams = " autorun=1&noupdate=1&startani=1";
+  c.updateSigningKey = hexBytes(LAUNCHER_UPDATE_SIGNING_KEY);
   return c;
 }
 

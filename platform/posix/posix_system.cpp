@@ -23,6 +23,7 @@
 // Lacking here:
 //  [ ] screen size and work area: fixed defaults until a display back end overrides them
 //  [ ] URL cache: none here (the browser back end clears its own cache)
+#include "platform/signature_check.h"
 #include "platform/posix/posix_system.h"
 
 #include <fcntl.h>
@@ -528,5 +529,12 @@ void PosixSystem::setFpuControlWord(std::uint32_t word) {
 std::optional<std::vector<Text>> PosixSystem::urlCacheEntries() { return std::nullopt; }
 
 bool PosixSystem::deleteUrlCacheEntry(const Text& /*url*/) { return false; }
+
+bool PosixSystem::verifySignature(const Bytes& data, const Bytes& signature,
+                                  const Bytes& publicKey) {
+  return verifyP256Signature(data, signature, publicKey);
+}
+
+std::optional<Text> PosixSystem::codeSigner(const Text& path) { return authenticodeSigner(path); }
 
 }  // namespace platform::posix

@@ -12,6 +12,7 @@
 //  [x] RCDATA resources, the FPU control word (_control87), the WinInet URL cache
 // Differs by processor:
 //  [~] on x64, _control87 cannot set precision or infinity control; see setFpuControlWord
+#include "platform/signature_check.h"
 #include "platform/win32/win32_system.h"
 
 // clang-format off
@@ -481,5 +482,12 @@ std::optional<std::vector<Text>> Win32System::urlCacheEntries() {
 bool Win32System::deleteUrlCacheEntry(const Text& url) {
   return DeleteUrlCacheEntryW(widen(url).c_str()) != FALSE;
 }
+
+bool Win32System::verifySignature(const Bytes& data, const Bytes& signature,
+                                  const Bytes& publicKey) {
+  return verifyP256Signature(data, signature, publicKey);
+}
+
+std::optional<Text> Win32System::codeSigner(const Text& path) { return authenticodeSigner(path); }
 
 }  // namespace platform::win32

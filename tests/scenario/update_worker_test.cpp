@@ -12,6 +12,7 @@
 #include "common/profile_file.h"
 #include "common/text.h"
 #include "tests/support/fake_platform.h"
+#include "tests/unit/signature_test_keys.h"
 #include "tests/unit/test_files.h"
 
 namespace {
@@ -250,6 +251,85 @@ TEST_F(UpdateWorkerTest, EveryRequestHasTimeOuts) {
   EXPECT_GT(http.requests()[0].connectTimeoutMs, 0u);
   EXPECT_GT(http.requests()[0].inactivityTimeoutMs, 0u);
   EXPECT_TRUE(http.requests()[0].cancellable);
+}
+
+}  // namespace
+
+namespace {
+
+class SignedUpdateTest : public UpdateWorkerTest {
+ protected:
+  SignedUpdateTest() {
+    rt.constants.updateSigningKey = launcher::hexBytes(testkeys::kPublicKeyHex);
+  }
+  // The server announces the checksum of whatever it serves.
+  void serve(const std::string& build, std::optional<std::string> signatureHex) {
+    answer(answerFor(crcText(build), "1"));
+    http.setBody(kEncodedDownloadUrl, build);
+    if (signatureHex) http.setBody(std::string(kEncodedDownloadUrl) + ".sig", *signatureHex);
+  }
+  void expectRefused(launcher::TThreadUpdateSelf& w) {
+    EXPECT_EQ(w.status().FState, -1);
+    EXPECT_EQ(w.status().FStatusText, "版本更新异常:下载文件签名无效");
+    EXPECT_FALSE(std::filesystem::exists(fake::toPath(downloadPath)));
+    EXPECT_FALSE(std::filesystem::exists(fake::toPath(paramPath)));
+    EXPECT_FALSE(rt.update.copyOnExit());
+  }
+};
+
+TEST_F(SignedUpdateTest, AGenuineSignedBuildIsStored) {
+  serve(testkeys::kSignedPayload, testkeys::kSignatureHex + "\n");
+  auto w = worker();
+  w->Execute();
+  EXPECT_EQ(w->status().FState, 7);
+  EXPECT_EQ(testfiles::read(downloadPath), testkeys::kSignedPayload);
+}
+
+TEST_F(SignedUpdateTest, ATamperedBuildWithAMatchingChecksumIsRefused) {
+  serve("tampered build of the launcher\n", testkeys::kSignatureHex);
+  auto w = worker();
+  w->Execute();
+  expectRefused(*w);
+}
+
+TEST_F(SignedUpdateTest, ABuildWithoutItsSignatureIsRefused) {
+  serve(testkeys::kSignedPayload, std::nullopt);
+  auto w = worker();
+  w->Execute();
+  expectRefused(*w);
+}
+
+TEST_F(UpdateWorkerTest, ACodeSignedLauncherTakesOnlyUpdatesFromItsPublisher) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> downloadSigner;
+    bool stored;
+  };
+  const Case cases[] = {{"same publisher", "CN=The Maker", true},
+                        {"unsigned", std::nullopt, false},
+                        {"other publisher", "CN=Someone Else", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakePlatform p;
+    launcher::Runtime r(p, launcher::currentEdition());
+    const std::string dir = p.system().tempFolder();
+    r.log.setPath(dir + "log.txt");
+    r.update.setParamFilePath(dir + "param.ini");
+    testfiles::write(dir + "launcher.exe", oldBuild);
+    p.system().setExecutablePath(dir + "launcher.exe");
+    p.system().setCodeSigner(dir + "launcher.exe", "CN=The Maker");
+    const std::string download = dir + "aa_4711.zqx_orvu.kestro.tmp";
+    p.system().setCodeSigner(download, c.downloadSigner);
+    p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(newBuild), "1"));
+    p.fakeHttp().setBody(kEncodedDownloadUrl, newBuild);
+    r.update.initloaclparam(r.random);
+    launcher::TThreadUpdateSelf w(r, kVersionUrl, download, 1);
+    w.Execute();
+    EXPECT_EQ(w.status().FState, c.stored ? 7 : -1);
+    EXPECT_EQ(std::filesystem::exists(fake::toPath(download)), c.stored);
+    EXPECT_FALSE(std::filesystem::exists(fake::toPath(download + ".part")));
+    EXPECT_EQ(std::filesystem::exists(fake::toPath(dir + "param.ini")), c.stored);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "platform/signature_check.h"
 #include "tests/support/fake_pictures.h"
 
 namespace fake {
@@ -468,6 +469,28 @@ void FakeSystem::setUrlCache(std::optional<std::vector<platform::Text>> entries)
 std::vector<platform::Text> FakeSystem::deletedUrlCacheEntries() const {
   std::lock_guard lock(mutex_);
   return deletedUrlCacheEntries_;
+}
+
+bool FakeSystem::verifySignature(const platform::Bytes& data, const platform::Bytes& signature,
+                                 const platform::Bytes& publicKey) {
+  return platform::verifyP256Signature(data, signature, publicKey);
+}
+
+std::optional<platform::Text> FakeSystem::codeSigner(const platform::Text& path) {
+  std::lock_guard lock(mutex_);
+  // Files are named by the path the core passes; a download is checked under
+  // its temporary name, so match on the file name's start as well.
+  for (const auto& [file, signer] : codeSigners_)
+    if (path == file || path.rfind(file, 0) == 0) return signer;
+  return std::nullopt;
+}
+
+void FakeSystem::setCodeSigner(const platform::Text& path, std::optional<platform::Text> signer) {
+  std::lock_guard lock(mutex_);
+  if (signer)
+    codeSigners_[path] = *signer;
+  else
+    codeSigners_.erase(path);
 }
 
 }  // namespace fake

@@ -124,6 +124,11 @@ class FakeSystem : public platform::System {
   void debugOutput(const platform::Text& text) override;
   std::optional<platform::Bytes> resource(const platform::Text& name) const override;
   void setFpuControlWord(std::uint32_t word) override;
+  // The real check of this system's cryptography.
+  bool verifySignature(const platform::Bytes& data, const platform::Bytes& signature,
+                       const platform::Bytes& publicKey) override;
+  // Signers set by the test (setCodeSigner), none by default.
+  std::optional<platform::Text> codeSigner(const platform::Text& path) override;
   std::optional<std::vector<platform::Text>> urlCacheEntries() override;
   bool deleteUrlCacheEntry(const platform::Text& url) override;
 
@@ -173,6 +178,8 @@ class FakeSystem : public platform::System {
   std::vector<std::uint32_t> fpuControlWords() const;
   // nullopt: the cache cannot be listed.
   void setUrlCache(std::optional<std::vector<platform::Text>> entries);
+  // The publisher a file's code signature names; nullopt for unsigned.
+  void setCodeSigner(const platform::Text& path, std::optional<platform::Text> signer);
   std::vector<platform::Text> deletedUrlCacheEntries() const;
 
  private:
@@ -212,6 +219,7 @@ class FakeSystem : public platform::System {
   std::map<platform::Text, platform::Text> environment_;  // lower-case name
   std::vector<platform::Text> debugOutputs_;
   std::map<platform::Text, platform::Bytes> resources_;
+  std::map<platform::Text, platform::Text> codeSigners_;
   std::vector<std::uint32_t> fpuControlWords_;
   std::optional<std::vector<platform::Text>> urlCache_;
   std::vector<platform::Text> deletedUrlCacheEntries_;

@@ -1,0 +1,132 @@
+// Signature checks with the system's own cryptography: CNG (BCrypt) for the
+// detached update signature, WinVerifyTrust for Authenticode.
+#include "platform/signature_check.h"
+
+#include <windows.h>
+// clang-format off
+#include <bcrypt.h>
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+// clang-format on
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "platform/win32/wide.h"
+
+namespace platform {
+
+namespace {
+
+// The DER header of a P-256 SubjectPublicKeyInfo, followed by 04 || X || Y.
+constexpr std::array<unsigned char, 26> kP256SpkiHeader = {
+    0x30, 0x59, 0x30, 0x13, 0x06, 0x07, 0x2a, 0x86, 0x48, 0xce, 0x3d, 0x02, 0x01,
+    0x06, 0x08, 0x2a, 0x86, 0x48, 0xce, 0x3d, 0x03, 0x01, 0x07, 0x03, 0x42, 0x00};
+
+struct Algorithm {
+  BCRYPT_ALG_HANDLE handle = nullptr;
+  explicit Algorithm(LPCWSTR id) {
+    if (BCryptOpenAlgorithmProvider(&handle, id, nullptr, 0) != 0) handle = nullptr;
+  }
+  ~Algorithm() {
+    if (handle) BCryptCloseAlgorithmProvider(handle, 0);
+  }
+  Algorithm(const Algorithm&) = delete;
+  Algorithm& operator=(const Algorithm&) = delete;
+};
+
+struct Key {
+  BCRYPT_KEY_HANDLE handle = nullptr;
+  ~Key() {
+    if (handle) BCryptDestroyKey(handle);
+  }
+};
+
+struct Hash {
+  BCRYPT_HASH_HANDLE handle = nullptr;
+  ~Hash() {
+    if (handle) BCryptDestroyHash(handle);
+  }
+};
+
+bool sha256(const Bytes& data, std::array<unsigned char, 32>& digest) {
+  Algorithm sha(BCRYPT_SHA256_ALGORITHM);
+  Hash hash;
+  if (!sha.handle || BCryptCreateHash(sha.handle, &hash.handle, nullptr, 0, nullptr, 0, 0) != 0)
+    return false;
+  if (!data.empty() && BCryptHashData(hash.handle, const_cast<PUCHAR>(data.data()),
+                                      static_cast<ULONG>(data.size()), 0) != 0)
+    return false;
+  return BCryptFinishHash(hash.handle, digest.data(), static_cast<ULONG>(digest.size()), 0) == 0;
+}
+
+}  // namespace
+
+bool verifyP256Signature(const Bytes& data, const Bytes& signature, const Bytes& publicKey) {
+  if (signature.size() != 64 || publicKey.size() != kP256SpkiHeader.size() + 65) return false;
+  if (!std::equal(kP256SpkiHeader.begin(), kP256SpkiHeader.end(), publicKey.begin()) ||
+      publicKey[kP256SpkiHeader.size()] != 0x04)
+    return false;
+
+  std::vector<unsigned char> blob(sizeof(BCRYPT_ECCKEY_BLOB) + 64);
+  BCRYPT_ECCKEY_BLOB header{BCRYPT_ECDSA_PUBLIC_P256_MAGIC, 32};
+  std::memcpy(blob.data(), &header, sizeof header);
+  std::memcpy(blob.data() + sizeof header, publicKey.data() + kP256SpkiHeader.size() + 1, 64);
+
+  std::array<unsigned char, 32> digest{};
+  if (!sha256(data, digest)) return false;
+  Algorithm ecdsa(BCRYPT_ECDSA_P256_ALGORITHM);
+  Key key;
+  if (!ecdsa.handle ||
+      BCryptImportKeyPair(ecdsa.handle, nullptr, BCRYPT_ECCPUBLIC_BLOB, &key.handle, blob.data(),
+                          static_cast<ULONG>(blob.size()), 0) != 0)
+    return false;
+  return BCryptVerifySignature(
+             key.handle, nullptr, digest.data(), static_cast<ULONG>(digest.size()),
+             const_cast<PUCHAR>(signature.data()), static_cast<ULONG>(signature.size()), 0) == 0;
+}
+
+std::optional<Text> authenticodeSigner(const Text& path) {
+  const std::wstring file = win32::widen(path);
+  WINTRUST_FILE_INFO fileInfo{};
+  fileInfo.cbStruct = sizeof fileInfo;
+  fileInfo.pcwszFilePath = file.c_str();
+  WINTRUST_DATA trust{};
+  trust.cbStruct = sizeof trust;
+  trust.dwUIChoice = WTD_UI_NONE;
+  trust.fdwRevocationChecks = WTD_REVOKE_NONE;
+  trust.dwUnionChoice = WTD_CHOICE_FILE;
+  trust.pFile = &fileInfo;
+  trust.dwStateAction = WTD_STATEACTION_VERIFY;
+  // Never go to the network: an offline launcher must not hang here.
+  trust.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL | WTD_REVOCATION_CHECK_NONE;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  const LONG verdict = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
+
+  std::optional<Text> signer;
+  if (verdict == ERROR_SUCCESS) {
+    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(trust.hWVTStateData);
+    CRYPT_PROVIDER_SGNR* sgnr =
+        provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    if (sgnr && sgnr->csCertChain > 0 && sgnr->pasCertChain && sgnr->pasCertChain[0].pCert) {
+      PCCERT_CONTEXT cert = sgnr->pasCertChain[0].pCert;
+      const DWORD length = CertNameToStrW(X509_ASN_ENCODING, &cert->pCertInfo->Subject,
+                                          CERT_X500_NAME_STR, nullptr, 0);
+      if (length > 1) {
+        std::wstring name(length, L'\0');
+        CertNameToStrW(X509_ASN_ENCODING, &cert->pCertInfo->Subject, CERT_X500_NAME_STR,
+                       name.data(), length);
+        name.resize(length - 1);
+        signer = win32::narrow(name);
+      }
+    }
+  }
+  trust.dwStateAction = WTD_STATEACTION_CLOSE;
+  WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
+  return signer;
+}
+
+}  // namespace platform
