@@ -25,6 +25,8 @@ using platform::Rect;
 
 class FormsLayoutTest : public ::testing::Test {
  protected:
+  // The forms log while they are set up: into the test's own folder.
+  void SetUp() override { rt.log.setPath(fakePlatform.system().tempFolder() + "log.txt"); }
   fake::FakeForm& fakeForm(platform::Form& form) {
     auto* found = fakePlatform.windows().find<fake::FakeForm>(form.handle());
     EXPECT_NE(found, nullptr);
