@@ -197,8 +197,11 @@ TEST_F(UpdateWorkerTest, FailuresLeaveTheStateFileAsItWas) {
     w.Execute();
     const auto s = w.status();
     EXPECT_EQ(s.FState, c.state);
-    if (!c.text.empty()) EXPECT_EQ(s.FStatusText, c.text);
-    if (c.text.empty()) EXPECT_TRUE(s.FStatusText.starts_with("版本检查异常:")) << s.FStatusText;
+    if (c.text.empty()) {
+      EXPECT_TRUE(s.FStatusText.starts_with("版本检查异常:")) << s.FStatusText;
+    } else {
+      EXPECT_EQ(s.FStatusText, c.text);
+    }
     EXPECT_EQ(testfiles::read(dir + "param.ini"), "[param]\r\ngx=1\r\n");
     EXPECT_FALSE(std::filesystem::exists(fake::toPath(dir + "aa_4711.zqx_orvu.kestro.tmp")));
     EXPECT_FALSE(r.update.copyOnExit());
