@@ -31,14 +31,9 @@ std::uint32_t crcOf(const unsigned char* data, std::size_t length) {
 }  // namespace
 
 CrcResult bufferCrc32(const void* data, std::size_t length) {
-  std::vector<unsigned char> copy;
-  try {
-    copy.resize(length);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
-  if (length) std::memcpy(copy.data(), data, length);
-  return {true, crcOf(copy.data(), length)};
+  // Computed in place: a private copy of the bytes would give the same value
+  // at the cost of a second buffer as large as the download.
+  return {true, crcOf(static_cast<const unsigned char*>(data), length)};
 }
 
 CrcResult fileCrc32(const std::string& path) {

@@ -12,7 +12,7 @@ struct CrcResult {
   std::uint32_t value = 0;
 };
 
-// CRC-32 of a private copy of the bytes; not ok when the copy cannot be had.
+// CRC-32 of the bytes.
 CrcResult bufferCrc32(const void* data, std::size_t length);
 // CRC-32 of a whole file read at once (an empty file gives 0); not ok when it
 // cannot be opened or read. Other processes may keep reading and writing it.
