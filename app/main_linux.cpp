@@ -1,0 +1,21 @@
+// The Linux program entry: the GTK platform, the launcher, and SIGTERM/SIGINT
+// turned into an orderly end of the message loop (the exit steps still run).
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "platform/gtk/gtk_platform.h"
+#include "platform/posix/embedded_resources.h"
+#include "platform/posix/termination_signals.h"
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  platform::gtk::GtkPlatform platform(platform::posix::embeddedResources());
+  platform::Application& app = platform.application();
+  const platform::posix::TerminationSignals signals(
+      [&app](int /*signal*/) { app.post([&app] { app.terminate(); }); });
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return launcher::runLauncher(platform, arguments);
+}

@@ -1,0 +1,212 @@
+#include "devsite/dev_site.h"
+
+#include <httplib.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/checksum.h"
+#include "devsite/site_pages.h"
+
+namespace devsite {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kHtml = "text/html; charset=utf-8";
+
+// Built-in content when no root folder is given.
+const std::map<std::string, std::string>& sampleContent() {
+  static const std::map<std::string, std::string> files{
+      {"res/config.xml", "<config><zone>1</zone></config>\n"},
+      {"res/ui/skin.txt", "skin: salt\n"},
+      {"res/map/0001.dat", std::string(4096, 'm')},
+  };
+  return files;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string crcText(const std::string& data) {
+  const auto crc = ::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()),
+                           static_cast<uInt>(data.size()));
+  return launcher::checksumText(static_cast<std::uint32_t>(crc));
+}
+
+// A path below root, or empty when the request leaves it.
+fs::path inside(const fs::path& root, const std::string& relative) {
+  const fs::path full = (root / relative).lexically_normal();
+  const std::string base = root.lexically_normal().string();
+  if (full.string().compare(0, base.size(), base) != 0 || relative.find("..") != std::string::npos)
+    return {};
+  return full;
+}
+
+std::string param(const httplib::Request& request, const char* key, const char* fallback = "") {
+  return request.has_param(key) ? request.get_param_value(key) : std::string(fallback);
+}
+
+}  // namespace
+
+std::string encodeChecksumList(const std::map<std::string, std::string>& entries) {
+  std::string raw;
+  for (const auto& [key, value] : entries) {
+    for (const std::string* text : {&key, &value}) {
+      raw += static_cast<char>(text->size());
+      raw += *text;
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+           reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+  packed.resize(size);
+  return packed;
+}
+
+struct DevSite::Server {
+  httplib::Server http;
+};
+
+DevSite::DevSite(Options options)
+    : options_(std::move(options)), server_(std::make_unique<Server>()) {
+  setUp();
+}
+
+DevSite::~DevSite() { stop(); }
+
+void DevSite::setUp() {
+  httplib::Server& http = server_->http;
+  const Options& o = options_;
+  // Address reuse only: with port reuse a second site would share the port
+  // instead of being refused.
+  http.set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+
+  http.set_pre_routing_handler([&o](const httplib::Request& request, httplib::Response& response) {
+    const std::string scenario =
+        request.has_param("scenario") ? request.get_param_value("scenario") : o.scenario;
+    if (scenario == "slow") std::this_thread::sleep_for(std::chrono::milliseconds(o.delayMs));
+    if (scenario == "fail" || scenario == "notfound") {
+      response.status = scenario == "fail" ? 500 : 404;
+      response.set_content(scenario == "fail" ? "server error" : "not found", "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  http.Get("/mini/login.html", [&o](const httplib::Request& request, httplib::Response& response) {
+    const std::string scenario = param(request, "scenario", o.scenario.c_str());
+    response.set_content(pages::login(request.get_header_value("Host"),
+                                      param(request, "pid", "orvu"), scenario == "auto"),
+                         kHtml);
+  });
+  http.Get(
+      "/kestro_gameboot.php", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(
+            pages::game(request.get_header_value("Host"), param(request, "zoneid", "1"),
+                        param(request, "pid"), param(request, "qid"), param(request, "command")),
+            kHtml);
+      });
+  http.Get("/client_command.html",
+           [](const httplib::Request& request, httplib::Response& response) {
+             std::string query;
+             for (const auto& [key, value] : request.params)
+               query += (query.empty() ? "" : "&") + key + "=" + value;
+             response.set_content(pages::clientCommand(query), kHtml);
+           });
+  http.Get(R"(/zqxloginexeweb/([A-Za-z0-9_]+)/loginver2\.html)",
+           [&o](const httplib::Request&, httplib::Response& response) {
+             const fs::path file = fs::path(o.root) / "version.txt";
+             const std::string answer =
+                 !o.root.empty() && fs::exists(file) ? readFile(file) : o.versionAnswer;
+             response.set_content(answer, "text/html; charset=utf-8");
+           });
+  http.Get(R"(/download/(.+))", [&o](const httplib::Request& request, httplib::Response& response) {
+    const fs::path file = o.root.empty()
+                              ? fs::path{}
+                              : inside(fs::path(o.root) / "download", request.matches[1].str());
+    if (file.empty() || !fs::is_regular_file(file)) {
+      response.status = 404;
+      return;
+    }
+    response.set_content(readFile(file), "application/octet-stream");
+  });
+  http.Get("/serverinfo.xml", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_content(pages::serverInfo(param(request, "zoneid", "1")),
+                         "text/xml; charset=utf-8");
+  });
+  http.Get("/checkflashver/zqx_checkflashver.php", [&o](const httplib::Request& request,
+                                                        httplib::Response& response) {
+    const std::string scenario = param(request, "scenario", o.scenario.c_str());
+    response.set_content(
+        pages::flashCheck(request.get_header_value("Host"), scenario == "oldflash"), kHtml);
+  });
+  http.Get("/flashplayer/download.html", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(pages::flashDownload(), kHtml);
+  });
+  http.Get("/adreport.php", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("ok", "text/plain");
+  });
+  http.Get(R"(/content/(.+))", [&o](const httplib::Request& request, httplib::Response& response) {
+    const std::string path = request.matches[1].str();
+    std::map<std::string, std::string> files;
+    const fs::path contentRoot = fs::path(o.root) / "content";
+    if (!o.root.empty() && fs::is_directory(contentRoot)) {
+      for (const auto& entry : fs::recursive_directory_iterator(contentRoot))
+        if (entry.is_regular_file())
+          files[fs::relative(entry.path(), contentRoot).generic_string()] = readFile(entry.path());
+    } else {
+      files = sampleContent();
+    }
+    if (path == "updatelist.dat") {
+      std::map<std::string, std::string> sums;
+      for (const auto& [name, data] : files) sums[name] = crcText(data);
+      response.set_content(encodeChecksumList(sums), "application/octet-stream");
+      return;
+    }
+    const auto it = files.find(path);
+    if (it == files.end()) {
+      response.status = 404;
+      return;
+    }
+    response.set_content(it->second, "application/octet-stream");
+  });
+}
+
+bool DevSite::start() {
+  if (options_.port == 0) {
+    port_ = server_->http.bind_to_any_port(options_.host.c_str());
+    if (port_ <= 0) return false;
+  } else {
+    if (!server_->http.bind_to_port(options_.host.c_str(), options_.port)) return false;
+    port_ = options_.port;
+  }
+  thread_ = std::thread([this] { server_->http.listen_after_bind(); });
+  // A stop() before the loop runs would be lost: wait until it runs.
+  for (int i = 0; i < 5000 && !server_->http.is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
+}
+
+void DevSite::wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void DevSite::requestStop() { server_->http.stop(); }
+
+void DevSite::stop() {
+  server_->http.stop();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+}  // namespace devsite

@@ -1,0 +1,73 @@
+// The development site: a small HTTP server on the loopback interface that
+// plays the operator's game site and the maker's update and content server,
+// for development, demonstrations and tests.
+//
+// Paths (HOST is the address the request came to):
+//   /mini/login.html?...            login page: a form whose submit goes to the game-boot address
+//   /kestro_gameboot.php?zoneid=..&pid=..&qid=..   game page of that zone; its buttons send
+//                                   client commands with window.open and return to the login page;
+//                                   with command=<query> it sends that command itself on load
+//   /client_command.html?...        answer to a client command the browser lets through
+//   /zqxloginexeweb/<tag>/loginver2.html   the version answer (configurable)
+//   /download/<file>                executable downloads, from <root>/download
+//   /serverinfo.xml?zoneid=..       server-info XML of a zone
+//   /checkflashver/zqx_checkflashver.php   Flash check page (scenario "oldflash": too old)
+//   /adreport.php?...               ad report; answers "ok"
+//   /content/<path>                 content server files, from <root>/content or built-in samples
+//   /content/updatelist.dat         checksum list of the content files (zlib, length-prefixed)
+//
+// Scenario switches, for every request as the query parameter "scenario" or
+// for the whole run as an option: "slow" (answer after the delay), "fail"
+// (status 500), "notfound" (status 404), "auto" (the login page submits
+// itself: the player is sent on without a click), "oldflash".
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace devsite {
+
+struct Options {
+  std::string host = "127.0.0.1";
+  int port = 18090;  // 0: any free port
+  std::string root;  // folder with download/, content/ and version.txt; empty: built-in only
+  std::string scenario;
+  std::uint32_t delayMs = 3000;  // the "slow" scenario's delay
+  std::string versionAnswer;     // used when <root>/version.txt does not exist
+};
+
+// The checksum list format of the content server: a zlib stream of records,
+// key then value, each one length byte followed by that many bytes.
+std::string encodeChecksumList(const std::map<std::string, std::string>& entries);
+
+class DevSite {
+ public:
+  explicit DevSite(Options options);
+  ~DevSite();
+  DevSite(const DevSite&) = delete;
+  DevSite& operator=(const DevSite&) = delete;
+
+  // Binds and serves on a background thread; false when the port is taken.
+  bool start();
+  // Waits until the server stops (stop() from another thread or a signal).
+  void wait();
+  void stop();
+  // Asks the server to stop, from any thread (a signal watcher); wait() returns.
+  void requestStop();
+  int port() const { return port_; }
+
+ private:
+  struct Server;
+  void setUp();
+
+  Options options_;
+  std::unique_ptr<Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+}  // namespace devsite

@@ -1,0 +1,135 @@
+#include "devsite/site_pages.h"
+
+#include <string_view>
+
+namespace devsite::pages {
+namespace {
+
+// Escapes text for HTML element content and attribute values.
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+constexpr std::string_view kStyle = R"(<style>
+html,body{margin:0;height:100%;overflow:hidden}
+body{background:linear-gradient(#10293b,#08141e);color:#f4e6c4;
+  font-family:"Noto Sans CJK SC","WenQuanYi Micro Hei","DejaVu Sans",sans-serif;font-size:15px}
+.card{position:absolute;left:50%;top:50%;transform:translate(-50%,-50%);width:360px;padding:26px 30px;
+  background:rgba(20,48,68,.92);border:2px solid #cea962;border-radius:14px;box-shadow:0 6px 24px #000a}
+h1{margin:0 0 16px;font-size:22px;color:#e9c983;text-align:center;letter-spacing:2px}
+label{display:block;margin:10px 0 4px;color:#bcd3de}
+input,select{width:100%;box-sizing:border-box;padding:7px 9px;border-radius:6px;border:1px solid #55788c;
+  background:#0b1c28;color:#f4e6c4;font-size:15px;-webkit-appearance:none;appearance:none}
+button,.button{display:inline-block;margin-top:18px;width:100%;padding:9px;border:0;border-radius:7px;
+  background:linear-gradient(#e0b868,#a8792e);color:#2a1608;font-weight:bold;font-size:16px;
+  cursor:pointer;text-align:center;text-decoration:none}
+.row{display:flex;gap:10px}.row .button{flex:1}
+.note{margin-top:12px;font-size:12px;color:#7f9aa8;text-align:center}
+</style>)";
+
+}  // namespace
+
+std::string login(const std::string& host, const std::string& pid, bool autoSubmit) {
+  std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>盐泽 · 登录</title>";
+  html += kStyle;
+  html += R"(</head><body><div class="card"><h1>盐泽 · 登录</h1>
+<form id="loginform" name="loginform" method="get" action="http://)" +
+          escaped(host) + R"(/kestro_gameboot.php">
+<label for="username">账号</label><input id="username" name="username" value="player01">
+<label for="password">密码</label><input id="password" name="password" type="password" value="secret">
+<label for="zoneid">服务器</label><select id="zoneid" name="zoneid">
+<option value="1">1区 潮汐</option><option value="2">2区 盐湖</option><option value="3">3区 白沙</option>
+</select>
+<input type="hidden" name="pid" value=")" +
+          escaped(pid) + R"("><input type="hidden" name="qid" value="1001">
+<button id="enter" type="submit">进入游戏</button></form>
+<div class="note">开发站点 · development site</div></div>)";
+  if (autoSubmit)
+    html +=
+        "<script>window.addEventListener('load',function(){setTimeout(function(){"
+        "document.getElementById('loginform').submit();},300);});</script>";
+  html += "</body></html>";
+  return html;
+}
+
+std::string game(const std::string& host, const std::string& zone, const std::string& pid,
+                 const std::string& qid, const std::string& autoCommand) {
+  const std::string h = escaped(host);
+  const std::string z = escaped(zone);
+  const auto command = [](const char* id, const std::string& query, const char* caption) {
+    return std::string("<a class=\"button\" id=\"") + id + "\" href=\"javascript:send('" + query +
+           "')\">" + caption + "</a>";
+  };
+  std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>盐泽 " + z + "区</title>";
+  html += kStyle;
+  html += "<script>function send(query){window.open('http://" + h +
+          "/client_command.html?'+query);}</script></head><body>";
+  html += "<div class=\"card\" style=\"width:460px\"><h1>盐泽 · " + z + "区</h1>";
+  html += "<p id=\"zone\" data-zone=\"" + z + "\" data-pid=\"" + escaped(pid) + "\" data-qid=\"" +
+          escaped(qid) + "\">游戏页面（开发站点）。下面的按钮向登录器发送客户端命令。</p>";
+  html += "<div class=\"row\">" + command("full", "screen=full", "全屏") +
+          command("fixed", "screen=1024*768", "1024×768") +
+          command("free", "screen=free", "自由大小") + "</div>";
+  html += "<div class=\"row\">" +
+          command("name", "server=" + z + "&amp;playername=player01", "报告角色") +
+          "<a class=\"button\" id=\"back\" href=\"http://" + h +
+          "/mini/login.html?\">返回登录</a></div></div>";
+  if (!autoCommand.empty()) {
+    std::string quoted;
+    for (const char c : autoCommand)
+      if (c != '\'' && c != '\\' && c != '<') quoted += c;
+    html += "<script>window.addEventListener('load',function(){send('" + quoted + "');});</script>";
+  }
+  html += "</body></html>";
+  return html;
+}
+
+std::string clientCommand(const std::string& query) {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>client command: " +
+         escaped(query) + "</body></html>";
+}
+
+std::string serverInfo(const std::string& zone) {
+  return "<?xml version=\"1.0\" "
+         "encoding=\"utf-8\"?>\n<serverinfo><code>1</code><server_name>盐泽 " +
+         escaped(zone) + "区 · 开发服</server_name></serverinfo>\n";
+}
+
+std::string flashCheck(const std::string& host, bool tooOld) {
+  std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>flash check";
+  if (tooOld)
+    html += "<script>location.href='http://" + escaped(host) +
+            "/flashplayer/download.html?fls_v=11.2&fls_rv=11,2,202,235%20debug';</script>";
+  return html + "</body></html>";
+}
+
+std::string flashDownload() {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>flash player "
+         "download</body></html>";
+}
+
+}  // namespace devsite::pages

@@ -1,0 +1,447 @@
+#include "platform/gtk/gtk_application.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include "platform/gtk/x11_window.h"
+
+namespace platform::gtk {
+
+// ---- HandleTable ----
+
+WindowHandle HandleTable::add(GtkWidget* widget, WindowHandle parent, Kind kind, Text className) {
+  const WindowHandle handle = next_++;
+  entries_[handle] = Entry{widget, parent, kind, std::move(className)};
+  if (widget != nullptr) byWidget_[widget] = handle;
+  return handle;
+}
+
+void HandleTable::remove(WindowHandle handle) {
+  const auto it = entries_.find(handle);
+  if (it == entries_.end()) return;
+  if (it->second.widget != nullptr) byWidget_.erase(it->second.widget);
+  entries_.erase(it);
+}
+
+const HandleTable::Entry* HandleTable::find(WindowHandle handle) const {
+  const auto it = entries_.find(handle);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+WindowHandle HandleTable::owning(GtkWidget* widget) const {
+  for (GtkWidget* w = widget; w != nullptr; w = gtk_widget_get_parent(w)) {
+    const auto it = byWidget_.find(w);
+    if (it != byWidget_.end()) return it->second;
+  }
+  return 0;
+}
+
+WindowHandle HandleTable::formWithClass(const Text& className) const {
+  for (const auto& [handle, entry] : entries_)
+    if (entry.kind == Kind::Form && entry.className == className) return handle;
+  return 0;
+}
+
+WindowHandle HandleTable::formOf(GtkWindow* window) const {
+  const auto it = byWidget_.find(GTK_WIDGET(window));
+  return it == byWidget_.end() ? 0 : it->second;
+}
+
+// ---- Timers ----
+
+namespace {
+
+// A GLib timeout. Interval 0 never fires, as with a Windows timer.
+class GtkTimer final : public Timer {
+ public:
+  explicit GtkTimer(GtkApp& app) : app_(app) {}
+  ~GtkTimer() override {
+    *alive_ = false;
+    stop();
+  }
+  void setInterval(std::uint32_t milliseconds) override {
+    interval_ = milliseconds;
+    restart();
+  }
+  std::uint32_t interval() const override { return interval_; }
+  void setEnabled(bool enabled) override {
+    enabled_ = enabled;
+    restart();
+  }
+  bool enabled() const override { return enabled_; }
+  void setOnTimer(std::function<void()> handler) override { handler_ = std::move(handler); }
+
+ private:
+  void stop() {
+    if (source_ != 0) g_source_remove(source_);
+    source_ = 0;
+  }
+  void restart() {
+    stop();
+    if (enabled_ && interval_ > 0) source_ = g_timeout_add(interval_, &GtkTimer::fire, this);
+  }
+  static gboolean fire(gpointer data) {
+    auto* self = static_cast<GtkTimer*>(data);
+    const std::shared_ptr<bool> alive = self->alive_;
+    const guint me = self->source_;
+    std::function<void()> handler = self->handler_;
+    if (handler) self->app_.guarded(handler);
+    // The handler may have destroyed or restarted this timer.
+    if (!*alive || self->source_ != me) return G_SOURCE_REMOVE;
+    return G_SOURCE_CONTINUE;
+  }
+
+  GtkApp& app_;
+  std::uint32_t interval_ = 1000;
+  bool enabled_ = true;
+  guint source_ = 0;
+  std::function<void()> handler_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Win32 virtual-key code of a GDK key; 0 for keys the core never asks about.
+std::uint32_t virtualKeyOf(guint keyval) {
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F24) return 0x70 + (keyval - GDK_KEY_F1);
+  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return 'A' + (keyval - GDK_KEY_a);
+  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return 'A' + (keyval - GDK_KEY_A);
+  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return '0' + (keyval - GDK_KEY_0);
+  switch (keyval) {
+    case GDK_KEY_BackSpace:
+      return 0x08;
+    case GDK_KEY_Tab:
+      return 0x09;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+      return 0x0D;
+    case GDK_KEY_Escape:
+      return 0x1B;
+    case GDK_KEY_Left:
+      return 0x25;
+    case GDK_KEY_Up:
+      return 0x26;
+    case GDK_KEY_Right:
+      return 0x27;
+    case GDK_KEY_Down:
+      return 0x28;
+    case GDK_KEY_Delete:
+      return 0x2E;
+    default:
+      return 0;
+  }
+}
+
+std::intptr_t makeLParam(int x, int y) {
+  return static_cast<std::intptr_t>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) |
+                                    static_cast<std::uint32_t>(x & 0xFFFF));
+}
+
+}  // namespace
+
+// ---- GtkApp ----
+
+GtkApp::GtkApp() : loop_(g_main_loop_new(nullptr, FALSE)) {
+  handle_ = handles_.add(nullptr, 0, HandleTable::Kind::Application);
+  hotKeys_ =
+      std::make_unique<X11HotKeys>([this](int id, std::uint32_t modifiers, std::uint32_t vk) {
+        Message message{handle_,
+                        msg::HotKey,
+                        static_cast<std::uintptr_t>(id),
+                        static_cast<std::intptr_t>((vk << 16) | modifiers),
+                        {}};
+        // Nothing dispatches WM_HOTKEY further: the filter is its handler.
+        retrieve(message);
+      });
+}
+
+GtkApp::~GtkApp() {
+  hotKeys_.reset();
+  {
+    std::lock_guard lock(postedMutex_);
+    if (postedSource_ != 0) g_source_remove(postedSource_);
+    postedSource_ = 0;
+  }
+  g_main_loop_unref(loop_);
+}
+
+void GtkApp::run() {
+  if (terminated_) return;
+  if (showMainForm_ && mainForm_ != nullptr) guarded([this] { mainForm_->show(); });
+  if (!terminated_) g_main_loop_run(loop_);
+}
+
+void GtkApp::terminate() {
+  terminated_ = true;
+  if (g_main_loop_is_running(loop_)) g_main_loop_quit(loop_);
+}
+
+void GtkApp::post(std::function<void()> call) {
+  std::lock_guard lock(postedMutex_);
+  posted_.push_back(std::move(call));
+  if (postedSource_ == 0) postedSource_ = g_idle_add(&GtkApp::drainPosted, this);
+}
+
+gboolean GtkApp::drainPosted(gpointer data) {
+  auto* self = static_cast<GtkApp*>(data);
+  std::deque<std::function<void()>> calls;
+  {
+    std::lock_guard lock(self->postedMutex_);
+    calls.swap(self->posted_);
+    self->postedSource_ = 0;
+  }
+  for (auto& call : calls) self->guarded(call);
+  return G_SOURCE_REMOVE;
+}
+
+std::unique_ptr<Timer> GtkApp::createTimer() { return std::make_unique<GtkTimer>(*this); }
+
+void GtkApp::guarded(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::exception& error) {
+    if (exceptionHandler_) {
+      try {
+        exceptionHandler_(error);
+      } catch (...) {
+      }
+    }
+  } catch (...) {
+    // Anything else escaping a handler is dropped as well.
+  }
+}
+
+HookHandle GtkApp::installGetMessageHook(GetMessageHook hook) {
+  const HookHandle handle = nextHook_++;
+  hooks_.emplace_back(handle, std::make_shared<GetMessageHook>(std::move(hook)));
+  return handle;
+}
+
+bool GtkApp::removeGetMessageHook(HookHandle hook) {
+  for (auto it = hooks_.begin(); it != hooks_.end(); ++it) {
+    if (it->first == hook) {
+      hooks_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::intptr_t GtkApp::callHookAt(std::size_t index, int code, std::uintptr_t wParam,
+                                 Message* message) {
+  const HookPtr hook = hooks_[index].second;  // a hook may remove itself
+  return (*hook)(code, wParam, message);
+}
+
+std::intptr_t GtkApp::callNextHook(HookHandle hook, int code, std::uintptr_t wParam,
+                                   Message* message) {
+  // The chain runs from the last installed hook to the first.
+  for (std::size_t i = hooks_.size(); i-- > 0;) {
+    if (hooks_[i].first != hook) continue;
+    if (i == 0) return 0;
+    return callHookAt(i - 1, code, wParam, message);
+  }
+  return 0;
+}
+
+bool GtkApp::retrieve(Message& message) {
+  constexpr int kHcAction = 0;
+  constexpr std::uintptr_t kPmRemove = 1;
+  if (!hooks_.empty())
+    guarded([&] { callHookAt(hooks_.size() - 1, kHcAction, kPmRemove, &message); });
+  if (message.message == msg::Null) return false;
+  bool handled = false;
+  browserTook_ = false;
+  if (filter_) guarded([&] { filter_(message, handled); });
+  return !handled || browserTook_;
+}
+
+void GtkApp::watchEvents(GtkWidget* widget, bool keys) {
+  gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+  for (const char* signal : {"button-press-event", "button-release-event"})
+    g_signal_connect(widget, signal, G_CALLBACK(&GtkApp::onEvent), this);
+  if (!keys) return;
+  gtk_widget_add_events(widget, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+  for (const char* signal : {"key-press-event", "key-release-event"})
+    g_signal_connect(widget, signal, G_CALLBACK(&GtkApp::onEvent), this);
+}
+
+// The message a GDK event stands for, aimed at the registered widget that
+// owns the event's window (or the focus, for keys); the event goes on to GTK
+// only when the message may be dispatched.
+gboolean GtkApp::onEvent(GtkWidget* widget, GdkEvent* event, gpointer data) {
+  auto* self = static_cast<GtkApp*>(data);
+  // A button event bubbling from a browser to its window was seen there
+  // already: it is known by its address and time.
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  const guint32 time = gdk_event_get_time(event);
+  if (widget == toplevel && g_object_get_data(G_OBJECT(widget), "launcher-seen") == event &&
+      GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(widget), "launcher-seen-time")) == time)
+    return FALSE;
+  g_object_set_data(G_OBJECT(toplevel), "launcher-seen", event);
+  g_object_set_data(G_OBJECT(toplevel), "launcher-seen-time", GUINT_TO_POINTER(time));
+
+  Message message;
+  GtkWidget* target = widget;
+  switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE: {
+      const GdkEventButton& b = event->button;
+      const bool press = event->type != GDK_BUTTON_RELEASE;
+      if (b.button == 1)
+        message.message = event->type == GDK_2BUTTON_PRESS ? msg::LButtonDblClk
+                          : press                          ? msg::LButtonDown
+                                                           : msg::LButtonUp;
+      else if (b.button == 3)
+        message.message = press ? msg::RButtonDown : msg::RButtonUp;
+      else
+        return FALSE;
+      gpointer owner = nullptr;
+      gdk_window_get_user_data(b.window, &owner);
+      if (owner != nullptr) target = GTK_WIDGET(owner);
+      message.pt = Point{static_cast<int>(b.x_root), static_cast<int>(b.y_root)};
+      break;
+    }
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE: {
+      const std::uint32_t vk = virtualKeyOf(event->key.keyval);
+      if (vk == 0) return FALSE;
+      message.message = event->type == GDK_KEY_PRESS ? msg::KeyDown : msg::KeyUp;
+      message.wParam = vk;
+      if (GTK_IS_WINDOW(widget)) {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
+        if (focus != nullptr) target = focus;
+      }
+      break;
+    }
+    default:
+      return FALSE;
+  }
+  message.window = self->handles_.owning(target);
+  if (const auto* entry = self->handles_.find(message.window);
+      entry != nullptr && entry->widget != nullptr && event->type != GDK_KEY_PRESS &&
+      event->type != GDK_KEY_RELEASE) {
+    // Client coordinates of the target control.
+    GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(entry->widget));
+    int ox = 0;
+    int oy = 0;
+    if (top != nullptr) gdk_window_get_origin(top, &ox, &oy);
+    int cx = 0;
+    int cy = 0;
+    gtk_widget_translate_coordinates(entry->widget, gtk_widget_get_toplevel(entry->widget), 0, 0,
+                                     &cx, &cy);
+    message.lParam = makeLParam(message.pt.x - ox - cx, message.pt.y - oy - cy);
+  }
+  return self->retrieve(message) ? FALSE : TRUE;
+}
+
+std::uint16_t GtkApp::globalAddAtom(const Text& name) {
+  const auto it = atoms_.find(name);
+  if (it != atoms_.end()) return it->second;
+  const auto atom = static_cast<std::uint16_t>(0xC000 + atoms_.size());
+  atoms_[name] = atom;
+  return atom;
+}
+
+bool GtkApp::registerHotKey(WindowHandle /*window*/, int id, std::uint32_t modifiers,
+                            std::uint32_t virtualKey) {
+  return hotKeys_->add(id, modifiers, virtualKey);
+}
+
+bool GtkApp::unregisterHotKey(WindowHandle /*window*/, int id) { return hotKeys_->remove(id); }
+
+void GtkApp::setMainForm(Form& form) {
+  mainForm_ = &form;
+  applyTaskbarHint();
+}
+
+void GtkApp::setMainFormOnTaskbar(bool onTaskbar) {
+  mainFormOnTaskbar_ = onTaskbar;
+  applyTaskbarHint();
+}
+
+void GtkApp::applyTaskbarHint() {
+  if (mainForm_ == nullptr) return;
+  const auto* entry = handles_.find(mainForm_->handle());
+  if (entry != nullptr && entry->widget != nullptr && GTK_IS_WINDOW(entry->widget))
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(entry->widget), !mainFormOnTaskbar_);
+}
+
+void GtkApp::setTitle(const Text& title) {
+  title_ = title;
+  g_set_application_name(title.c_str());
+}
+
+void GtkApp::minimize() {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* l = windows; l != nullptr; l = l->next)
+    if (handles_.formOf(GTK_WINDOW(l->data)) != 0 && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      gtk_window_iconify(GTK_WINDOW(l->data));
+  g_list_free(windows);
+}
+
+void GtkApp::restore() {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* l = windows; l != nullptr; l = l->next)
+    if (handles_.formOf(GTK_WINDOW(l->data)) != 0 && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      gtk_window_deiconify(GTK_WINDOW(l->data));
+  g_list_free(windows);
+}
+
+MessageBoxResult GtkApp::messageBox(const Text& text, const Text& caption,
+                                    MessageBoxButtons buttons, MessageBoxIcon icon,
+                                    WindowHandle owner) {
+  GtkWindow* parent = nullptr;
+  if (const auto* entry = handles_.find(owner != 0 ? owner : foregroundWindow());
+      entry != nullptr && entry->widget != nullptr && GTK_IS_WINDOW(entry->widget))
+    parent = GTK_WINDOW(entry->widget);
+  const GtkMessageType type = icon == MessageBoxIcon::Information ? GTK_MESSAGE_INFO
+                              : icon == MessageBoxIcon::Question  ? GTK_MESSAGE_QUESTION
+                              : icon == MessageBoxIcon::Warning   ? GTK_MESSAGE_WARNING
+                              : icon == MessageBoxIcon::Error     ? GTK_MESSAGE_ERROR
+                                                                  : GTK_MESSAGE_OTHER;
+  const GtkButtonsType set = buttons == MessageBoxButtons::OkCancel ? GTK_BUTTONS_OK_CANCEL
+                             : buttons == MessageBoxButtons::YesNo  ? GTK_BUTTONS_YES_NO
+                                                                    : GTK_BUTTONS_OK;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, set, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  switch (response) {
+    case GTK_RESPONSE_OK:
+      return MessageBoxResult::Ok;
+    case GTK_RESPONSE_YES:
+      return MessageBoxResult::Yes;
+    case GTK_RESPONSE_NO:
+      return MessageBoxResult::No;
+    default:
+      // Closing the box answers as its escape button would.
+      if (buttons == MessageBoxButtons::YesNo) return MessageBoxResult::No;
+      return buttons == MessageBoxButtons::Ok ? MessageBoxResult::Ok : MessageBoxResult::Cancel;
+  }
+}
+
+std::uint32_t GtkApp::tickCount() const {
+  return static_cast<std::uint32_t>(g_get_monotonic_time() / 1000);
+}
+
+WindowHandle GtkApp::findWindowByClass(const Text& className) const {
+  if (const WindowHandle own = handles_.formWithClass(className); own != 0) return own;
+  return findX11WindowByClass(className);
+}
+
+WindowHandle GtkApp::parentWindow(WindowHandle window) const {
+  const auto* entry = handles_.find(window);
+  return entry == nullptr ? 0 : entry->parent;
+}
+
+WindowHandle GtkApp::foregroundWindow() const {
+  WindowHandle found = 0;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* l = windows; l != nullptr && found == 0; l = l->next)
+    if (gtk_window_is_active(GTK_WINDOW(l->data))) found = handles_.formOf(GTK_WINDOW(l->data));
+  g_list_free(windows);
+  return found;
+}
+
+}  // namespace platform::gtk

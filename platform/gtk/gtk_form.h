@@ -1,0 +1,108 @@
+// A form on GTK: a top-level GtkWindow holding a GtkFixed on which its
+// controls sit at client coordinates.
+#pragma once
+
+#include <cairo.h>
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/forms.h"
+#include "platform/gtk/gtk_application.h"
+#include "platform/gtk/gtk_browser.h"
+
+namespace platform::gtk {
+
+class GtkForm final : public Form {
+ public:
+  GtkForm(GtkApp& app, BrowserGroup& browsers, const FormStyle& style);
+  ~GtkForm() override;
+  GtkForm(const GtkForm&) = delete;
+  GtkForm& operator=(const GtkForm&) = delete;
+
+  WindowHandle handle() const override { return handle_; }
+  void setBounds(const Rect& bounds) override;
+  Rect bounds() const override { return bounds_; }
+  void setVisible(bool visible) override;
+  bool visible() const override { return gtk_widget_get_visible(window_); }
+  void setEnabled(bool enabled) override { gtk_widget_set_sensitive(window_, enabled); }
+  bool enabled() const override { return gtk_widget_get_sensitive(window_); }
+  void setHint(const Text& hint) override;
+
+  void setCaption(const Text& caption) override;
+  Text caption() const override { return caption_; }
+  void setEvents(FormEvents events) override { events_ = std::move(events); }
+
+  void show() override;
+  void hide() override;
+  void close() override;
+  bool showing() const override;
+
+  void setWindowState(WindowState state) override;
+  WindowState windowState() const override { return state_; }
+  void setZOrder(ZOrder order, bool activate = false) override;
+  bool topmost() const override { return topmost_; }
+  void bringToForeground() override;
+  void setDoubleBuffered(bool) override {}  // GTK always draws double-buffered
+  Size clientSize() const override { return {bounds_.width, bounds_.height}; }
+
+  Size setLayeredPicture(const Bytes& png, std::uint8_t opacity) override;
+  void beginMoveDrag() override;
+
+  std::unique_ptr<Label> createLabel(const Rect& bounds) override;
+  std::unique_ptr<ImageButton> createImageButton(const Rect& bounds) override;
+  std::unique_ptr<ProgressBar> createProgressBar(const Rect& bounds) override;
+  std::unique_ptr<Edit> createEdit(const Rect& bounds) override;
+  std::unique_ptr<CheckBox> createCheckBox(const Rect& bounds) override;
+  std::unique_ptr<Button> createButton(const Rect& bounds) override;
+  std::unique_ptr<Memo> createMemo(const Rect& bounds) override;
+  std::unique_ptr<Image> createImage(const Rect& bounds) override;
+  std::unique_ptr<Browser> createBrowser(const Rect& bounds) override;
+  std::unique_ptr<PopupMenu> createPopupMenu() override;
+  std::unique_ptr<TrayIcon> createTrayIcon() override;
+
+ private:
+  ControlSite site() { return ControlSite{app_, GTK_FIXED(fixed_), handle_}; }
+  bool composited() const;
+  void updateShape();
+  void scheduleShape();
+  void fire(const std::function<void()>& handler) {
+    if (handler) app_.guarded(handler);
+  }
+  static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer self);
+  static gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer self);
+  static gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
+  static void onRealize(GtkWidget*, gpointer self);
+
+  GtkApp& app_;
+  BrowserGroup& browsers_;
+  FormStyle style_;
+  GtkWidget* window_;
+  GtkWidget* fixed_;
+  WindowHandle handle_;
+  Rect bounds_;
+  Text caption_;
+  FormEvents events_;
+  WindowState state_ = WindowState::Normal;
+  bool topmost_ = false;
+  cairo_surface_t* picture_ = nullptr;  // the layered content
+  guint shapeSource_ = 0;
+  std::int64_t requestedAt_ = 0;  // when the last setBounds was asked for
+  Rect requested_;
+};
+
+class GtkWindowFactory final : public WindowFactory {
+ public:
+  explicit GtkWindowFactory(GtkApp& app) : app_(app) {}
+  std::unique_ptr<Form> createForm(const FormStyle& style) override;
+
+ private:
+  GtkApp& app_;
+  BrowserGroup browsers_;
+};
+
+}  // namespace platform::gtk

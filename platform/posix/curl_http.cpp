@@ -1,0 +1,149 @@
+// HTTP GET on libcurl: one easy handle per request, so calls from several
+// threads never share state.
+//
+//  [x] certificate verification on (libcurl's default trust store)
+//  [x] connect time-out; inactivity time-out measured by the progress
+//      callback in milliseconds, from the start of the request
+//  [x] cancel flag polled by the progress callback
+//  [x] redirects followed (at most 10), http and https only
+//  [x] progress: onBegin with the announced length at the first body byte,
+//      onWork after every received piece, onEnd on success
+//  [x] proxy from the environment, or none at all
+#include "platform/posix/curl_http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace platform::posix {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct EasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+// What the callbacks of one transfer share.
+struct Transfer {
+  CURL* handle = nullptr;
+  const HttpOptions* options = nullptr;
+  const HttpProgress* progress = nullptr;
+  Bytes body;
+  bool begun = false;
+  Clock::time_point lastActivity = Clock::now();
+  curl_off_t lastReceived = 0;
+  enum class Abort { None, Cancelled, Inactive } abort = Abort::None;
+};
+
+bool isSuccess(long status) { return status >= 200 && status < 300; }
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  long status = 0;
+  curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
+  t.body.insert(t.body.end(), data, data + length);
+  t.lastActivity = Clock::now();
+  if (!isSuccess(status)) return length;  // error pages are kept but not reported
+  if (!t.begun) {
+    t.begun = true;
+    curl_off_t total = -1;
+    curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    // Room for the announced body at once (within reason), so that a large
+    // download is not copied from buffer to buffer as it grows.
+    constexpr curl_off_t kMaxReserve = 256 * 1024 * 1024;
+    if (total > 0) t.body.reserve(static_cast<std::size_t>(std::min(total, kMaxReserve)));
+    if (t.progress->onBegin) t.progress->onBegin(total < 0 ? -1 : total);
+  }
+  if (t.progress->onWork) t.progress->onWork(static_cast<std::int64_t>(t.body.size()));
+  return length;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  auto& t = *static_cast<Transfer*>(user);
+  if (t.options->cancel != nullptr && t.options->cancel->load()) {
+    t.abort = Transfer::Abort::Cancelled;
+    return 1;
+  }
+  const auto now = Clock::now();
+  if (received != t.lastReceived) {
+    t.lastReceived = received;
+    t.lastActivity = now;
+  }
+  if (t.options->inactivityTimeoutMs > 0 &&
+      now - t.lastActivity >= std::chrono::milliseconds(t.options->inactivityTimeoutMs)) {
+    t.abort = Transfer::Abort::Inactive;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+CurlHttp::CurlHttp(Proxy proxy) : proxy_(proxy) { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+CurlHttp::~CurlHttp() { curl_global_cleanup(); }
+
+HttpResult CurlHttp::get(const Text& url, const HttpOptions& options,
+                         const HttpProgress& progress) {
+  HttpResult result;
+  EasyHandle easy(curl_easy_init());
+  if (!easy) {
+    result.error = "curl_easy_init failed";
+    return result;
+  }
+  CURL* h = easy.get();
+  Transfer transfer;
+  transfer.handle = h;
+  transfer.options = &options;
+  transfer.progress = &progress;
+  char errorText[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  // Web addresses only, also after a redirect: no file:// or other schemes.
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  if (proxy_ == Proxy::None) curl_easy_setopt(h, CURLOPT_PROXY, "");
+
+  const CURLcode code = curl_easy_perform(h);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  result.status = static_cast<int>(status);
+
+  if (code == CURLE_OK && isSuccess(status)) {
+    result.ok = true;
+    if (!transfer.begun && progress.onBegin) progress.onBegin(0);  // an empty body
+    result.body = std::move(transfer.body);
+    if (progress.onEnd) progress.onEnd();
+    return result;
+  }
+  if (transfer.abort == Transfer::Abort::Cancelled) {
+    result.error = "cancelled";
+  } else if (transfer.abort == Transfer::Abort::Inactive) {
+    result.error = "no data for " + std::to_string(options.inactivityTimeoutMs) + " ms";
+  } else if (code != CURLE_OK) {
+    result.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+  } else {
+    result.error = "HTTP status " + std::to_string(status);
+  }
+  return result;
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,265 @@
+// HTTP GET on WinHTTP in asynchronous mode: one session, connection and
+// request per call, the calling thread waiting for each completion. Waiting
+// this way lets the cancel flag and the inactivity time-out end a transfer at
+// any moment (a handle closed from another thread does not wake a blocked
+// synchronous call everywhere). Kept apart from every file that includes
+// wininet.h.
+//
+//  [x] connect time-out (WinHTTP's resolve and connect time-outs)
+//  [x] inactivity time-out: no completion for that long ends the transfer
+//  [x] cancel flag, polled every 20 ms while waiting
+//  [x] redirects followed (WinHTTP's default policy), no response caching
+//  [x] progress: onBegin with Content-Length (-1 when absent), onWork after
+//      every read, onEnd on success
+//  [x] proxy: the system's default, or none
+//  [x] certificate verification: WinHTTP's default for https
+#include "platform/win32/winhttp_http.h"
+
+// clang-format off
+#include <windows.h>
+#include <winhttp.h>
+// clang-format on
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/win32/wide.h"
+
+namespace platform::win32 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct InternetHandle {
+  HINTERNET handle = nullptr;
+  explicit InternetHandle(HINTERNET h) : handle(h) {}
+  ~InternetHandle() {
+    if (handle != nullptr) WinHttpCloseHandle(handle);
+  }
+  InternetHandle(const InternetHandle&) = delete;
+  InternetHandle& operator=(const InternetHandle&) = delete;
+  explicit operator bool() const { return handle != nullptr; }
+};
+
+std::string errorText(const char* step, DWORD code) {
+  if (code == ERROR_WINHTTP_TIMEOUT) return std::string(step) + ": timed out";
+  if (code == ERROR_WINHTTP_CANNOT_CONNECT) return std::string(step) + ": cannot connect";
+  return std::string(step) + " failed, error " + std::to_string(code);
+}
+
+// What the status callback reports to the waiting thread.
+struct Completion {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool completed = false;  // the pending operation has finished
+  DWORD error = 0;         // its error, 0 on success
+  DWORD bytesRead = 0;
+
+  void finish(DWORD errorCode, DWORD bytes) {
+    std::lock_guard lock(mutex);
+    completed = true;
+    error = errorCode;
+    bytesRead = bytes;
+    changed.notify_all();
+  }
+};
+
+// The callback's own reference to the Completion: WinHTTP may call back long
+// after the caller has gone (a cancelled read can stay blocked in WinHTTP
+// until its receive time-out), and HANDLE_CLOSING is the last call.
+using CallbackReference = std::shared_ptr<Completion>;
+
+void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+  auto* reference = reinterpret_cast<CallbackReference*>(context);
+  if (reference == nullptr) return;
+  Completion* c = reference->get();
+  switch (status) {
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+      c->finish(0, 0);
+      break;
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+      c->finish(0, length);
+      break;
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
+      const auto* result = static_cast<const WINHTTP_ASYNC_RESULT*>(info);
+      c->finish(result != nullptr && result->dwError != 0 ? result->dwError : ERROR_GEN_FAILURE, 0);
+      break;
+    }
+    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
+      // Takes back the reference that Request handed over.
+      std::unique_ptr<CallbackReference>{reference}.reset();
+      break;
+    default:
+      break;
+  }
+}
+
+// One asynchronous request and the waits for its completions.
+class Request {
+ public:
+  Request(HINTERNET handle, const HttpOptions& options) : handle_(handle), options_(options) {
+    auto reference = std::make_unique<CallbackReference>(completion_);
+    CallbackReference* context = reference.get();
+    if (WinHttpSetOption(handle_, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context)) &&
+        WinHttpSetStatusCallback(
+            handle_, &onStatus,
+            WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+            0) != WINHTTP_INVALID_STATUS_CALLBACK) {
+      reference.release();  // owned by the callback from now on
+    }
+  }
+  // The callback's reference keeps the Completion for calls still to come.
+  ~Request() { WinHttpCloseHandle(handle_); }
+  Request(const Request&) = delete;
+  Request& operator=(const Request&) = delete;
+
+  HINTERNET handle() const { return handle_; }
+
+  // Before starting an operation.
+  void arm() {
+    std::lock_guard lock(completion_->mutex);
+    completion_->completed = false;
+    completion_->error = 0;
+    completion_->bytesRead = 0;
+  }
+
+  // Waits for the armed operation. Empty on success, else the error text.
+  std::string wait(const char* step, DWORD& bytesRead) {
+    const auto limit = std::chrono::milliseconds(options_.inactivityTimeoutMs);
+    const auto start = Clock::now();
+    std::unique_lock lock(completion_->mutex);
+    while (!completion_->completed) {
+      if (options_.cancel != nullptr && options_.cancel->load()) return "cancelled";
+      if (options_.inactivityTimeoutMs > 0 && Clock::now() - start >= limit) {
+        return "no data for " + std::to_string(options_.inactivityTimeoutMs) + " ms";
+      }
+      completion_->changed.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    bytesRead = completion_->bytesRead;
+    return completion_->error == 0 ? std::string() : errorText(step, completion_->error);
+  }
+
+ private:
+  HINTERNET handle_;
+  const HttpOptions& options_;
+  std::shared_ptr<Completion> completion_ = std::make_shared<Completion>();
+};
+
+}  // namespace
+
+WinHttpHttp::WinHttpHttp(Proxy proxy) : proxy_(proxy) {}
+
+HttpResult WinHttpHttp::get(const Text& url, const HttpOptions& options,
+                            const HttpProgress& progress) {
+  HttpResult result;
+  std::wstring wideUrl = widen(url);
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof(parts);
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(wideUrl.c_str(), 0, 0, &parts)) {
+    result.error = errorText("WinHttpCrackUrl", GetLastError());
+    return result;
+  }
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
+    result.error = "not a web address";
+    return result;
+  }
+  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+  path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (path.empty()) path = L"/";
+
+  const DWORD access =
+      proxy_ == Proxy::None ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
+  InternetHandle session(WinHttpOpen(L"Mozilla/4.0", access, WINHTTP_NO_PROXY_NAME,
+                                     WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
+  if (!session) {
+    result.error = errorText("WinHttpOpen", GetLastError());
+    return result;
+  }
+  const int connectMs = static_cast<int>(options.connectTimeoutMs);
+  const int idleMs = static_cast<int>(options.inactivityTimeoutMs);
+  WinHttpSetTimeouts(session.handle, connectMs, connectMs, idleMs, idleMs);
+
+  InternetHandle connection(WinHttpConnect(session.handle, host.c_str(), parts.nPort, 0));
+  if (!connection) {
+    result.error = errorText("WinHttpConnect", GetLastError());
+    return result;
+  }
+  const DWORD flags =
+      WINHTTP_FLAG_REFRESH | (parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
+  HINTERNET handle = WinHttpOpenRequest(connection.handle, L"GET", path.c_str(), nullptr,
+                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
+  if (handle == nullptr) {
+    result.error = errorText("WinHttpOpenRequest", GetLastError());
+    return result;
+  }
+  Request request(handle, options);
+  DWORD read = 0;
+
+  request.arm();
+  if (!WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+                          0)) {
+    result.error = errorText("WinHttpSendRequest", GetLastError());
+    return result;
+  }
+  if (result.error = request.wait("WinHttpSendRequest", read); !result.error.empty()) {
+    return result;
+  }
+  request.arm();
+  if (!WinHttpReceiveResponse(handle, nullptr)) {
+    result.error = errorText("WinHttpReceiveResponse", GetLastError());
+    return result;
+  }
+  if (result.error = request.wait("WinHttpReceiveResponse", read); !result.error.empty()) {
+    return result;
+  }
+
+  DWORD status = 0;
+  DWORD size = sizeof(status);
+  if (!WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+    result.error = errorText("WinHttpQueryHeaders", GetLastError());
+    return result;
+  }
+  result.status = static_cast<int>(status);
+  const bool success = status >= 200 && status < 300;
+  if (success && progress.onBegin) {
+    DWORD length = 0;
+    size = sizeof(length);
+    const bool known =
+        WinHttpQueryHeaders(handle, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                            WINHTTP_HEADER_NAME_BY_INDEX, &length, &size, WINHTTP_NO_HEADER_INDEX);
+    progress.onBegin(known ? static_cast<std::int64_t>(length) : -1);
+  }
+
+  std::string buffer(64 * 1024, '\0');
+  for (;;) {
+    request.arm();
+    if (!WinHttpReadData(handle, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr)) {
+      result.error = errorText("WinHttpReadData", GetLastError());
+      return result;
+    }
+    if (result.error = request.wait("WinHttpReadData", read); !result.error.empty()) {
+      return result;
+    }
+    if (read == 0) break;
+    result.body.insert(result.body.end(), buffer.data(), buffer.data() + read);
+    if (success && progress.onWork) progress.onWork(static_cast<std::int64_t>(result.body.size()));
+  }
+  if (!success) {
+    result.error = "HTTP status " + std::to_string(status);
+    return result;
+  }
+  result.ok = true;
+  if (progress.onEnd) progress.onEnd();
+  return result;
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""Draws the launcher's skin: the background picture and the button faces.
+
+Writes, next to this script:
+  dlqbg.png                          1199x703 RGBA, the login screen's outline
+  CLOSEUP/CLOSEOVER/CLOSEDOWN.png    29x55, the close button's three faces
+  MINIUP/MINIOVER/MINIDOWN.png       29x56, the minimise button's three faces
+
+Only the standard library is used (zlib for the PNG stream). The shapes are
+signed distance fields, so edges are anti-aliased and the outline has a soft
+drop shadow. The button faces are opaque: each is drawn over the background
+pixels it will cover, so it blends in wherever the window system cannot mix
+the two windows' alpha. Run it again after a change and commit the PNGs; the
+build only reads the committed files.
+"""
+import math
+import os
+import struct
+import zlib
+
+W, H = 1199, 703
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Where the login window puts its browser and buttons (client coordinates of
+# the login window, which lies exactly on the picture).
+BROWSER = (299, 189, 847, 487)
+CLOSE = (1144, 198, 29, 55)
+MINI = (1144, 259, 29, 56)
+
+PANEL = (262, 128, 1188, 692, 26)  # left, top, right, bottom, corner radius
+BANNER = (468, 70, 982, 156, 34)
+EMBLEM = (152, 318, 138)  # centre x, centre y, radius
+SHADOW = 16.0
+BORDER = 4.0
+
+GOLD = (206, 170, 98)
+GOLD_DARK = (120, 92, 44)
+CREAM = (244, 230, 196)
+
+
+def clamp(v, lo=0.0, hi=1.0):
+    return lo if v < lo else hi if v > hi else v
+
+
+def mix(a, b, t):
+    return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
+
+
+def sd_round_rect(x, y, box):
+    left, top, right, bottom, r = box
+    cx, cy = (left + right) / 2, (top + bottom) / 2
+    hx, hy = (right - left) / 2 - r, (bottom - top) / 2 - r
+    qx, qy = abs(x - cx) - hx, abs(y - cy) - hy
+    outside = math.hypot(max(qx, 0.0), max(qy, 0.0))
+    return outside + min(max(qx, qy), 0.0) - r
+
+
+def sd_circle(x, y, circle):
+    cx, cy, r = circle
+    return math.hypot(x - cx, y - cy) - r
+
+
+def sd_segment(x, y, ax, ay, bx, by):
+    px, py, dx, dy = x - ax, y - ay, bx - ax, by - ay
+    t = clamp((px * dx + py * dy) / (dx * dx + dy * dy))
+    return math.hypot(px - dx * t, py - dy * t)
+
+
+# A 5x7 bitmap font for the title, just the letters it needs.
+FONT = {
+    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    " ": ["00000"] * 7,
+}
+TITLE = "SALTMERE"
+CELL = 5  # pixels per font dot
+
+
+def title_cells():
+    """Rounded dots of the title text, as (centre x, centre y) pairs."""
+    advance = 6 * CELL
+    width = len(TITLE) * advance - CELL
+    x0 = (BANNER[0] + BANNER[2]) / 2 - width / 2
+    y0 = (BANNER[1] + BANNER[3]) / 2 - 7 * CELL / 2 + 4
+    dots = []
+    for i, ch in enumerate(TITLE):
+        for row, bits in enumerate(FONT[ch]):
+            for col, bit in enumerate(bits):
+                if bit == "1":
+                    dots.append((x0 + i * advance + col * CELL + CELL / 2, y0 + row * CELL + CELL / 2))
+    return dots
+
+
+DOTS = title_cells()
+DOT_INDEX = {}
+for dx, dy in DOTS:
+    DOT_INDEX.setdefault((int(dx) // CELL, int(dy) // CELL), []).append((dx, dy))
+
+
+def title_coverage(x, y):
+    """Coverage 0..1 of the title's letters at a pixel (square dots, soft edge)."""
+    best = 0.0
+    kx, ky = int(x) // CELL, int(y) // CELL
+    for ix in (kx - 1, kx, kx + 1):
+        for iy in (ky - 1, ky, ky + 1):
+            for cx, cy in DOT_INDEX.get((ix, iy), ()):
+                d = max(abs(x - cx), abs(y - cy)) - CELL / 2 - 0.8
+                best = max(best, clamp(0.5 - d))
+    return best
+
+
+def panel_colour(x, y):
+    t = clamp((y - PANEL[1]) / (PANEL[3] - PANEL[1]))
+    base = mix((30, 66, 92), (10, 24, 38), t)
+    # A faint diagonal sheen across the upper right.
+    sheen = clamp(1.0 - abs((x - y * 1.6) - 500) / 420) * (1 - t) * 0.18
+    base = mix(base, (120, 170, 200), sheen)
+    # The recessed frame around the browser.
+    bl, bt, bw, bh = BROWSER
+    fd = sd_round_rect(x, y, (bl - 8, bt - 8, bl + bw + 8, bt + bh + 8, 8))
+    if fd < 0:
+        base = mix(base, (6, 14, 22), 0.75)
+        if fd > -1.5:
+            base = mix(base, GOLD_DARK, 0.8)
+    elif fd < 1.5:
+        base = mix(base, GOLD, 0.6 * (1 - fd / 1.5))
+    return base
+
+
+def emblem_colour(x, y):
+    cx, cy, r = EMBLEM
+    d = math.hypot(x - cx, y - cy)
+    base = mix((48, 104, 136), (12, 30, 48), clamp(d / r))
+    # Two gold rings.
+    for ring, width in ((r - 22, 3.0), (r - 48, 1.6)):
+        cov = clamp(width / 2 + 0.5 - abs(d - ring))
+        base = mix(base, GOLD, cov)
+    # Waves inside the inner ring: the salt sea.
+    if d < r - 50:
+        for k in range(3):
+            wy = cy + 16 + k * 22 + 8 * math.sin((x - cx) / 16.0 + k)
+            cov = clamp(2.2 - abs(y - wy)) * clamp((r - 50 - d) / 6)
+            base = mix(base, (150, 200, 214), cov * 0.8)
+        # A star above the waves.
+        sx, sy = cx, cy - 38
+        ang = math.atan2(y - sy, x - sx)
+        rr = math.hypot(x - sx, y - sy)
+        star = 10 + 12 * abs(math.cos(2.5 * ang)) ** 3
+        base = mix(base, CREAM, clamp(star - rr + 0.5))
+    return base
+
+
+def banner_colour(x, y):
+    t = clamp((y - BANNER[1]) / (BANNER[3] - BANNER[1]))
+    base = mix((104, 48, 34), (54, 22, 18), t)
+    cov = title_coverage(x, y)
+    if cov > 0:
+        base = mix(base, mix(CREAM, GOLD, t), cov)
+    return base
+
+
+def background_pixel(x, y):
+    """Straight-alpha RGBA of the background picture at a pixel centre."""
+    px, py = x + 0.5, y + 0.5
+    dp = sd_round_rect(px, py, PANEL)
+    db = sd_round_rect(px, py, BANNER)
+    de = sd_circle(px, py, EMBLEM)
+    d = min(dp, db, de)
+    if d > SHADOW:
+        return (0, 0, 0, 0)
+    if d >= 0.5:
+        # The soft shadow around the outline.
+        s = 1 - (d - 0.5) / (SHADOW - 0.5)
+        return (0, 0, 0, int(round(150 * s * s)))
+    # Which shape is on top: the emblem over the banner over the panel.
+    if de < 0.5:
+        colour = emblem_colour(px, py)
+        own = de
+    elif db < 0.5:
+        colour = banner_colour(px, py)
+        own = db
+    else:
+        colour = panel_colour(px, py)
+        own = dp
+    # A gold border along every shape's edge, bevelled.
+    if own > -BORDER:
+        depth = clamp(-own / BORDER)
+        bevel = 0.65 + 0.35 * math.sin(depth * math.pi)
+        colour = mix(colour, tuple(c * bevel for c in GOLD), clamp(own + BORDER + 0.5) * 0.95)
+    # Anti-aliased edge: alpha from coverage, with the shadow under it.
+    cov = clamp(0.5 - d)
+    alpha = cov + (1 - cov) * 150 / 255
+    colour = tuple(c * cov / alpha for c in colour)
+    return tuple(int(round(clamp(c / 255) * 255)) for c in colour) + (int(round(alpha * 255)),)
+
+
+def write_png(path, width, height, rows):
+    raw = b"".join(b"\x00" + bytes(row) for row in rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", header))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+def button_face(rect, glyph, state):
+    """An opaque face drawn over the background it covers."""
+    left, top, w, h = rect
+    fill = {"UP": ((56, 92, 116), (28, 50, 68)),
+            "OVER": ((92, 142, 170), (46, 84, 108)),
+            "DOWN": ((24, 42, 58), (40, 68, 88))}[state]
+    shift = 1 if state == "DOWN" else 0
+    ink = CREAM if state != "OVER" else (255, 246, 220)
+    rows = []
+    for y in range(h):
+        row = []
+        for x in range(w):
+            bx, by = left + x, top + y
+            bg = background_pixel(bx, by)
+            colour = bg[:3]
+            px, py = x + 0.5, y + 0.5
+            d = sd_round_rect(px, py, (1, 1, w - 1, h - 1, 7))
+            if d < 0.5:
+                t = clamp(py / h)
+                face = mix(fill[0], fill[1], t)
+                if d > -1.5:
+                    face = mix(face, GOLD, 0.85)
+                cx, cy = w / 2 + shift, h / 2 + shift
+                if glyph == "close":
+                    g = min(sd_segment(px, py, cx - 6, cy - 6, cx + 6, cy + 6),
+                            sd_segment(px, py, cx - 6, cy + 6, cx + 6, cy - 6)) - 1.6
+                else:
+                    g = sd_segment(px, py, cx - 7, cy + 3, cx + 7, cy + 3) - 1.6
+                face = mix(face, ink, clamp(0.5 - g))
+                colour = mix(colour, face, clamp(0.5 - d))
+            row.extend(int(round(c)) for c in colour)
+            row.append(255)
+        rows.append(row)
+    return rows
+
+
+def main():
+    rows = []
+    for y in range(H):
+        row = []
+        for x in range(W):
+            row.extend(background_pixel(x, y))
+        rows.append(row)
+    write_png(os.path.join(HERE, "dlqbg.png"), W, H, rows)
+    for name, rect, glyph in (("CLOSE", CLOSE, "close"), ("MINI", MINI, "mini")):
+        for state in ("UP", "OVER", "DOWN"):
+            write_png(os.path.join(HERE, name + state + ".png"), rect[2], rect[3],
+                      button_face(rect, glyph, state))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,48 @@
+// Checksum lists: a zlib stream whose content is a run of records, a key
+// record (a resource path) and then a value record (its checksum text), each
+// one length byte and that many bytes of UTF-8. A key that occurs twice
+// makes the whole list invalid.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "service/frame.h"
+
+namespace hbnhelper {
+
+using ChecksumMap = std::map<std::string, std::string>;
+
+class ListError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws ListError for data that is not zlib, not whole records or has a
+// duplicated key.
+ChecksumMap decodeChecksumList(const Bytes& compressed);
+// The records of every entry, uncompressed. Entries whose key or value is
+// longer than a length byte can say are left out.
+Bytes encodeRecords(const ChecksumMap& entries);
+// A zlib stream of data at the default level; throws ListError on failure.
+Bytes zlibCompress(const Bytes& data);
+
+// A map from resource path to checksum text, safe to use from several threads.
+class SyncedChecksumMap {
+ public:
+  std::optional<std::string> find(const std::string& key) const;
+  void set(const std::string& key, const std::string& value);
+  void assign(ChecksumMap entries);
+  void clear();
+  ChecksumMap snapshot() const;
+  std::size_t size() const;
+
+ private:
+  mutable std::mutex mutex_;
+  ChecksumMap entries_;
+};
+
+}  // namespace hbnhelper

@@ -1,0 +1,262 @@
+#include "service/hbnhelper.h"
+
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+#include <system_error>
+
+#include "service/file_loader.h"
+
+namespace hbnhelper {
+namespace {
+
+constexpr int kMainBacklog = 255;
+constexpr int kPolicyBacklog = 10;
+constexpr std::size_t kPolicyReadLimit = 1024;
+
+}  // namespace
+
+HbnHelper::HbnHelper(Settings settings, platform::Http& http)
+    : settings_(std::move(settings)),
+      http_(http),
+      log_(settings_.workDir / kLogFileName, settings_.console),
+      lists_(settings_.workDir, log_),
+      watchdog_(settings_.watchdogTick, settings_.downloadTimeout),
+      policy_(policyText(settings_.policyDomain)) {}
+
+HbnHelper::~HbnHelper() {
+  requestShutdown();
+  shutDown();
+}
+
+bool HbnHelper::start() {
+  std::error_code error;
+  std::filesystem::remove(settings_.workDir / kLogFileName, error);
+  if (error) log_.log("delete debugLog" + error.message());
+  log_.console(kConsoleBanner);
+
+  if (settings_.otherInstanceRunning && settings_.otherInstanceRunning()) {
+    log_.both("启动失败，重复进程", {});
+    return false;
+  }
+  log_.both("启动成功", {});
+
+  auto policyHandler = [this](asio::ip::tcp::socket socket) { servePolicy(std::move(socket)); };
+  try {
+    masterPolicyListener_ = std::make_unique<Listener>(settings_.masterPolicyPort, kPolicyBacklog,
+                                                       nullptr, policyHandler);
+    masterPolicyListener_->start();
+    log_.both("启动843安全策略监听成功", {});
+  } catch (const std::exception& e) {
+    masterPolicyListener_.reset();
+    log_.both(std::string("启动843安全策略监听失败") + e.what(), {});
+  }
+  try {
+    policyListener_ =
+        std::make_unique<Listener>(settings_.ports.policy, kPolicyBacklog, nullptr, policyHandler);
+    policyListener_->start();
+    log_.both("启动安全策略监听成功", {});
+  } catch (const std::exception& e) {
+    policyListener_.reset();
+    log_.both(std::string("启动安全策略监听失败") + e.what(), {});
+    requestShutdown();
+    shutDown();
+    return false;
+  }
+  try {
+    mainListener_ = std::make_unique<Listener>(
+        settings_.ports.main, kMainBacklog, &clientContext_,
+        [this](asio::ip::tcp::socket socket) { startClient(std::move(socket)); });
+    log_.both("启动监听成功", {});
+  } catch (const std::exception& e) {
+    mainListener_.reset();
+    log_.both(std::string("启动监听失败") + e.what(), {});
+    requestShutdown();
+    shutDown();
+    return false;
+  }
+  mainListener_->start();
+  log_.both("启动等待监听", {});
+  saveThread_ = std::thread([this] { saveLoop(); });
+  log_.both("启动MD5保存", {});
+  return true;
+}
+
+void HbnHelper::servePolicy(asio::ip::tcp::socket socket) {
+  // Read once (the content does not matter), answer, close; all on the
+  // listener's own thread, so a silent client holds nothing up.
+  struct Exchange {
+    asio::ip::tcp::socket socket;
+    std::array<char, kPolicyReadLimit> buffer{};
+  };
+  auto exchange = std::make_shared<Exchange>(Exchange{std::move(socket)});
+  exchange->socket.async_read_some(
+      asio::buffer(exchange->buffer), [this, exchange](const asio::error_code& error, std::size_t) {
+        if (error) return;
+        asio::async_write(exchange->socket, asio::buffer(policy_),
+                          [exchange](const asio::error_code&, std::size_t) {
+                            asio::error_code ignored;
+                            exchange->socket.shutdown(asio::socket_base::shutdown_both, ignored);
+                            exchange->socket.close(ignored);
+                          });
+      });
+}
+
+void HbnHelper::startClient(asio::ip::tcp::socket socket) {
+  {
+    std::lock_guard lock(stateMutex_);
+    if (endflag_) return;
+    ++runCount_;
+  }
+  asio::error_code ignored;
+  socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+  auto loader = std::make_shared<FileLoader>(*this, std::move(socket));
+  log_.both("启动一个客户端", loader->peer());
+  std::lock_guard lock(clientsMutex_);
+  const std::uint64_t id = nextClientId_++;
+  try {
+    std::thread thread([this, loader, id] {
+      loader->serve();
+      clientEnded(id);
+    });
+    clients_[id] = Client{loader, std::move(thread)};
+  } catch (const std::exception& e) {
+    // No thread for this client: it is dropped, the service goes on.
+    log_.both(e.what(), loader->peer());
+    std::lock_guard stateLock(stateMutex_);
+    --runCount_;
+    if (runCount_ <= 0) exitDeadline_ = std::chrono::steady_clock::now() + settings_.exitTime;
+    stateChanged_.notify_all();
+  }
+}
+
+void HbnHelper::clientEnded(std::uint64_t id) {
+  {
+    std::lock_guard lock(clientsMutex_);
+    finishedClients_.push_back(id);
+  }
+  std::lock_guard lock(stateMutex_);
+  --runCount_;
+  if (runCount_ <= 0) exitDeadline_ = std::chrono::steady_clock::now() + settings_.exitTime;
+  stateChanged_.notify_all();
+}
+
+void HbnHelper::reapClients() {
+  std::vector<Client> done;
+  {
+    std::lock_guard lock(clientsMutex_);
+    for (const auto id : finishedClients_) {
+      const auto it = clients_.find(id);
+      if (it == clients_.end()) continue;
+      done.push_back(std::move(it->second));
+      clients_.erase(it);
+    }
+    finishedClients_.clear();
+  }
+  for (auto& client : done) client.thread.join();
+}
+
+void HbnHelper::waitUntilEnded() {
+  std::unique_lock lock(stateMutex_);
+  while (!endflag_) {
+    lock.unlock();
+    reapClients();
+    lock.lock();
+    if (endflag_) break;
+    if (!exitDeadline_) {
+      stateChanged_.wait(lock);
+      continue;
+    }
+    const auto deadline = *exitDeadline_;
+    if (stateChanged_.wait_until(lock, deadline) == std::cv_status::timeout ||
+        std::chrono::steady_clock::now() >= deadline) {
+      if (exitDeadline_ != deadline) continue;  // restarted meanwhile
+      exitDeadline_.reset();
+      if (runCount_ <= 0) endflag_ = true;
+    }
+  }
+  lock.unlock();
+  shutDown();
+}
+
+void HbnHelper::requestShutdown() {
+  std::lock_guard lock(stateMutex_);
+  endflag_ = true;
+  stateChanged_.notify_all();
+}
+
+bool HbnHelper::ended() const {
+  std::lock_guard lock(stateMutex_);
+  return shutDown_;
+}
+
+void HbnHelper::shutDown() {
+  std::call_once(shutDownOnce_, [this] { shutDownOnce(); });
+}
+
+void HbnHelper::shutDownOnce() {
+  {
+    std::lock_guard lock(stateMutex_);
+    endflag_ = true;
+    stateChanged_.notify_all();
+  }
+  // Errors while shutting down are of no interest any more.
+  if (masterPolicyListener_) masterPolicyListener_->close();
+  if (policyListener_) policyListener_->close();
+  if (mainListener_) mainListener_->close();
+  if (saveThread_.joinable()) saveThread_.join();
+  std::map<std::uint64_t, Client> remaining;
+  {
+    std::lock_guard lock(clientsMutex_);
+    for (auto& [id, client] : clients_) client.loader->abort();
+  }
+  for (;;) {
+    {
+      std::lock_guard lock(clientsMutex_);
+      if (clients_.empty()) break;
+      remaining.swap(clients_);
+      finishedClients_.clear();
+    }
+    for (auto& [id, client] : remaining) client.thread.join();
+    remaining.clear();
+  }
+  std::lock_guard lock(stateMutex_);
+  shutDown_ = true;
+}
+
+void HbnHelper::saveLoop() {
+  std::unique_lock lock(stateMutex_);
+  while (!stateChanged_.wait_for(lock, settings_.savePeriod, [this] { return endflag_; })) {
+    lock.unlock();
+    lists_.saveIfChanged();
+    lock.lock();
+  }
+}
+
+Ports HbnHelper::listeningPorts() const {
+  return {mainListener_ ? mainListener_->port() : std::uint16_t{0},
+          policyListener_ ? policyListener_->port() : std::uint16_t{0}};
+}
+
+std::uint16_t HbnHelper::listeningMasterPolicyPort() const {
+  return masterPolicyListener_ ? masterPolicyListener_->port() : std::uint16_t{0};
+}
+
+int HbnHelper::runCount() const {
+  std::lock_guard lock(stateMutex_);
+  return runCount_;
+}
+
+platform::HttpOptions HbnHelper::downloadOptions(const std::atomic<bool>* cancel) const {
+  platform::HttpOptions options;
+  options.connectTimeoutMs = static_cast<std::uint32_t>(settings_.downloadTimeout.count());
+  options.inactivityTimeoutMs = static_cast<std::uint32_t>(settings_.downloadTimeout.count());
+  options.cancel = cancel;
+  return options;
+}
+
+void HbnHelper::setUpdateListUrl(const std::string& url) {
+  std::lock_guard lock(urlMutex_);
+  updatelisturl_ = url;
+}
+
+}  // namespace hbnhelper

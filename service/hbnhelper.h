@@ -1,0 +1,126 @@
+// The resource cache service: the policy listeners, the main listener with
+// one thread and one FileLoader per client, the checksum lists and their
+// saving thread, and the exit timer that ends the service once the last
+// client has been gone for a while.
+#pragma once
+
+#include <asio/io_context.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/http.h"
+#include "service/download_watchdog.h"
+#include "service/listener.h"
+#include "service/md5_lists.h"
+#include "service/port_table.h"
+#include "service/service_log.h"
+
+namespace hbnhelper {
+
+inline constexpr std::string_view kConsoleBanner = "dedur0.3";
+
+struct Settings {
+  std::filesystem::path workDir;  // absolute; files are kept here
+  Ports ports;
+  std::uint16_t masterPolicyPort = kMasterPolicyPort;
+  std::string policyDomain;
+  // True when another process of the same name runs (the single-instance
+  // rule); none: no check.
+  std::function<bool()> otherInstanceRunning;
+  std::FILE* console = nullptr;
+  // checkExitTime: the wait after the last client before the service ends.
+  std::chrono::milliseconds exitTime{15000};
+  std::chrono::milliseconds savePeriod{60000};
+  // Request and read time-outs of downloads, and the watchdog's stall time.
+  std::chrono::milliseconds downloadTimeout{45000};
+  std::chrono::milliseconds watchdogTick{1000};
+};
+
+class FileLoader;
+
+class HbnHelper {
+ public:
+  HbnHelper(Settings settings, platform::Http& http);
+  ~HbnHelper();
+  HbnHelper(const HbnHelper&) = delete;
+  HbnHelper& operator=(const HbnHelper&) = delete;
+
+  // Starts the service; false when it ended at once (another copy runs, or
+  // the policy or main port cannot be opened).
+  bool start();
+  // Blocks until the service has shut down (idle exit or requestShutdown).
+  void waitUntilEnded();
+  void requestShutdown();
+  bool ended() const;
+
+  // The ports really listened on (0 when not listening).
+  Ports listeningPorts() const;
+  std::uint16_t listeningMasterPolicyPort() const;
+  int runCount() const;
+
+  // For the connections.
+  const Settings& settings() const { return settings_; }
+  ServiceLog& log() { return log_; }
+  Md5Lists& lists() { return lists_; }
+  platform::Http& http() { return http_; }
+  DownloadWatchdog& watchdog() { return watchdog_; }
+  const std::string& policy() const { return policy_; }
+  platform::HttpOptions downloadOptions(const std::atomic<bool>* cancel) const;
+  // updatelisturl: the list address of the accepted initmd5.
+  void setUpdateListUrl(const std::string& url);
+
+ private:
+  void startClient(asio::ip::tcp::socket socket);
+  void clientEnded(std::uint64_t id);
+  void reapClients();
+  void servePolicy(asio::ip::tcp::socket socket);
+  void saveLoop();
+  void shutDown();
+  void shutDownOnce();
+
+  Settings settings_;
+  platform::Http& http_;
+  ServiceLog log_;
+  Md5Lists lists_;
+  DownloadWatchdog watchdog_;
+  std::string policy_;
+  asio::io_context clientContext_;
+  std::unique_ptr<Listener> masterPolicyListener_;
+  std::unique_ptr<Listener> policyListener_;
+  std::unique_ptr<Listener> mainListener_;
+
+  // runCount, the exit timer and the end request.
+  mutable std::mutex stateMutex_;
+  std::condition_variable stateChanged_;
+  int runCount_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> exitDeadline_;
+  bool endflag_ = false;
+  bool shutDown_ = false;
+  std::once_flag shutDownOnce_;
+
+  std::mutex clientsMutex_;
+  struct Client {
+    std::shared_ptr<FileLoader> loader;
+    std::thread thread;
+  };
+  std::map<std::uint64_t, Client> clients_;
+  std::vector<std::uint64_t> finishedClients_;
+  std::uint64_t nextClientId_ = 0;
+
+  std::mutex urlMutex_;
+  std::string updatelisturl_;
+
+  std::thread saveThread_;
+};
+
+}  // namespace hbnhelper

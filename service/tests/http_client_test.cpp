@@ -1,0 +1,116 @@
+// The native HTTP client against a local server: bodies with progress,
+// error statuses, refused connections, stalls and cancelling.
+#include <gtest/gtest.h>
+
+#include <asio/ip/tcp.hpp>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "native_http.h"
+#include "test_http_server.h"
+
+namespace testing_http {
+
+std::uint16_t refusedPort() {
+  asio::io_context context;
+  asio::ip::tcp::acceptor acceptor(
+      context, asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+  return acceptor.local_endpoint().port();
+}
+
+namespace {
+
+struct ProgressLog {
+  std::vector<std::int64_t> begins;
+  std::vector<std::int64_t> works;
+  int ends = 0;
+
+  platform::HttpProgress callbacks() {
+    return {[this](std::int64_t total) { begins.push_back(total); },
+            [this](std::int64_t received) { works.push_back(received); }, [this] { ++ends; }};
+  }
+};
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  TestHttpServer server;
+  std::unique_ptr<platform::Http> http = nativeHttp();
+  platform::HttpOptions options;
+  ProgressLog progress;
+
+  HttpClientTest() {
+    options.connectTimeoutMs = 5000;
+    options.inactivityTimeoutMs = 5000;
+  }
+};
+
+TEST_F(HttpClientTest, BodyArrivesWithProgressUpToItsLength) {
+  std::string body(300 * 1024, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 % 251);
+  server.setBody("/pack/a.swf", body);
+
+  const auto result = http->get(server.url("/pack/a.swf"), options, progress.callbacks());
+
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.status, 200);
+  EXPECT_EQ(std::string(result.body.begin(), result.body.end()), body);
+  EXPECT_EQ(progress.begins, std::vector<std::int64_t>{static_cast<std::int64_t>(body.size())});
+  ASSERT_FALSE(progress.works.empty());
+  EXPECT_TRUE(std::is_sorted(progress.works.begin(), progress.works.end()));
+  EXPECT_EQ(progress.works.back(), static_cast<std::int64_t>(body.size()));
+  EXPECT_EQ(progress.ends, 1);
+}
+
+TEST_F(HttpClientTest, MissingFileIsAFailureWithItsStatus) {
+  const auto result = http->get(server.url("/none.swf"), options, progress.callbacks());
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.status, 404);
+  EXPECT_FALSE(result.error.empty());
+  EXPECT_EQ(progress.ends, 0);
+}
+
+TEST_F(HttpClientTest, RefusedConnectionIsAFailureWithoutStatus) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(refusedPort()) + "/a";
+
+  const auto result = http->get(url, options, progress.callbacks());
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_FALSE(result.error.empty());
+  EXPECT_EQ(progress.ends, 0);
+}
+
+TEST_F(HttpClientTest, StalledAnswerEndsAfterTheInactivityTimeOut) {
+  server.setStalled("/stall");
+  options.inactivityTimeoutMs = 700;
+
+  const auto result = http->get(server.url("/stall"), options, progress.callbacks());
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.error.empty());
+  EXPECT_EQ(progress.ends, 0);
+}
+
+TEST_F(HttpClientTest, CancelFromAnotherThreadEndsAStalledTransfer) {
+  server.setStalled("/stall");
+  options.inactivityTimeoutMs = 120000;  // only the cancel can end it in time
+  std::atomic<bool> cancel{false};
+  options.cancel = &cancel;
+
+  std::thread canceller([&] {
+    while (server.requests("/stall") == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel = true;
+  });
+  const auto result = http->get(server.url("/stall"), options, progress.callbacks());
+  canceller.join();
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "cancelled");
+}
+
+}  // namespace
+}  // namespace testing_http

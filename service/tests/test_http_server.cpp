@@ -1,0 +1,112 @@
+#include "test_http_server.h"
+
+#include <asio/post.hpp>
+#include <asio/read_until.hpp>
+#include <asio/streambuf.hpp>
+#include <asio/write.hpp>
+#include <istream>
+
+namespace testing_http {
+
+struct TestHttpServer::Connection {
+  explicit Connection(asio::io_context& context) : socket(context) {}
+  asio::ip::tcp::socket socket;
+  asio::streambuf request;
+  std::string response;
+};
+
+TestHttpServer::TestHttpServer() : acceptor_(context_) {
+  const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), 0);
+  acceptor_.open(endpoint.protocol());
+  acceptor_.bind(endpoint);
+  acceptor_.listen();
+  port_ = acceptor_.local_endpoint().port();
+  acceptNext();
+  thread_ = std::thread([this] { context_.run(); });
+}
+
+TestHttpServer::~TestHttpServer() {
+  asio::post(context_, [this] {
+    asio::error_code ignored;
+    acceptor_.close(ignored);
+    for (auto& held : held_) held->socket.close(ignored);
+    context_.stop();
+  });
+  thread_.join();
+}
+
+std::string TestHttpServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void TestHttpServer::setBody(const std::string& path, std::string body) {
+  std::lock_guard lock(mutex_);
+  routes_[path] = Route{std::move(body), false};
+}
+
+void TestHttpServer::setStalled(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  routes_[path] = Route{{}, true};
+}
+
+int TestHttpServer::requests(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = counts_.find(path);
+  return it == counts_.end() ? 0 : it->second;
+}
+
+int TestHttpServer::totalRequests() const {
+  std::lock_guard lock(mutex_);
+  int total = 0;
+  for (const auto& [path, count] : counts_) total += count;
+  return total;
+}
+
+void TestHttpServer::acceptNext() {
+  auto connection = std::make_shared<Connection>(context_);
+  acceptor_.async_accept(connection->socket, [this, connection](const asio::error_code& error) {
+    if (error) return;
+    asio::async_read_until(connection->socket, connection->request, "\r\n\r\n",
+                           [this, connection](const asio::error_code& readError, std::size_t) {
+                             if (!readError) answer(connection);
+                           });
+    acceptNext();
+  });
+}
+
+void TestHttpServer::answer(const std::shared_ptr<Connection>& connection) {
+  std::istream in(&connection->request);
+  std::string method, path;
+  in >> method >> path;
+  Route route;
+  bool found = false;
+  {
+    std::lock_guard lock(mutex_);
+    ++counts_[path];
+    const auto it = routes_.find(path);
+    if (it != routes_.end()) {
+      route = it->second;
+      found = true;
+    }
+  }
+  if (found && route.stalled) {
+    connection->response = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+    held_.push_back(connection);
+  } else if (found) {
+    connection->response =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(route.body.size()) +
+        "\r\nConnection: close\r\n\r\n" + route.body;
+  } else {
+    connection->response =
+        "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
+  }
+  asio::async_write(
+      connection->socket, asio::buffer(connection->response),
+      [connection, stalled = found && route.stalled](const asio::error_code&, std::size_t) {
+        if (stalled) return;
+        asio::error_code ignored;
+        connection->socket.shutdown(asio::socket_base::shutdown_send, ignored);
+      });
+}
+
+}  // namespace testing_http

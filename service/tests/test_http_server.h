@@ -1,0 +1,54 @@
+// A small HTTP/1.1 server on 127.0.0.1 for tests: serves bodies the test
+// sets, 404 for every other path, and can stall an answer (headers sent,
+// body withheld) until it stops. One thread, any number of connections.
+#pragma once
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testing_http {
+
+class TestHttpServer {
+ public:
+  TestHttpServer();
+  ~TestHttpServer();
+  TestHttpServer(const TestHttpServer&) = delete;
+  TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  std::string url(const std::string& path) const;
+
+  void setBody(const std::string& path, std::string body);
+  // Sends the headers announcing a body, then nothing more.
+  void setStalled(const std::string& path);
+  // How many requests asked for the path.
+  int requests(const std::string& path) const;
+  int totalRequests() const;
+
+ private:
+  struct Route {
+    std::string body;
+    bool stalled = false;
+  };
+  struct Connection;
+  void acceptNext();
+  void answer(const std::shared_ptr<Connection>& connection);
+
+  asio::io_context context_;
+  asio::ip::tcp::acceptor acceptor_;
+  std::uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  std::map<std::string, Route> routes_;
+  std::map<std::string, int> counts_;
+  std::vector<std::shared_ptr<Connection>> held_;  // stalled answers
+  std::thread thread_;
+};
+
+}  // namespace testing_http

@@ -1,0 +1,138 @@
+// The development site in-process on a free loopback port: its pages carry
+// what the launcher and the tests rely on, its scenario switches work, and
+// the content server's checksum list matches its files.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <zlib.h>
+
+#include <map>
+#include <string>
+
+#include "common/checksum.h"
+#include "devsite/dev_site.h"
+
+namespace {
+
+class DevSiteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    devsite::Options options;
+    options.port = 0;
+    options.versionAnswer = "1.0.9.0|0a1b2c3d|2|http://127.0.0.1/download/x.exe";
+    site_ = std::make_unique<devsite::DevSite>(options);
+    ASSERT_TRUE(site_->start());
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", site_->port());
+    client_->set_connection_timeout(5);
+    client_->set_read_timeout(5);
+  }
+
+  // (status, body); status 0 when no answer came.
+  std::pair<int, std::string> get(const std::string& path) {
+    const auto result = client_->Get(path.c_str());
+    if (!result) return {0, {}};
+    return {result->status, result->body};
+  }
+
+  std::string host() const { return "127.0.0.1:" + std::to_string(site_->port()); }
+
+  std::unique_ptr<devsite::DevSite> site_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(DevSiteTest, PagesCarryWhatTheLauncherUses) {
+  struct Case {
+    std::string path;
+    int status;
+    std::vector<std::string> contains;
+  };
+  const std::string h = host();
+  const std::vector<Case> cases = {
+      {"/mini/login.html?",
+       200,
+       {"action=\"http://" + h + "/kestro_gameboot.php\"", "name=\"zoneid\"", "name=\"pid\"",
+        "name=\"qid\"", "id=\"username\""}},
+      {"/mini/login.html?scenario=auto", 200, {".submit()"}},
+      {"/kestro_gameboot.php?zoneid=2&pid=p&qid=q",
+       200,
+       {"http://" + h + "/client_command.html?", "window.open(",
+        "href=\"http://" + h + "/mini/login.html?\"", "data-zone=\"2\""}},
+      {"/kestro_gameboot.php?zoneid=1&command=screen%3Dfull", 200, {"send('screen=full')"}},
+      {"/zqxloginexeweb/orvu/loginver2.html?cldver=1_2",
+       200,
+       {"1.0.9.0|0a1b2c3d|2|http://127.0.0.1/download/x.exe"}},
+      {"/serverinfo.xml?zoneid=7", 200, {"<code>1</code>", "<server_name>", "7区"}},
+      {"/checkflashver/zqx_checkflashver.php?agent=orvu&scenario=oldflash",
+       200,
+       {"/flashplayer/download.html?fls_v=11.2&fls_rv="}},
+      {"/adreport.php?pid=1", 200, {"ok"}},
+      {"/mini/login.html?scenario=fail", 500, {}},
+      {"/kestro_gameboot.php?zoneid=1&scenario=notfound", 404, {}},
+      {"/download/../CMakeCache.txt", 404, {}},
+      {"/content/no/such/file", 404, {}},
+  };
+  for (const Case& c : cases) {
+    const auto [status, body] = get(c.path);
+    EXPECT_EQ(status, c.status) << c.path;
+    for (const std::string& text : c.contains)
+      EXPECT_NE(body.find(text), std::string::npos) << c.path << " lacks " << text;
+  }
+  // The Flash check page leaves only in the "oldflash" scenario.
+  EXPECT_EQ(get("/checkflashver/zqx_checkflashver.php?agent=orvu").second.find("fls_v="),
+            std::string::npos);
+}
+
+// Inflates a checksum list and reads its length-prefixed records.
+std::map<std::string, std::string> decodeList(const std::string& packed) {
+  std::string raw(1 << 20, '\0');
+  uLongf size = static_cast<uLongf>(raw.size());
+  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
+                 reinterpret_cast<const Bytef*>(packed.data()),
+                 static_cast<uLong>(packed.size())) != Z_OK)
+    return {};
+  raw.resize(size);
+  std::map<std::string, std::string> entries;
+  std::size_t at = 0;
+  const auto next = [&]() {
+    const std::size_t length = static_cast<unsigned char>(raw.at(at));
+    std::string text = raw.substr(at + 1, length);
+    at += 1 + length;
+    return text;
+  };
+  while (at < raw.size()) {
+    std::string key = next();
+    entries[key] = next();
+  }
+  return entries;
+}
+
+TEST_F(DevSiteTest, ChecksumListMatchesTheContentFiles) {
+  const auto [status, packed] = get("/content/updatelist.dat");
+  ASSERT_EQ(status, 200);
+  const auto entries = decodeList(packed);
+  ASSERT_FALSE(entries.empty());
+  for (const auto& [path, sum] : entries) {
+    const auto [fileStatus, body] = get("/content/" + path);
+    ASSERT_EQ(fileStatus, 200) << path;
+    const auto crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(body.data()),
+                           static_cast<uInt>(body.size()));
+    EXPECT_EQ(sum, launcher::checksumText(static_cast<std::uint32_t>(crc))) << path;
+  }
+}
+
+TEST(DevSiteEncoding, RecordsAreLengthPrefixedKeyThenValue) {
+  const std::string packed = devsite::encodeChecksumList({{"a/b", "0123abcd"}, {"c", ""}});
+  EXPECT_EQ(decodeList(packed),
+            (std::map<std::string, std::string>{{"a/b", "0123abcd"}, {"c", ""}}));
+}
+
+TEST(DevSitePort, ASecondSiteOnTheSamePortDoesNotStart) {
+  devsite::Options options;
+  options.port = 0;
+  devsite::DevSite first(options);
+  ASSERT_TRUE(first.start());
+  options.port = first.port();
+  devsite::DevSite second(options);
+  EXPECT_FALSE(second.start());
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+// The GTK back end for real, inside an X server (the test runs under
+// xvfb-run): the main loop's posted calls and timers, the message synthesis
+// behind the hooks and the filter, the F9 key grab, the layered picture's
+// outline, image button faces, and the WebKit browser's events against the
+// development site started in-process.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devsite/dev_site.h"
+#include "platform/gtk/gtk_platform.h"
+#include "platform/gtk/x11_window.h"
+
+namespace {
+
+using platform::Message;
+namespace msg = platform::msg;
+
+platform::Bytes readResource(const std::string& name) {
+  std::ifstream in(std::string(LAUNCHER_SOURCE_DIR) + "/resources/" + name, std::ios::binary);
+  return platform::Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the GLib main loop until the condition holds or 15 s passed.
+template <class Condition>
+bool spinUntil(Condition condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void spinFor(int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  spinUntil([&] { return std::chrono::steady_clock::now() > end; });
+}
+
+int runTool(const std::string& command) { return std::system(command.c_str()); }
+
+class GtkBackendTest : public ::testing::Test {
+ protected:
+  GtkBackendTest() : platform_({}) {}
+
+  platform::gtk::GtkApp& app() {
+    return static_cast<platform::gtk::GtkApp&>(platform_.application());
+  }
+
+  std::unique_ptr<platform::Form> makeForm(platform::Rect bounds) {
+    platform::FormStyle style;
+    style.className = "TBackendTestForm";
+    style.bounds = bounds;
+    style.borderless = true;
+    return platform_.windows().createForm(style);
+  }
+
+  platform::gtk::GtkPlatform platform_;
+};
+
+TEST_F(GtkBackendTest, PostedCallsFromOtherThreadsRunOnTheMainThread) {
+  const auto mainThread = std::this_thread::get_id();
+  std::vector<int> order;
+  bool onMain = true;
+  std::thread worker([&] {
+    for (int i = 0; i < 3; ++i)
+      app().post([&, i] {
+        order.push_back(i);
+        onMain = onMain && std::this_thread::get_id() == mainThread;
+      });
+  });
+  worker.join();
+  ASSERT_TRUE(spinUntil([&] { return order.size() == 3; }));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(onMain);
+}
+
+TEST_F(GtkBackendTest, TimersFireUntilDisabledAndMayDestroyThemselves) {
+  auto timer = app().createTimer();
+  int ticks = 0;
+  timer->setInterval(10);
+  timer->setOnTimer([&] {
+    if (++ticks == 3) timer.reset();  // destroyed inside its own tick
+  });
+  ASSERT_TRUE(spinUntil([&] { return ticks >= 3; }));
+  spinFor(60);
+  EXPECT_EQ(ticks, 3);
+
+  auto idle = app().createTimer();
+  int idleTicks = 0;
+  idle->setOnTimer([&] { ++idleTicks; });
+  idle->setInterval(10);
+  idle->setEnabled(false);
+  spinFor(60);
+  EXPECT_EQ(idleTicks, 0);
+}
+
+TEST_F(GtkBackendTest, EscapingExceptionsGoToTheHandler) {
+  std::vector<std::string> handled;
+  app().setExceptionHandler([&](const std::exception& e) { handled.push_back(e.what()); });
+  app().post([] { throw std::runtime_error("from a posted call"); });
+  ASSERT_TRUE(spinUntil([&] { return !handled.empty(); }));
+  EXPECT_EQ(handled.front(), "from a posted call");
+}
+
+TEST_F(GtkBackendTest, HooksRunLastInstalledFirstAndCanSwallowAMessage) {
+  std::vector<std::string> calls;
+  platform::HookHandle first = 0;
+  platform::HookHandle second = 0;
+  first = app().installGetMessageHook([&](int code, std::uintptr_t w, Message* m) {
+    calls.push_back("first");
+    return app().callNextHook(first, code, w, m);
+  });
+  second = app().installGetMessageHook([&](int code, std::uintptr_t w, Message* m) {
+    calls.push_back("second");
+    if (m->message == msg::RButtonDown) {
+      m->message = msg::Null;
+      return std::intptr_t{1};
+    }
+    return app().callNextHook(second, code, w, m);
+  });
+  std::vector<std::uint32_t> filtered;
+  app().setMessageFilter([&](Message& m, bool& handled) {
+    filtered.push_back(m.message);
+    handled = m.message == msg::KeyDown;
+  });
+
+  struct Case {
+    std::uint32_t message;
+    bool dispatched;
+    std::vector<std::string> hooks;
+    bool filtered;
+  };
+  const std::vector<Case> cases = {
+      {msg::LButtonDown, true, {"second", "first"}, true},
+      {msg::RButtonDown, false, {"second"}, false},      // swallowed by a hook
+      {msg::KeyDown, false, {"second", "first"}, true},  // handled by the filter
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    filtered.clear();
+    Message m{0, c.message, 0, 0, {}};
+    EXPECT_EQ(app().retrieve(m), c.dispatched) << c.message;
+    EXPECT_EQ(calls, c.hooks) << c.message;
+    EXPECT_EQ(!filtered.empty(), c.filtered) << c.message;
+  }
+  EXPECT_TRUE(app().removeGetMessageHook(second));
+  EXPECT_FALSE(app().removeGetMessageHook(second));
+}
+
+TEST_F(GtkBackendTest, MouseAndKeysReachTheFilterAsWindowMessages) {
+  auto form = makeForm({100, 100, 400, 300});
+  auto label = form->createLabel({40, 30, 200, 40});
+  label->setAutoSize(false);
+  label->setCaption("title");
+  std::vector<Message> seen;
+  app().setMessageFilter([&](Message& m, bool&) { seen.push_back(m); });
+  form->show();
+  ASSERT_TRUE(spinUntil([&] { return form->showing(); }));
+  spinFor(300);
+
+  // A double click at client point (50, 40) of the form: 10, 10 inside the label.
+  ASSERT_EQ(runTool("xdotool mousemove 150 140 click --repeat 2 --delay 80 1"), 0);
+  ASSERT_TRUE(spinUntil([&] {
+    for (const Message& m : seen)
+      if (m.message == msg::LButtonDblClk) return true;
+    return false;
+  }));
+  for (const Message& m : seen) {
+    if (m.message != msg::LButtonDblClk) continue;
+    EXPECT_EQ(m.window, label->handle());
+    EXPECT_EQ(m.lParam & 0xFFFF, 10);
+    EXPECT_EQ((m.lParam >> 16) & 0xFFFF, 10);
+    EXPECT_EQ(m.pt, (platform::Point{150, 140}));
+  }
+  EXPECT_EQ(app().parentWindow(label->handle()), form->handle());
+
+  seen.clear();
+  ASSERT_EQ(runTool("xdotool key F5"), 0);
+  ASSERT_TRUE(spinUntil([&] {
+    for (const Message& m : seen)
+      if (m.message == msg::KeyDown && m.wParam == platform::vk::F5) return true;
+    return false;
+  }));
+}
+
+TEST_F(GtkBackendTest, F9IsAGlobalHotKey) {
+  std::vector<Message> seen;
+  app().setMessageFilter([&](Message& m, bool&) { seen.push_back(m); });
+  const int id = app().globalAddAtom("MyHotKey") - 0xC000;
+  EXPECT_EQ(app().globalAddAtom("MyHotKey") - 0xC000, id);
+  ASSERT_TRUE(app().registerHotKey(app().handle(), id, 0, platform::vk::F9));
+  // No window of ours has the focus: the key is grabbed on the root window.
+  ASSERT_EQ(runTool("xdotool key F9"), 0);
+  ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+  EXPECT_EQ(seen.front().message, msg::HotKey);
+  EXPECT_EQ(seen.front().wParam, static_cast<std::uintptr_t>(id));
+  EXPECT_EQ((seen.front().lParam >> 16) & 0xFFFF, platform::vk::F9);
+  EXPECT_TRUE(app().unregisterHotKey(app().handle(), id));
+  EXPECT_FALSE(app().unregisterHotKey(app().handle(), id));
+}
+
+TEST_F(GtkBackendTest, LayeredPictureGivesTheFormItsSizeAndOutline) {
+  platform::FormStyle style;
+  style.className = "TLayeredTest";
+  style.bounds = {50, 40, 967, 599};
+  style.borderless = true;
+  style.layered = true;
+  auto form = platform_.windows().createForm(style);
+  EXPECT_EQ(form->setLayeredPicture(platform::Bytes{1, 2, 3}, 255), (platform::Size{0, 0}));
+  EXPECT_EQ(form->setLayeredPicture(readResource("dlqbg.png"), 255), (platform::Size{1199, 703}));
+  EXPECT_EQ(form->bounds(), (platform::Rect{50, 40, 1199, 703}));
+  form->show();
+  ASSERT_TRUE(spinUntil([&] { return form->showing(); }));
+  spinFor(200);
+  EXPECT_EQ(app().findWindowByClass("TLayeredTest"), form->handle());
+
+  // The input shape leaves the transparent corner out and keeps the panel.
+  const auto* entry = app().handles().find(form->handle());
+  ASSERT_NE(entry, nullptr);
+  GdkWindow* window = gtk_widget_get_window(entry->widget);
+  EXPECT_FALSE(platform::gtk::inputShapeContains(window, 2, 2));
+  EXPECT_TRUE(platform::gtk::inputShapeContains(window, 700, 400));
+}
+
+TEST_F(GtkBackendTest, ImageButtonTakesItsNormalFaceSize) {
+  auto form = makeForm({0, 0, 300, 300});
+  auto button = form->createImageButton({20, 30, 10, 10});
+  using Face = platform::ImageButton::Face;
+  EXPECT_FALSE(button->setFace(Face::Normal, platform::Bytes{'n', 'o', 't'}));
+  EXPECT_TRUE(button->setFace(Face::Down, readResource("CLOSEDOWN.png")));
+  EXPECT_TRUE(button->setFace(Face::Normal, readResource("CLOSEUP.png")));
+  EXPECT_EQ(button->bounds(), (platform::Rect{20, 30, 10, 10}));
+  button->setAutoSize(true);
+  EXPECT_EQ(button->bounds(), (platform::Rect{20, 30, 29, 55}));
+}
+
+class GtkBrowserTest : public GtkBackendTest {
+ protected:
+  void SetUp() override {
+    devsite::Options options;
+    options.port = 0;
+    site_ = std::make_unique<devsite::DevSite>(options);
+    ASSERT_TRUE(site_->start());
+    form_ = makeForm({0, 0, 900, 600});
+    browser_ = form_->createBrowser({10, 10, 847, 487});
+    platform::BrowserEvents events;
+    events.onBeforeNavigate2 = [this](platform::NavigationRequest& r) {
+      log_.push_back("before " + r.url);
+      r.cancel = r.url.find("cancelme") != std::string::npos;
+    };
+    events.onNavigateError = [this](const std::string& url, const std::string&, std::int32_t s,
+                                    bool&) {
+      log_.push_back("error " + std::to_string(s) + " " + url);
+    };
+    events.onDownloadBegin = [this] { log_.push_back("begin"); };
+    events.onDownloadComplete = [this] { log_.push_back("complete"); };
+    events.onDocumentComplete = [this](const std::string& url) {
+      log_.push_back("document " + url);
+    };
+    events.onNewWindow3 = [this](platform::NewWindowRequest& r) {
+      log_.push_back("newwindow " + r.url);
+      r.cancel = true;
+    };
+    browser_->setEvents(events);
+    form_->show();
+  }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(site_->port()) + path;
+  }
+  bool logged(const std::string& line) const {
+    return std::find(log_.begin(), log_.end(), line) != log_.end();
+  }
+
+  std::unique_ptr<devsite::DevSite> site_;
+  std::unique_ptr<platform::Form> form_;
+  std::unique_ptr<platform::Browser> browser_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(GtkBrowserTest, APageLoadRaisesItsEventsInOrder) {
+  const std::string page = url("/mini/login.html?");
+  browser_->navigate(page);
+  ASSERT_TRUE(spinUntil([&] { return logged("document " + page); }));
+  EXPECT_EQ(log_,
+            (std::vector<std::string>{"before " + page, "begin", "complete", "document " + page}));
+  EXPECT_EQ(browser_->readyState(), platform::ReadyState::Complete);
+  EXPECT_EQ(browser_->locationUrl(), page);
+
+  std::string value;
+  bool found = false;
+  bool answered = false;
+  browser_->elementValue("username", [&](bool f, const std::string& v) {
+    found = f;
+    value = v;
+    answered = true;
+  });
+  ASSERT_TRUE(spinUntil([&] { return answered; }));
+  EXPECT_TRUE(found);
+  EXPECT_EQ(value, "player01");
+  answered = false;
+  browser_->elementValue("nosuchfield", [&](bool f, const std::string&) {
+    found = f;
+    answered = true;
+  });
+  ASSERT_TRUE(spinUntil([&] { return answered; }));
+  EXPECT_FALSE(found);
+  std::string html;
+  browser_->pageSource([&](const std::string& h) { html = h; });
+  ASSERT_TRUE(spinUntil([&] { return !html.empty(); }));
+  EXPECT_NE(html.find("id=\"loginform\""), std::string::npos);
+}
+
+TEST_F(GtkBrowserTest, FailuresBecomeNavigationErrors) {
+  struct Case {
+    std::string address;
+    std::string expected;
+  };
+  // A port that was free a moment ago: the connection is refused.
+  devsite::Options closed;
+  closed.port = 0;
+  auto gone = std::make_unique<devsite::DevSite>(closed);
+  ASSERT_TRUE(gone->start());
+  const std::string refused = "http://127.0.0.1:" + std::to_string(gone->port()) + "/";
+  gone.reset();
+  const std::vector<Case> cases = {
+      {url("/mini/login.html?scenario=notfound"), "error 404 "},
+      {url("/kestro_gameboot.php?scenario=fail"), "error 500 "},
+      {refused, "error " + std::to_string(static_cast<std::int32_t>(0x800C0008)) + " "},
+  };
+  for (const Case& c : cases) {
+    log_.clear();
+    browser_->navigate(c.address);
+    ASSERT_TRUE(spinUntil([&] { return logged(c.expected + c.address); })) << c.address;
+  }
+}
+
+TEST_F(GtkBrowserTest, CancelledNavigationsAndNewWindowsDoNotLoad) {
+  const std::string page = url("/mini/login.html?cancelme=1");
+  browser_->navigate(page);
+  ASSERT_TRUE(spinUntil([&] { return logged("before " + page); }));
+  spinFor(500);
+  EXPECT_FALSE(logged("begin")) << ::testing::PrintToString(log_);
+
+  // A game page that sends a client command with window.open as it loads.
+  log_.clear();
+  const std::string game = url("/kestro_gameboot.php?zoneid=3&command=screen%3Dfull");
+  browser_->navigate(game);
+  ASSERT_TRUE(spinUntil([&] {
+    return logged("newwindow " + url("/client_command.html?screen=full"));
+  })) << ::testing::PrintToString(log_);
+  EXPECT_TRUE(spinUntil([&] { return logged("document " + game); }));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "no X display: run under xvfb-run\n");
+    return 1;
+  }
+  return RUN_ALL_TESTS();
+}
