@@ -20,6 +20,14 @@ echo "== Windows unit tests under Wine"
 (
   source scripts/wine-env.sh "$PWD/build/wine"
   wine build/windows/bin/unit_tests.exe --gtest_brief=1
+  echo "== Windows back end tests under Wine + Xvfb"
+  timeout 600 xvfb-run -a -s "-screen 0 1400x900x24" \
+    wine build/windows/bin/win32_ui_tests.exe --gtest_brief=1
+  echo "== launcher.exe end to end under Wine + Xvfb"
+  timeout 600 xvfb-run -a -s "-screen 0 1400x900x24" bash scripts/wine-e2e.sh build/windows "" \
+    build/linux/bin/devsite
+  echo "== Windows service tests under Wine"
+  wine build/windows/bin/service_tests.exe --gtest_brief=1
   wineserver -k || true
 )
 echo "== All tests passed in $(( $(date +%s) - start )) s"

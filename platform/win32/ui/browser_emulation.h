@@ -1,0 +1,19 @@
+// The IE document mode of the embedded browser: without the
+// FEATURE_BROWSER_EMULATION value for the executable's name, the control
+// shows pages in IE 7 mode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform::win32 {
+
+inline constexpr std::uint32_t kIe11EdgeMode = 11001;
+
+// Writes the value for the executable's file name (for example
+// "launcher.exe") in the current user's registry; false on failure.
+bool setBrowserEmulation(const std::wstring& executableName, std::uint32_t mode = kIe11EdgeMode);
+// The value for that name; 0 when there is none.
+std::uint32_t browserEmulation(const std::wstring& executableName);
+
+}  // namespace platform::win32

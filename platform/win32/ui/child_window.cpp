@@ -1,0 +1,88 @@
+#include "platform/win32/ui/child_window.h"
+
+#include <commctrl.h>
+
+#include <utility>
+
+#include "platform/win32/ui/win32_application.h"
+#include "platform/win32/ui/win32_form.h"
+#include "platform/win32/wide.h"
+
+namespace platform::win32 {
+namespace {
+
+// Marks the child windows whose GWLP_USERDATA is one of our objects.
+constexpr wchar_t kOwnerProperty[] = L"LauncherControl";
+
+}  // namespace
+
+ChildWindow::ChildWindow(Win32Form& form) : app_(form.app()), form_(&form) { form.addChild(*this); }
+
+ChildWindow::~ChildWindow() {
+  if (form_) form_->removeChild(*this);
+  destroyWindow();
+}
+
+void ChildWindow::destroyWindow() {
+  if (!hwnd_) return;
+  HWND window = std::exchange(hwnd_, nullptr);
+  RemovePropW(window, kOwnerProperty);
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  DestroyWindow(window);
+}
+
+void ChildWindow::detach() {
+  hwnd_ = nullptr;
+  form_ = nullptr;
+}
+
+ChildWindow* ChildWindow::of(HWND window) {
+  return static_cast<ChildWindow*>(GetPropW(window, kOwnerProperty));
+}
+
+void ChildWindow::create(const wchar_t* windowClass, const wchar_t* text, DWORD style,
+                         DWORD exStyle, const Rect& bounds) {
+  HWND created = CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style,
+                                 bounds.left, bounds.top, bounds.width, bounds.height,
+                                 form_->hwnd(), nullptr, app_.instance(), this);
+  if (!hwnd_) hwnd_ = created;
+  if (!hwnd_) return;
+  SetPropW(hwnd_, kOwnerProperty, this);
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+               FALSE);
+}
+
+ChildWindow* ChildWindow::link(HWND window, UINT message, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    auto* child = static_cast<ChildWindow*>(create->lpCreateParams);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(child));
+    if (child) child->hwnd_ = window;
+    return child;
+  }
+  auto* child = reinterpret_cast<ChildWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    RemovePropW(window, kOwnerProperty);
+    if (child) child->hwnd_ = nullptr;
+    return nullptr;
+  }
+  return child;
+}
+
+void setControlHint(Win32Form* form, HWND control, const Text& hint) {
+  if (!form || !control) return;
+  HWND tip = form->toolTip();
+  if (!tip) return;
+  std::wstring text = widen(hint);
+  TTTOOLINFOW info{};
+  info.cbSize = sizeof(info);
+  info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  info.hwnd = form->hwnd();
+  info.uId = reinterpret_cast<UINT_PTR>(control);
+  info.lpszText = text.data();
+  SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  if (!hint.empty()) SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,89 @@
+// The Win32 side every control on a form shares: its child window, the form
+// it lives on, and the notifications the form routes to it.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/forms.h"
+#include "platform/win32/ui/handles.h"
+
+namespace platform::win32 {
+
+class Win32Application;
+class Win32Form;
+
+class ChildWindow {
+ public:
+  explicit ChildWindow(Win32Form& form);
+  virtual ~ChildWindow();
+  ChildWindow(const ChildWindow&) = delete;
+  ChildWindow& operator=(const ChildWindow&) = delete;
+
+  HWND hwnd() const { return hwnd_; }
+  // WM_COMMAND notification codes sent to the parent form.
+  virtual void command(WORD /*code*/) {}
+  // The form goes first: its window (and so this one) is already gone.
+  void detach();
+
+  // The object behind a child window this back end created; nullptr for
+  // windows it did not create.
+  static ChildWindow* of(HWND window);
+
+ protected:
+  // Creates the window on the form at client bounds.
+  void create(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle,
+              const Rect& bounds);
+  // Window procedures of the back end's own classes: links the object on
+  // WM_NCCREATE and unlinks it on WM_NCDESTROY.
+  static ChildWindow* link(HWND window, UINT message, LPARAM lParam);
+  // Destroys the window now; the destructors of the back end's own classes
+  // call it first, so that no message reaches a half-destroyed object.
+  void destroyWindow();
+  Win32Application& app() const { return app_; }
+  Win32Form* form() const { return form_; }
+
+  Win32Application& app_;
+  Win32Form* form_;
+  HWND hwnd_ = nullptr;
+};
+
+// The Control operations on a child window.
+template <class Interface>
+class Win32Control : public Interface, public ChildWindow {
+ public:
+  explicit Win32Control(Win32Form& form) : ChildWindow(form) {}
+
+  WindowHandle handle() const override { return fromHwnd(hwnd_); }
+  void setBounds(const Rect& bounds) override {
+    if (hwnd_) MoveWindow(hwnd_, bounds.left, bounds.top, bounds.width, bounds.height, TRUE);
+  }
+  Rect bounds() const override {
+    RECT r{};
+    if (!hwnd_) return {};
+    GetWindowRect(hwnd_, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(hwnd_), reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+  }
+  void setVisible(bool visible) override {
+    if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+  }
+  // The control's own visibility, whether or not its form is showing.
+  bool visible() const override {
+    return hwnd_ && (GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0;
+  }
+  void setEnabled(bool enabled) override {
+    if (hwnd_) EnableWindow(hwnd_, enabled);
+  }
+  bool enabled() const override { return hwnd_ && IsWindowEnabled(hwnd_); }
+  void setHint(const Text& hint) override;
+};
+
+// Shared by every control: the form's tool tip.
+void setControlHint(Win32Form* form, HWND control, const Text& hint);
+
+template <class Interface>
+void Win32Control<Interface>::setHint(const Text& hint) {
+  setControlHint(form_, hwnd_, hint);
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,142 @@
+#include "platform/win32/ui/shell_menus.h"
+
+#include <algorithm>
+
+#include "platform/win32/ui/win32_application.h"
+#include "platform/win32/wide.h"
+
+namespace platform::win32 {
+namespace {
+
+constexpr wchar_t kTrayClass[] = L"LauncherTrayIcon";
+constexpr UINT kTrayCallback = WM_APP + 2;
+constexpr UINT kTrayId = 1;
+
+UINT commandOf(int index) { return static_cast<UINT>(index) + 1; }
+
+}  // namespace
+
+// ---- popup menu ----
+
+Win32PopupMenu::Win32PopupMenu(Win32Application& app) : app_(app), menu_(CreatePopupMenu()) {}
+
+int Win32PopupMenu::addItem(const Text& caption, ClickHandler onClick, bool separator) {
+  const int index = itemCount();
+  items_.push_back({caption, std::move(onClick), separator});
+  if (separator)
+    AppendMenuW(menu_.get(), MF_SEPARATOR, 0, nullptr);
+  else
+    AppendMenuW(menu_.get(), MF_STRING, commandOf(index), widen(caption).c_str());
+  return index;
+}
+
+void Win32PopupMenu::setItemCaption(int index, const Text& caption) {
+  if (index < 0 || index >= itemCount()) return;
+  Item& item = items_[static_cast<std::size_t>(index)];
+  item.caption = caption;
+  if (item.separator) return;
+  ModifyMenuW(menu_.get(), static_cast<UINT>(index), MF_BYPOSITION | MF_STRING, commandOf(index),
+              widen(caption).c_str());
+}
+
+void Win32PopupMenu::setItemOnClick(int index, ClickHandler onClick) {
+  if (index >= 0 && index < itemCount())
+    items_[static_cast<std::size_t>(index)].onClick = std::move(onClick);
+}
+
+Text Win32PopupMenu::itemCaption(int index) const {
+  if (index < 0 || index >= itemCount()) return {};
+  return items_[static_cast<std::size_t>(index)].caption;
+}
+
+void Win32PopupMenu::popup(Point screenPoint) { popupFor(app_.window(), screenPoint); }
+
+void Win32PopupMenu::popupFor(HWND owner, Point screenPoint) {
+  // The owner must be in the foreground, or the menu stays open when the
+  // user clicks elsewhere.
+  SetForegroundWindow(owner);
+  const UINT chosen = static_cast<UINT>(
+      TrackPopupMenuEx(menu_.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, screenPoint.x,
+                       screenPoint.y, owner, nullptr));
+  PostMessageW(owner, WM_NULL, 0, 0);
+  if (chosen == 0 || chosen > items_.size()) return;
+  if (auto handler = items_[chosen - 1].onClick) app_.guarded(handler);
+}
+
+// ---- tray icon ----
+
+Win32TrayIcon::Win32TrayIcon(Win32Application& app) : app_(app) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = windowProc;
+  wc.hInstance = app_.instance();
+  wc.lpszClassName = kTrayClass;
+  RegisterClassExW(&wc);
+  window_.reset(CreateWindowExW(WS_EX_TOOLWINDOW, kTrayClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, app_.instance(), this));
+  icon_ = LoadIconW(app_.instance(), L"MAINICON");
+  if (!icon_) icon_ = LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+Win32TrayIcon::~Win32TrayIcon() {
+  if (visible_) notify(NIM_DELETE);
+  if (window_) SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+}
+
+LRESULT CALLBACK Win32TrayIcon::windowProc(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* tray = reinterpret_cast<Win32TrayIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (tray && message == kTrayCallback) {
+    tray->callback(lParam);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Win32TrayIcon::callback(LPARAM event) {
+  switch (LOWORD(event)) {
+    case WM_LBUTTONDBLCLK:
+      if (auto handler = onDblClick_) app_.guarded(handler);
+      break;
+    case WM_RBUTTONUP:
+    case WM_CONTEXTMENU:
+      if (auto* menu = dynamic_cast<Win32PopupMenu*>(menu_)) {
+        POINT cursor;
+        GetCursorPos(&cursor);
+        menu->popupFor(window_.get(), Point{cursor.x, cursor.y});
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Win32TrayIcon::notify(DWORD action) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = window_.get();
+  data.uID = kTrayId;
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = kTrayCallback;
+  data.hIcon = icon_;
+  const std::size_t length = std::min(hint_.size(), std::size(data.szTip) - 1);
+  std::copy_n(hint_.c_str(), length, data.szTip);
+  Shell_NotifyIconW(action, &data);
+}
+
+void Win32TrayIcon::setHint(const Text& hint) {
+  hint_ = widen(hint);
+  if (visible_) notify(NIM_MODIFY);
+}
+
+void Win32TrayIcon::setVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  notify(visible ? NIM_ADD : NIM_DELETE);
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,363 @@
+#include "platform/win32/ui/win32_application.h"
+
+#include <exception>
+
+#include "platform/forms.h"
+#include "platform/win32/wide.h"
+
+namespace platform::win32 {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"LauncherApplication";
+constexpr UINT kPostedCallMessage = WM_APP + 1;
+
+// The system calls a WH_GETMESSAGE procedure with no context of its own, so
+// the application whose hooks run on this thread is kept per thread; the
+// hooks are installed for the main thread only.
+thread_local Win32Application* tHookOwner = nullptr;
+
+LRESULT CALLBACK getMessageProc(int code, WPARAM wParam, LPARAM lParam) {
+  if (tHookOwner) return tHookOwner->runGetMessageHook(code, wParam, lParam);
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+UINT boxFlags(MessageBoxButtons buttons, MessageBoxIcon icon) {
+  UINT flags = MB_TASKMODAL;
+  switch (buttons) {
+    case MessageBoxButtons::Ok:
+      flags |= MB_OK;
+      break;
+    case MessageBoxButtons::OkCancel:
+      flags |= MB_OKCANCEL;
+      break;
+    case MessageBoxButtons::YesNo:
+      flags |= MB_YESNO;
+      break;
+  }
+  switch (icon) {
+    case MessageBoxIcon::None:
+      break;
+    case MessageBoxIcon::Information:
+      flags |= MB_ICONINFORMATION;
+      break;
+    case MessageBoxIcon::Question:
+      flags |= MB_ICONQUESTION;
+      break;
+    case MessageBoxIcon::Warning:
+      flags |= MB_ICONWARNING;
+      break;
+    case MessageBoxIcon::Error:
+      flags |= MB_ICONERROR;
+      break;
+  }
+  return flags;
+}
+
+}  // namespace
+
+Message toMessage(const MSG& message) {
+  return Message{fromHwnd(message.hwnd), message.message, message.wParam,
+                 static_cast<std::intptr_t>(message.lParam), Point{message.pt.x, message.pt.y}};
+}
+
+void copyToMsg(const Message& from, MSG& to) {
+  to.hwnd = toHwnd(from.window);
+  to.message = from.message;
+  to.wParam = from.wParam;
+  to.lParam = from.lParam;
+  to.pt = POINT{from.pt.x, from.pt.y};
+}
+
+// ---- Win32Timer ----
+
+Win32Timer::Win32Timer(Win32Application& app, UINT_PTR id) : app_(app), id_(id) {
+  app_.timers_[id_] = this;
+}
+
+Win32Timer::~Win32Timer() {
+  if (running_) KillTimer(app_.window(), id_);
+  app_.timers_.erase(id_);
+}
+
+void Win32Timer::setInterval(std::uint32_t milliseconds) {
+  interval_ = milliseconds;
+  if (running_) KillTimer(app_.window(), id_);  // a new interval restarts the period
+  running_ = false;
+  update();
+}
+
+void Win32Timer::setEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  update();
+}
+
+void Win32Timer::setOnTimer(std::function<void()> handler) {
+  handler_ = std::move(handler);
+  update();
+}
+
+void Win32Timer::update() {
+  const bool wanted = enabled_ && interval_ > 0 && handler_;
+  if (wanted && !running_) {
+    running_ = SetTimer(app_.window(), id_, interval_, nullptr) != 0;
+  } else if (!wanted && running_) {
+    KillTimer(app_.window(), id_);
+    running_ = false;
+  }
+}
+
+void Win32Timer::fire() {
+  auto handler = handler_;  // the handler may destroy this timer
+  if (handler) app_.guarded(handler);
+}
+
+// ---- Win32Application ----
+
+Win32Application::Win32Application(HINSTANCE instance) : instance_(instance) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = windowProc;
+  wc.hInstance = instance_;
+  wc.lpszClassName = kWindowClass;
+  RegisterClassExW(&wc);  // fails harmlessly when a second application registers it again
+  window_.reset(CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                nullptr, instance_, this));
+}
+
+Win32Application::~Win32Application() {
+  for (const Hook& hook : hooks_) UnhookWindowsHookEx(hook.handle);
+  if (tHookOwner == this) tHookOwner = nullptr;
+  for (ATOM atom : atoms_) GlobalDeleteAtom(atom);
+  window_.reset();
+}
+
+LRESULT CALLBACK Win32Application::windowProc(HWND window, UINT message, WPARAM wParam,
+                                              LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* app = reinterpret_cast<Win32Application*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (app) {
+    switch (message) {
+      case kPostedCallMessage:
+        app->runPosted();
+        return 0;
+      case WM_TIMER: {
+        auto it = app->timers_.find(wParam);
+        if (it != app->timers_.end()) it->second->fire();
+        return 0;
+      }
+      case WM_NCDESTROY:
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        break;
+      default:
+        break;
+    }
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Win32Application::guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    if (exceptionHandler_) {
+      try {
+        exceptionHandler_(error);
+      } catch (...) {
+        // The handler itself failed: nothing is left to report to.
+      }
+    }
+  } catch (...) {
+    // Not a std::exception: dropped, as the loop must go on.
+  }
+}
+
+void Win32Application::run() {
+  if (terminated_) return;
+  if (mainForm_ && showMainForm_) guarded([this] { mainForm_->show(); });
+  // terminate() posts WM_QUIT; the loop ends when it is retrieved, so that
+  // no quit message is left in the thread's queue.
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) process(message);
+  terminated_ = true;
+}
+
+void Win32Application::process(MSG& message) {
+  // The get-message hooks have already run inside GetMessage; a hook that
+  // swallowed the message turned it into WM_NULL.
+  if (message.message == WM_NULL) return;
+  if (filter_) {
+    Message record = toMessage(message);
+    bool handled = false;
+    guarded([&] { filter_(record, handled); });
+    if (handled) return;
+    copyToMsg(record, message);
+  }
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
+void Win32Application::terminate() {
+  if (terminated_) return;
+  terminated_ = true;
+  PostQuitMessage(0);
+}
+
+void Win32Application::formClosed(const Form& form) {
+  if (&form == mainForm_) terminate();
+}
+
+void Win32Application::post(std::function<void()> call) {
+  {
+    std::lock_guard lock(postedMutex_);
+    posted_.push_back(std::move(call));
+  }
+  PostMessageW(window_.get(), kPostedCallMessage, 0, 0);
+}
+
+void Win32Application::runPosted() {
+  std::deque<std::function<void()>> calls;
+  {
+    std::lock_guard lock(postedMutex_);
+    calls.swap(posted_);
+  }
+  for (auto& call : calls)
+    if (call) guarded(call);
+}
+
+std::unique_ptr<Timer> Win32Application::createTimer() {
+  return std::make_unique<Win32Timer>(*this, nextTimerId_++);
+}
+
+// ---- hooks ----
+
+HookHandle Win32Application::installGetMessageHook(GetMessageHook hook) {
+  if (!hook) return 0;
+  if (tHookOwner && tHookOwner != this) return 0;  // one application per thread
+  HHOOK handle = SetWindowsHookExW(WH_GETMESSAGE, getMessageProc, nullptr, GetCurrentThreadId());
+  if (!handle) return 0;
+  tHookOwner = this;
+  hooks_.push_back({handle, std::make_shared<GetMessageHook>(std::move(hook))});
+  return reinterpret_cast<HookHandle>(handle);
+}
+
+bool Win32Application::removeGetMessageHook(HookHandle hook) {
+  for (auto it = hooks_.begin(); it != hooks_.end(); ++it) {
+    if (reinterpret_cast<HookHandle>(it->handle) != hook) continue;
+    const bool removed = UnhookWindowsHookEx(it->handle) != 0;
+    hooks_.erase(it);
+    if (hooks_.empty() && tHookOwner == this) tHookOwner = nullptr;
+    return removed;
+  }
+  return false;
+}
+
+// The system calls the hooks of the thread from the last installed to the
+// first, each passing on through CallNextHookEx; the depth of that nesting
+// tells which of ours is being called.
+LRESULT Win32Application::runGetMessageHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (hookDepth_ >= hooks_.size()) return CallNextHookEx(nullptr, code, wParam, lParam);
+  Hook hook = hooks_[hooks_.size() - 1 - hookDepth_];  // kept alive if it removes itself
+  auto* msg = reinterpret_cast<MSG*>(lParam);
+  MSG* outer = hookedMessage_;
+  hookedMessage_ = msg;
+  ++hookDepth_;
+  LRESULT result = 0;
+  if (code < 0 || !msg) {
+    result = CallNextHookEx(hook.handle, code, wParam, lParam);
+  } else {
+    Message record = toMessage(*msg);
+    bool answered = false;
+    guarded([&] {
+      result = (*hook.procedure)(code, wParam, &record);
+      answered = true;
+    });
+    copyToMsg(record, *msg);
+    if (!answered) result = CallNextHookEx(hook.handle, code, wParam, lParam);
+  }
+  --hookDepth_;
+  hookedMessage_ = outer;
+  return result;
+}
+
+std::intptr_t Win32Application::callNextHook(HookHandle hook, int code, std::uintptr_t wParam,
+                                             Message* message) {
+  if (!message || !hookedMessage_) {
+    MSG scratch{};
+    if (message) copyToMsg(*message, scratch);
+    const LRESULT result = CallNextHookEx(reinterpret_cast<HHOOK>(hook), code, wParam,
+                                          reinterpret_cast<LPARAM>(message ? &scratch : nullptr));
+    if (message) *message = toMessage(scratch);
+    return result;
+  }
+  copyToMsg(*message, *hookedMessage_);
+  MSG* current = hookedMessage_;
+  const LRESULT result = CallNextHookEx(reinterpret_cast<HHOOK>(hook), code, wParam,
+                                        reinterpret_cast<LPARAM>(current));
+  *message = toMessage(*current);
+  return result;
+}
+
+// ---- atoms, hot keys, title ----
+
+std::uint16_t Win32Application::globalAddAtom(const Text& name) {
+  const ATOM atom = GlobalAddAtomW(widen(name).c_str());
+  if (atom != 0) atoms_.push_back(atom);
+  return atom;
+}
+
+bool Win32Application::registerHotKey(WindowHandle window, int id, std::uint32_t modifiers,
+                                      std::uint32_t virtualKey) {
+  return RegisterHotKey(toHwnd(window), id, modifiers, virtualKey) != 0;
+}
+
+bool Win32Application::unregisterHotKey(WindowHandle window, int id) {
+  return UnregisterHotKey(toHwnd(window), id) != 0;
+}
+
+void Win32Application::setTitle(const Text& title) {
+  SetWindowTextW(window_.get(), widen(title).c_str());
+}
+
+void Win32Application::minimize() {
+  if (mainForm_) ShowWindow(toHwnd(mainForm_->handle()), SW_MINIMIZE);
+}
+
+void Win32Application::restore() {
+  if (mainForm_) ShowWindow(toHwnd(mainForm_->handle()), SW_RESTORE);
+}
+
+MessageBoxResult Win32Application::messageBox(const Text& text, const Text& caption,
+                                              MessageBoxButtons buttons, MessageBoxIcon icon,
+                                              WindowHandle owner) {
+  HWND parent = owner ? toHwnd(owner) : GetActiveWindow();
+  const int answer =
+      MessageBoxW(parent, widen(text).c_str(), widen(caption).c_str(), boxFlags(buttons, icon));
+  switch (answer) {
+    case IDYES:
+      return MessageBoxResult::Yes;
+    case IDNO:
+      return MessageBoxResult::No;
+    case IDOK:
+      return MessageBoxResult::Ok;
+    default:
+      return MessageBoxResult::Cancel;
+  }
+}
+
+std::uint32_t Win32Application::tickCount() const { return GetTickCount(); }
+
+WindowHandle Win32Application::findWindowByClass(const Text& className) const {
+  return fromHwnd(FindWindowW(widen(className).c_str(), nullptr));
+}
+
+WindowHandle Win32Application::parentWindow(WindowHandle window) const {
+  return fromHwnd(GetParent(toHwnd(window)));
+}
+
+WindowHandle Win32Application::foregroundWindow() const { return fromHwnd(GetForegroundWindow()); }
+
+}  // namespace platform::win32

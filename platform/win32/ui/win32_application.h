@@ -1,0 +1,142 @@
+// The application object on Win32: a hidden window that owns the timers,
+// the posted calls and the hot keys, and the GetMessage loop that runs the
+// WH_GETMESSAGE hooks (inside GetMessage) and the message filter before
+// dispatch.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/win32/ui/handles.h"
+
+namespace platform::win32 {
+
+class Win32Application;
+
+class Win32Timer final : public Timer {
+ public:
+  Win32Timer(Win32Application& app, UINT_PTR id);
+  ~Win32Timer() override;
+  Win32Timer(const Win32Timer&) = delete;
+  Win32Timer& operator=(const Win32Timer&) = delete;
+
+  void setInterval(std::uint32_t milliseconds) override;
+  std::uint32_t interval() const override { return interval_; }
+  void setEnabled(bool enabled) override;
+  bool enabled() const override { return enabled_; }
+  void setOnTimer(std::function<void()> handler) override;
+
+  void fire();
+
+ private:
+  // Runs the system timer only while enabled, with an interval and a handler.
+  void update();
+
+  Win32Application& app_;
+  UINT_PTR id_;
+  std::uint32_t interval_ = 1000;
+  bool enabled_ = true;
+  bool running_ = false;
+  std::function<void()> handler_;
+};
+
+class Win32Application final : public Application {
+ public:
+  explicit Win32Application(HINSTANCE instance);
+  ~Win32Application() override;
+  Win32Application(const Win32Application&) = delete;
+  Win32Application& operator=(const Win32Application&) = delete;
+
+  void run() override;
+  void terminate() override;
+  bool terminated() const override { return terminated_; }
+  void post(std::function<void()> call) override;
+  std::unique_ptr<Timer> createTimer() override;
+  void setMessageFilter(MessageFilter filter) override { filter_ = std::move(filter); }
+  void setExceptionHandler(ExceptionHandler handler) override {
+    exceptionHandler_ = std::move(handler);
+  }
+  HookHandle installGetMessageHook(GetMessageHook hook) override;
+  bool removeGetMessageHook(HookHandle hook) override;
+  std::intptr_t callNextHook(HookHandle hook, int code, std::uintptr_t wParam,
+                             Message* message) override;
+  std::uint16_t globalAddAtom(const Text& name) override;
+  bool registerHotKey(WindowHandle window, int id, std::uint32_t modifiers,
+                      std::uint32_t virtualKey) override;
+  bool unregisterHotKey(WindowHandle window, int id) override;
+  WindowHandle handle() const override { return fromHwnd(window_.get()); }
+  void setMainForm(Form& form) override { mainForm_ = &form; }
+  void setShowMainForm(bool show) override { showMainForm_ = show; }
+  void setMainFormOnTaskbar(bool onTaskbar) override { mainFormOnTaskbar_ = onTaskbar; }
+  void setTitle(const Text& title) override;
+  void minimize() override;
+  void restore() override;
+  MessageBoxResult messageBox(const Text& text, const Text& caption, MessageBoxButtons buttons,
+                              MessageBoxIcon icon, WindowHandle owner = 0) override;
+  std::uint32_t tickCount() const override;
+  WindowHandle findWindowByClass(const Text& className) const override;
+  WindowHandle parentWindow(WindowHandle window) const override;
+  WindowHandle foregroundWindow() const override;
+
+  // ---- Back end side ----
+  HINSTANCE instance() const { return instance_; }
+  HWND window() const { return window_.get(); }
+  Form* mainForm() const { return mainForm_; }
+  bool mainFormOnTaskbar() const { return mainFormOnTaskbar_; }
+  // Runs a handler of the core: a std::exception escaping it goes to the
+  // exception handler (never through a system frame); anything else is
+  // dropped.
+  void guarded(const std::function<void()>& handler);
+  // A form closed: closing the main form ends the loop.
+  void formClosed(const Form& form);
+
+  // Called by the system's hook procedure.
+  LRESULT runGetMessageHook(int code, WPARAM wParam, LPARAM lParam);
+
+ private:
+  friend class Win32Timer;
+  struct Hook {
+    HHOOK handle;
+    std::shared_ptr<GetMessageHook> procedure;
+  };
+  static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void runPosted();
+  // Filter and dispatch of one retrieved message.
+  void process(MSG& message);
+
+  HINSTANCE instance_;
+  UniqueWindow window_;
+  bool terminated_ = false;
+
+  std::mutex postedMutex_;
+  std::deque<std::function<void()>> posted_;
+
+  UINT_PTR nextTimerId_ = 1;
+  std::map<UINT_PTR, Win32Timer*> timers_;
+
+  MessageFilter filter_;
+  ExceptionHandler exceptionHandler_;
+
+  std::vector<Hook> hooks_;  // install order
+  std::size_t hookDepth_ = 0;
+  MSG* hookedMessage_ = nullptr;
+
+  std::vector<ATOM> atoms_;
+  Form* mainForm_ = nullptr;
+  bool showMainForm_ = true;
+  bool mainFormOnTaskbar_ = false;
+};
+
+// Converts between the retrieved MSG and the interface's message record.
+Message toMessage(const MSG& message);
+void copyToMsg(const Message& from, MSG& to);
+
+}  // namespace platform::win32

@@ -1,0 +1,424 @@
+#include "platform/win32/ui/win32_form.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <vector>
+
+#include "platform/win32/ui/child_window.h"
+#include "platform/win32/ui/controls.h"
+#include "platform/win32/ui/image_controls.h"
+#include "platform/win32/ui/pictures.h"
+#include "platform/win32/ui/shell_menus.h"
+#include "platform/win32/ui/web_browser.h"
+#include "platform/win32/ui/win32_application.h"
+#include "platform/win32/wide.h"
+
+namespace platform::win32 {
+namespace {
+
+constexpr WPARAM kDragMove = 0xF012;  // SC_MOVE with the caption hit code
+
+COLORREF toColorref(std::uint32_t bgr) { return static_cast<COLORREF>(bgr & 0x00FFFFFF); }
+
+struct WindowStyles {
+  DWORD style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  DWORD exStyle = 0;
+};
+
+WindowStyles stylesOf(const FormStyle& form) {
+  WindowStyles s;
+  if (form.borderless) {
+    s.style |= WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
+  } else if (form.dialog) {
+    s.style |= WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    s.exStyle |= WS_EX_DLGMODALFRAME;
+  } else {
+    s.style |= WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  }
+  if (form.resizable) s.style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
+  if (form.toolWindow) s.exStyle |= WS_EX_TOOLWINDOW;
+  if (form.layered || form.transparentColor) s.exStyle |= WS_EX_LAYERED;
+  return s;
+}
+
+MouseButton buttonOf(UINT message) {
+  switch (message) {
+    case WM_RBUTTONDOWN:
+      return MouseButton::Right;
+    case WM_MBUTTONDOWN:
+      return MouseButton::Middle;
+    default:
+      return MouseButton::Left;
+  }
+}
+
+}  // namespace
+
+// ---- Win32Form ----
+
+Win32Form::Win32Form(Win32Application& app, const FormStyle& style)
+    : app_(app), style_(style), brush_(CreateSolidBrush(toColorref(style.color))) {
+  const std::wstring className = widen(style.className);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = windowProc;
+  wc.hInstance = app_.instance();
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hIcon = LoadIconW(app_.instance(), L"MAINICON");
+  if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  wc.lpszClassName = className.c_str();
+  RegisterClassExW(&wc);  // a second form of the class finds it registered
+
+  const WindowStyles s = stylesOf(style);
+  RECT outer{style.bounds.left, style.bounds.top, style.bounds.left + style.bounds.width,
+             style.bounds.top + style.bounds.height};
+  if (style.dialog) AdjustWindowRectEx(&outer, s.style, FALSE, s.exStyle);
+  // The window procedure takes ownership of the handle at WM_NCCREATE.
+  HWND created = CreateWindowExW(s.exStyle, className.c_str(), widen(style.caption).c_str(),
+                                 s.style, outer.left, outer.top, outer.right - outer.left,
+                                 outer.bottom - outer.top, nullptr, nullptr, app_.instance(), this);
+  if (created && !window_) window_.reset(created);
+  if (window_ && style.transparentColor)
+    SetLayeredWindowAttributes(window_.get(), toColorref(style.color), 0, LWA_COLORKEY);
+}
+
+Win32Form::~Win32Form() {
+  destroying_ = true;
+  events_ = {};
+  for (ChildWindow* child : std::set<ChildWindow*>(children_)) child->detach();
+  children_.clear();
+  toolTip_.reset();
+  window_.reset();
+}
+
+LRESULT CALLBACK Win32Form::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    auto* form = static_cast<Win32Form*>(create->lpCreateParams);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    form->window_.reset(window);
+  }
+  auto* form = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    if (form) (void)form->window_.release();
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  if (!form || form->destroying_) return DefWindowProcW(window, message, wParam, lParam);
+  return form->handle(message, wParam, lParam);
+}
+
+void Win32Form::call(const std::function<void()>& handler) {
+  if (handler) app_.guarded(handler);
+}
+
+LRESULT Win32Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND hwnd = window_.get();
+  if (auto handler = events_.onWindowMessage) {
+    const DWORD pos = GetMessagePos();
+    Message record{fromHwnd(hwnd), message, wParam, static_cast<std::intptr_t>(lParam),
+                   Point{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)}};
+    std::intptr_t result = 0;
+    bool handled = false;
+    app_.guarded([&] { handled = handler(record, result); });
+    if (handled) return result;
+  }
+  switch (message) {
+    case WM_CLOSE:
+      app_.guarded([this] { close(); });
+      return 0;
+    case WM_ACTIVATE:
+      // The activate handler may itself bring this form forward; it does not
+      // run again inside itself.
+      if (LOWORD(wParam) != WA_INACTIVE && !activating_) {
+        activating_ = true;
+        call(events_.onActivate);
+        activating_ = false;
+      }
+      break;
+    case WM_SIZE:
+      call(events_.onResize);
+      break;
+    case WM_MOVE:
+      call(events_.onMove);
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (auto handler = events_.onMouseDown) {
+        const Point point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        const MouseButton button = buttonOf(message);
+        app_.guarded([&] { handler(button, point); });
+        return 0;
+      }
+      break;
+    case WM_GETMINMAXINFO:
+      if (style_.minimumSize.width > 0 || style_.minimumSize.height > 0) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        if (style_.minimumSize.width > 0) info->ptMinTrackSize.x = style_.minimumSize.width;
+        if (style_.minimumSize.height > 0) info->ptMinTrackSize.y = style_.minimumSize.height;
+        return 0;
+      }
+      break;
+    case WM_ERASEBKGND: {
+      RECT client;
+      GetClientRect(hwnd, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, brush_.get());
+      return 1;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      auto dc = reinterpret_cast<HDC>(wParam);
+      SetBkMode(dc, TRANSPARENT);
+      SetBkColor(dc, toColorref(style_.color));
+      return reinterpret_cast<LRESULT>(brush_.get());
+    }
+    case WM_COMMAND:
+      if (lParam != 0) {
+        if (ChildWindow* child = ChildWindow::of(reinterpret_cast<HWND>(lParam))) {
+          child->command(HIWORD(wParam));
+          return 0;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void Win32Form::setBounds(const Rect& bounds) {
+  MoveWindow(window_.get(), bounds.left, bounds.top, bounds.width, bounds.height, TRUE);
+}
+
+Rect Win32Form::bounds() const {
+  RECT r{};
+  GetWindowRect(window_.get(), &r);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+void Win32Form::setVisible(bool visible) {
+  if (visible)
+    show();
+  else
+    hide();
+}
+
+bool Win32Form::visible() const { return IsWindowVisible(window_.get()) != 0; }
+
+void Win32Form::setEnabled(bool enabled) { EnableWindow(window_.get(), enabled); }
+bool Win32Form::enabled() const { return IsWindowEnabled(window_.get()) != 0; }
+
+void Win32Form::setHint(const Text& hint) { setControlHint(this, window_.get(), hint); }
+
+void Win32Form::setCaption(const Text& caption) {
+  SetWindowTextW(window_.get(), widen(caption).c_str());
+}
+
+Text Win32Form::caption() const {
+  const int length = GetWindowTextLengthW(window_.get());
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window_.get(), text.data(), length + 1)));
+  return narrow(text);
+}
+
+// The show handler runs before the window appears, so that it can prepare
+// (and show other windows) first.
+void Win32Form::show() {
+  HWND hwnd = window_.get();
+  if (!IsWindowVisible(hwnd)) {
+    call(events_.onShow);
+    int command = SW_SHOW;
+    if (hiddenState_ == WindowState::Minimized) command = SW_SHOWMINIMIZED;
+    if (hiddenState_ == WindowState::Maximized) command = SW_SHOWMAXIMIZED;
+    ShowWindow(hwnd, command);
+    restackWindowsAbove();
+  }
+  SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(hwnd);
+}
+
+// A display server may put a newly shown window on top of everything (Wine
+// on X does, whatever the window order says). Moving each visible window
+// that was above this one below it and back up again, lowest first, leaves
+// the order (and the topmost flags) as they were, and makes the display
+// server follow the order: a raise that changes nothing would be skipped.
+void Win32Form::restackWindowsAbove() {
+  std::vector<HWND> above;
+  for (HWND w = GetWindow(window_.get(), GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(w, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(w)) above.push_back(w);
+  }
+  constexpr UINT kKeep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  for (auto it = above.begin(); it != above.end(); ++it) {
+    const bool top = (GetWindowLongPtrW(*it, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    SetWindowPos(*it, window_.get(), 0, 0, 0, 0, kKeep);
+    SetWindowPos(*it, top ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0, kKeep);
+  }
+}
+
+void Win32Form::hide() {
+  HWND hwnd = window_.get();
+  if (!IsWindowVisible(hwnd)) return;
+  hiddenState_ = windowState();
+  ShowWindow(hwnd, SW_HIDE);
+}
+
+void Win32Form::close() {
+  if (auto query = events_.onCloseQuery; query && !query()) return;
+  if (auto onClose = events_.onClose) onClose();
+  hide();
+  app_.formClosed(*this);
+}
+
+bool Win32Form::showing() const {
+  return IsWindowVisible(window_.get()) && !IsIconic(window_.get());
+}
+
+void Win32Form::setWindowState(WindowState state) {
+  HWND hwnd = window_.get();
+  if (!IsWindowVisible(hwnd)) {
+    hiddenState_ = state;
+    return;
+  }
+  switch (state) {
+    case WindowState::Normal:
+      ShowWindow(hwnd, SW_RESTORE);
+      break;
+    case WindowState::Minimized:
+      ShowWindow(hwnd, SW_MINIMIZE);
+      break;
+    case WindowState::Maximized:
+      ShowWindow(hwnd, SW_MAXIMIZE);
+      break;
+  }
+}
+
+WindowState Win32Form::windowState() const {
+  HWND hwnd = window_.get();
+  if (!IsWindowVisible(hwnd)) return hiddenState_;
+  if (IsIconic(hwnd)) return WindowState::Minimized;
+  if (IsZoomed(hwnd)) return WindowState::Maximized;
+  return WindowState::Normal;
+}
+
+void Win32Form::setZOrder(ZOrder order, bool activate) {
+  HWND after = HWND_TOP;
+  switch (order) {
+    case ZOrder::Top:
+      after = HWND_TOP;
+      break;
+    case ZOrder::Bottom:
+      after = HWND_BOTTOM;
+      break;
+    case ZOrder::Topmost:
+      after = HWND_TOPMOST;
+      break;
+    case ZOrder::NoTopmost:
+      after = HWND_NOTOPMOST;
+      break;
+  }
+  SetWindowPos(window_.get(), after, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | (activate ? 0 : SWP_NOACTIVATE));
+}
+
+bool Win32Form::topmost() const {
+  return (GetWindowLongPtrW(window_.get(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+// A hidden window cannot come forward: activating it would only take the
+// focus from the window the user sees.
+void Win32Form::bringToForeground() {
+  if (!IsWindowVisible(window_.get())) return;
+  BringWindowToTop(window_.get());
+  SetForegroundWindow(window_.get());
+}
+
+Size Win32Form::clientSize() const {
+  RECT r{};
+  GetClientRect(window_.get(), &r);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+Size Win32Form::setLayeredPicture(const Bytes& png, std::uint8_t opacity) {
+  LayeredSurface surface(png);
+  if (!surface.ok()) return {};
+  HWND hwnd = window_.get();
+  SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+  WindowDc screen(nullptr);
+  SIZE size{surface.size().width, surface.size().height};
+  POINT source{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
+  UpdateLayeredWindow(hwnd, screen.get(), nullptr, &size, surface.dc(), &source, 0, &blend,
+                      ULW_ALPHA);
+  return surface.size();
+}
+
+void Win32Form::beginMoveDrag() {
+  ReleaseCapture();
+  SendMessageW(window_.get(), WM_SYSCOMMAND, kDragMove, 0);
+}
+
+HWND Win32Form::toolTip() {
+  if (!toolTip_) {
+    toolTip_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                   WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_.get(),
+                                   nullptr, app_.instance(), nullptr));
+  }
+  return toolTip_.get();
+}
+
+std::unique_ptr<Label> Win32Form::createLabel(const Rect& bounds) {
+  return std::make_unique<Win32Label>(*this, bounds);
+}
+std::unique_ptr<ImageButton> Win32Form::createImageButton(const Rect& bounds) {
+  return std::make_unique<Win32ImageButton>(*this, bounds);
+}
+std::unique_ptr<ProgressBar> Win32Form::createProgressBar(const Rect& bounds) {
+  return std::make_unique<Win32ProgressBar>(*this, bounds);
+}
+std::unique_ptr<Edit> Win32Form::createEdit(const Rect& bounds) {
+  return std::make_unique<Win32Edit>(*this, bounds);
+}
+std::unique_ptr<CheckBox> Win32Form::createCheckBox(const Rect& bounds) {
+  return std::make_unique<Win32CheckBox>(*this, bounds);
+}
+std::unique_ptr<Button> Win32Form::createButton(const Rect& bounds) {
+  return std::make_unique<Win32Button>(*this, bounds);
+}
+std::unique_ptr<Memo> Win32Form::createMemo(const Rect& bounds) {
+  return std::make_unique<Win32Memo>(*this, bounds);
+}
+std::unique_ptr<Image> Win32Form::createImage(const Rect& bounds) {
+  return std::make_unique<Win32Image>(*this, bounds);
+}
+std::unique_ptr<Browser> Win32Form::createBrowser(const Rect& bounds) {
+  return std::make_unique<Win32Browser>(*this, bounds);
+}
+std::unique_ptr<PopupMenu> Win32Form::createPopupMenu() {
+  return std::make_unique<Win32PopupMenu>(app_);
+}
+std::unique_ptr<TrayIcon> Win32Form::createTrayIcon() {
+  return std::make_unique<Win32TrayIcon>(app_);
+}
+
+// ---- Win32WindowFactory ----
+
+Win32WindowFactory::Win32WindowFactory(Win32Application& app)
+    : app_(app), gdiplus_(std::make_unique<GdiplusSession>()) {
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS |
+                                                      ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+}
+
+Win32WindowFactory::~Win32WindowFactory() = default;
+
+std::unique_ptr<Form> Win32WindowFactory::createForm(const FormStyle& style) {
+  return std::make_unique<Win32Form>(app_, style);
+}
+
+}  // namespace platform::win32

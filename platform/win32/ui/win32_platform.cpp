@@ -1,0 +1,70 @@
+// The Windows back end: windows, controls and the embedded browser on plain
+// Win32, GDI+ and OLE (no framework). System services are in
+// win32_system.cpp, HTTP in winhttp_http.cpp.
+//
+// Implemented:
+//  [x] Application: GetMessage loop; WH_GETMESSAGE hooks with SetWindowsHookEx for the main
+//      thread (they run inside GetMessage, CallNextHookEx passes on); the message filter sees
+//      each retrieved message before TranslateMessage/DispatchMessage; posted calls
+//      (PostMessage to a hidden window); SetTimer timers; GlobalAddAtom; RegisterHotKey on the
+//      hidden window; MessageBoxW; GetTickCount; FindWindowW by class; exceptions escaping a
+//      handler go to the exception handler, never through a system frame
+//  [x] Forms: top-level windows whose class name is FormStyle::className; borderless, dialog,
+//      resizable, tool window; WM_CLOSE runs the close query; the show handler runs before the
+//      window appears; raw messages reach onWindowMessage first
+//  [x] Layered window: UpdateLayeredWindow from a bottom-up 32-bit DIB section that GDI+ fills
+//      with premultiplied alpha from the PNG; the transparent colour key with
+//      SetLayeredWindowAttributes(LWA_COLORKEY); the drag by WM_SYSCOMMAND 0xF012
+//  [x] Controls: label and image buttons (three PNG faces) and images (animated GIF frames)
+//      of our own window classes drawn with GDI+; progress bar, edit, check box, button and
+//      memo from the common controls (version 6 by the manifest); tool tips
+//  [x] Shell: Shell_NotifyIconW tray icon, TrackPopupMenuEx popup menus
+//  [x] Browser: the IE WebBrowser control in place through IOleObject, with our own
+//      IOleClientSite, IOleInPlaceSite, IOleInPlaceFrame, IDocHostUIHandler (answered by the
+//      core's BrowserUiHost) and a DWebBrowserEvents2 sink (BeforeNavigate2 with cancel and the
+//      top-level flag, NavigateError, DocumentComplete, DownloadBegin, DownloadComplete,
+//      StatusTextChange, NewWindow2, NewWindow3); Silent, Busy, ReadyState, LocationURL; the
+//      document's outer HTML and element values; the in-place object's TranslateAccelerator,
+//      then IsDialogMessageW; FEATURE_BROWSER_EMULATION 11001 for the executable's name
+// Not implemented, or differing:
+//  [ ] Form::setDoubleBuffered is recorded only: the layered and picture controls draw off
+//      screen already
+//  [~] Application::minimize/restore act on the main form (there is no separate taskbar
+//      window); setMainFormOnTaskbar is recorded only
+//  [~] Form::onDestroy does not run when the core destroys the form: its handlers may belong
+//      to an object that is already half destroyed
+//  [~] Picture edges on colour-keyed forms blend with the key colour
+#include "platform/win32/ui/win32_platform.h"
+
+#include "platform/win32/ui/browser_emulation.h"
+#include "platform/win32/ui/win32_application.h"
+#include "platform/win32/ui/win32_form.h"
+
+namespace platform::win32 {
+namespace {
+
+std::wstring executableFileName() {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring full(path, length);
+  const std::size_t slash = full.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? full : full.substr(slash + 1);
+}
+
+}  // namespace
+
+Win32Platform::Win32Platform(HINSTANCE instance, System& system, Http& http)
+    : system_(system),
+      http_(http),
+      application_(std::make_unique<Win32Application>(instance)),
+      windows_(std::make_unique<Win32WindowFactory>(*application_)) {
+  // Pages are shown in IE 11 mode rather than IE 7 mode.
+  setBrowserEmulation(executableFileName());
+}
+
+Win32Platform::~Win32Platform() = default;
+
+Application& Win32Platform::application() { return *application_; }
+WindowFactory& Win32Platform::windows() { return *windows_; }
+
+}  // namespace platform::win32
