@@ -87,7 +87,9 @@ void TDLGBG::DrawLayeredImage(const std::string& name, int opacity) {
 
 void TDLGBG::FollowBackground(bool force) {
   Tpxwloginfrm* login = runtime_.windows.login.get();
-  if (!form_->visible() || login == nullptr) return;
+  // While its show handler runs the window counts as shown, as it is about
+  // to be, although some systems report it visible only afterwards.
+  if ((!form_->visible() && !showing_) || login == nullptr) return;
   const platform::Rect mine = form_->bounds();
   platform::Rect theirs = login->form().bounds();
   if (!force && theirs.top == mine.top && theirs.left == mine.left) return;
@@ -97,7 +99,9 @@ void TDLGBG::FollowBackground(bool force) {
 }
 
 void TDLGBG::FormShow() {
+  showing_ = true;
   FollowBackground(true);
+  showing_ = false;
   if (runtime_.windows.login) runtime_.windows.login->form().show();
 }
 

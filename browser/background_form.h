@@ -44,6 +44,7 @@ class TDLGBG {
  private:
   Runtime& runtime_;
   std::unique_ptr<platform::Form> form_;  // outlives the components below
+  bool showing_ = false;                  // inside FormShow
 
  public:
   // The follow step, every 10 ms, enabled from the start.
