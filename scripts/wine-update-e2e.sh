@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# End-to-end self-update of launcher.exe under Wine from the development site:
+# the site announces a new build with restart mode 2; the launcher downloads
+# and tests it, the replacement batch script kills the launcher, copies the
+# new build over it and starts it, and the new build finds itself up to date.
+# Run it under a display with the Wine environment set up:
+#   source scripts/wine-env.sh <scratch>
+#   xvfb-run -a -s "-screen 0 1400x900x24" bash scripts/wine-update-e2e.sh <build dir> \
+#     <devsite program> <scratch folder>
+set -euo pipefail
+BIN="$1/bin"
+DEVSITE="$2"
+WORK="$3"
+TEMP_DIR="$WINEPREFIX/drive_c/users/$(whoami)/Temp"
+LOG="$TEMP_DIR/aa_updateself_orvuzqx_log.txt"
+PARAM="$TEMP_DIR/aa_updateself_orvuzqx_param.ini"
+APP_DIR="$WINEPREFIX/drive_c/updapp"
+APP="$APP_DIR/launcher.exe"
+probe() { wine "$BIN/win32_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+fail() {
+  echo "update e2e: FAILED: $*"
+  [ -f "$LOG" ] && grep -av setwindowpos "$LOG" | tail -25
+  exit 1
+}
+wait_for() {  # <seconds> <command...>
+  local end=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ $SECONDS -ge $end ] && return 1
+    sleep 0.2
+  done
+}
+logged() { [ -f "$LOG" ] && grep -aqF "$1" "$LOG"; }
+crc32_of() { gzip -c "$1" | tail -c8 | od -An -tx4 -N4 | tr -d ' \n'; }
+
+rm -rf "$WORK" "$APP_DIR"
+rm -f "$LOG" "$PARAM"
+mkdir -p "$WORK/site/download" "$APP_DIR"
+cp "$BIN/launcher.exe" "$APP"
+cp "$BIN/launcher.exe" "$WORK/site/download/launcher-new.exe"
+printf 'new build 1.0.9.0' >> "$WORK/site/download/launcher-new.exe"
+new_crc=$(crc32_of "$WORK/site/download/launcher-new.exe")
+printf '1.0.9.0|%s|2|http://127.0.0.1:18090/download/launcher-new.exe' "$new_crc" \
+  > "$WORK/site/version.txt"
+
+"$DEVSITE" --port 18090 --root "$WORK/site" >/dev/null 2>&1 &
+devsite=$!
+trap 'kill "$devsite" 2>/dev/null || true; wine taskkill /f /im launcher.exe >/dev/null 2>&1 || true' EXIT
+
+(cd "$APP_DIR" && wine 'C:\updapp\launcher.exe' >/dev/null 2>&1) &
+
+wait_for 90 logged "restartWithBatKillCopy(1):" || fail "no replacement with restart"
+wait_for 90 cmp -s "$APP" "$WORK/site/download/launcher-new.exe" || fail "launcher.exe was not replaced"
+wait_for 90 logged "initloaclparam(1):1.0.9.0:1.0.9.0:$new_crc" || fail "the new build did not start"
+# The new build's own check passed: the state file says so.
+wait_for 90 grep -aq "forcecopy=0" "$PARAM" || fail "the new build did not pass its check"
+grep -aq "lastmd5=$new_crc" "$PARAM" || fail "state file: $(cat "$PARAM")"
+ls "$TEMP_DIR"/aa_*.zqx_orvu.kestro.tmp >/dev/null 2>&1 && fail "download files left behind"
+
+probe close TDLGBG || fail "could not close the new build"
+probe gone TDLGBG 20000 >/dev/null || fail "the new build did not end"
+echo "update e2e: ok"
