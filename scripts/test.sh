@@ -27,8 +27,10 @@ echo "== Windows unit tests under Wine"
   timeout 600 xvfb-run -a -s "-screen 0 1400x900x24" bash scripts/wine-e2e.sh build/windows "" \
     build/linux/bin/devsite
   echo "== launcher.exe updating itself under Wine + Xvfb"
-  timeout 600 xvfb-run -a -s "-screen 0 1400x900x24" bash scripts/wine-update-e2e.sh build/windows \
-    build/linux/bin/devsite "$PWD/build/wine-update"
+  for update_case in restart atexit; do
+    timeout 600 xvfb-run -a -s "-screen 0 1400x900x24" bash scripts/wine-update-e2e.sh \
+      "$update_case" build/windows build/linux/bin/devsite "$PWD/build/wine-update"
+  done
   echo "== Windows service tests under Wine"
   wine build/windows/bin/service_tests.exe --gtest_brief=1
   wineserver -k || true

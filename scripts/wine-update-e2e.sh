@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# End-to-end self-update of launcher.exe under Wine from the development site:
-# the site announces a new build with restart mode 2; the launcher downloads
-# and tests it, the replacement batch script kills the launcher, copies the
-# new build over it and starts it, and the new build finds itself up to date.
+# End-to-end self-update of launcher.exe under Wine from the development site.
+# Cases:
+#   restart  restart mode 2: the launcher downloads and tests the new build, the
+#            replacement batch script kills the launcher, copies the new build
+#            over it and starts it, and the new build finds itself up to date
+#   atexit   restart mode 1: the question is answered Cancel; the launcher goes
+#            on, and the replacement happens, without restart, when it closes
 # Run it under a display with the Wine environment set up:
 #   source scripts/wine-env.sh <scratch>
-#   xvfb-run -a -s "-screen 0 1400x900x24" bash scripts/wine-update-e2e.sh <build dir> \
-#     <devsite program> <scratch folder>
+#   xvfb-run -a -s "-screen 0 1400x900x24" bash scripts/wine-update-e2e.sh <case> \
+#     <build dir> <devsite program> <scratch folder>
 set -euo pipefail
-BIN="$1/bin"
-DEVSITE="$2"
-WORK="$3"
+CASE="$1"
+BIN="$2/bin"
+DEVSITE="$3"
+WORK="$4"
 TEMP_DIR="$WINEPREFIX/drive_c/users/$(whoami)/Temp"
 LOG="$TEMP_DIR/aa_updateself_orvuzqx_log.txt"
 PARAM="$TEMP_DIR/aa_updateself_orvuzqx_param.ini"
@@ -39,7 +43,9 @@ cp "$BIN/launcher.exe" "$APP"
 cp "$BIN/launcher.exe" "$WORK/site/download/launcher-new.exe"
 printf 'new build 1.0.9.0' >> "$WORK/site/download/launcher-new.exe"
 new_crc=$(crc32_of "$WORK/site/download/launcher-new.exe")
-printf '1.0.9.0|%s|2|http://127.0.0.1:18090/download/launcher-new.exe' "$new_crc" \
+mode=2
+[ "$CASE" = atexit ] && mode=1
+printf '1.0.9.0|%s|%s|http://127.0.0.1:18090/download/launcher-new.exe' "$new_crc" "$mode" \
   > "$WORK/site/version.txt"
 
 "$DEVSITE" --port 18090 --root "$WORK/site" >/dev/null 2>&1 &
@@ -48,6 +54,20 @@ trap 'kill "$devsite" 2>/dev/null || true; wine taskkill /f /im launcher.exe >/d
 
 (cd "$APP_DIR" && wine 'C:\updapp\launcher.exe' >/dev/null 2>&1) &
 
+if [ "$CASE" = atexit ]; then
+  # The question box (a dialog): closing it answers Cancel.
+  probe wait '#32770' 90000 >/dev/null || fail "no question box"
+  probe close '#32770' || fail "could not answer the question"
+  sleep 2
+  cmp -s "$APP" "$BIN/launcher.exe" || fail "replaced before the launcher closed"
+  probe close TDLGBG || fail "could not close the launcher"
+  wait_for 90 logged "restartWithBatKillCopy(0):" || fail "no replacement at exit"
+  wait_for 90 cmp -s "$APP" "$WORK/site/download/launcher-new.exe" || fail "not replaced at exit"
+  sleep 3
+  [ "$(grep -ac 'initloaclparam(' "$LOG")" = 1 ] || fail "the launcher was restarted"
+  echo "update e2e (atexit): ok"
+  exit 0
+fi
 wait_for 90 logged "restartWithBatKillCopy(1):" || fail "no replacement with restart"
 wait_for 90 cmp -s "$APP" "$WORK/site/download/launcher-new.exe" || fail "launcher.exe was not replaced"
 wait_for 90 logged "initloaclparam(1):1.0.9.0:1.0.9.0:$new_crc" || fail "the new build did not start"
@@ -58,4 +78,4 @@ ls "$TEMP_DIR"/aa_*.zqx_orvu.kestro.tmp >/dev/null 2>&1 && fail "download files 
 
 probe close TDLGBG || fail "could not close the new build"
 probe gone TDLGBG 20000 >/dev/null || fail "the new build did not end"
-echo "update e2e: ok"
+echo "update e2e (restart): ok"
