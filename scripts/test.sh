@@ -19,20 +19,25 @@ cmake --build --preset windows -j2
 echo "== Windows unit tests under Wine"
 (
   source scripts/wine-env.sh "$PWD/build/wine"
+  # Each display gets a fresh wineserver: one started for another display (or
+  # none) keeps its desktop there, and new windows cannot be created.
+  under_display() {
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    timeout 600 xvfb-run -a -s "-screen 0 1400x900x24" "$@"
+  }
   wine build/windows/bin/unit_tests.exe --gtest_brief=1
-  echo "== Windows back end tests under Wine + Xvfb"
-  timeout 600 xvfb-run -a -s "-screen 0 1400x900x24" \
-    wine build/windows/bin/win32_ui_tests.exe --gtest_brief=1
-  echo "== launcher.exe end to end under Wine + Xvfb"
-  timeout 600 xvfb-run -a -s "-screen 0 1400x900x24" bash scripts/wine-e2e.sh build/windows "" \
-    build/linux/bin/devsite
-  echo "== launcher.exe updating itself under Wine + Xvfb"
-  for update_case in restart atexit; do
-    timeout 600 xvfb-run -a -s "-screen 0 1400x900x24" bash scripts/wine-update-e2e.sh \
-      "$update_case" build/windows build/linux/bin/devsite "$PWD/build/wine-update"
-  done
   echo "== Windows service tests under Wine"
   wine build/windows/bin/service_tests.exe --gtest_brief=1
+  echo "== Windows back end tests under Wine + Xvfb"
+  under_display wine build/windows/bin/win32_ui_tests.exe --gtest_brief=1
+  echo "== launcher.exe end to end under Wine + Xvfb"
+  under_display bash scripts/wine-e2e.sh build/windows "" build/linux/bin/devsite
+  echo "== launcher.exe updating itself under Wine + Xvfb"
+  for update_case in restart atexit; do
+    under_display bash scripts/wine-update-e2e.sh \
+      "$update_case" build/windows build/linux/bin/devsite "$PWD/build/wine-update"
+  done
   wineserver -k || true
 )
 echo "== All tests passed in $(( $(date +%s) - start )) s"
