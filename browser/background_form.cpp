@@ -1,8 +1,7 @@
 #include "browser/background_form.h"
 
-#include <cmath>
-
 #include "app/runtime.h"
+#include "common/placement.h"
 #include "login/login_form.h"
 
 namespace launcher {
@@ -51,11 +50,7 @@ void TDLGBG::FormCreate() {
   FBlend = {0, 0, 255, 1};
   DrawLayeredImage(kPictureResource, 100);
   // Centred on the screen at its (picture) size.
-  const platform::Size screen = runtime_.system.screenSize();
-  platform::Rect bounds = form_->bounds();
-  bounds.left = static_cast<int>(std::nearbyint((screen.width - bounds.width) / 2.0));
-  bounds.top = static_cast<int>(std::nearbyint((screen.height - bounds.height) / 2.0));
-  form_->setBounds(bounds);
+  form_->setBounds(centredOnScreen(form_->bounds(), runtime_.system.screenSize()));
 }
 
 void TDLGBG::DrawLayeredImage(const std::string& name, int opacity) {

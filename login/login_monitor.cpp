@@ -2,9 +2,8 @@
 // first load and the update worker; the 200 ms monitor and the browser's
 // events decide when the page counts as loaded, wait briefly for the update
 // check's verdict and then put the browser back in its place.
-#include <cmath>
-
 #include "app/runtime.h"
+#include "common/placement.h"
 #include "login/login_form.h"
 #include "update/update_worker.h"
 
@@ -51,11 +50,7 @@ void Tpxwloginfrm::FormShow() {
       ui.Enable3DBorder = false;
       ui.EnableContextMenu = false;
 
-      const platform::Size screen = runtime_.system.screenSize();
-      platform::Rect bounds = form_->bounds();
-      bounds.left = static_cast<int>(std::nearbyint((screen.width - bounds.width) / 2.0));
-      bounds.top = static_cast<int>(std::nearbyint((screen.height - bounds.height) / 2.0));
-      form_->setBounds(bounds);
+      form_->setBounds(centredOnScreen(form_->bounds(), runtime_.system.screenSize()));
 
       if (runtime_.startup.updating && runtime_.updateWorker) {
         runtime_.log.write("UpdateSelfThread.Start");

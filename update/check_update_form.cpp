@@ -1,9 +1,8 @@
 #include "update/check_update_form.h"
 
-#include <cmath>
-
 #include "app/runtime.h"
 #include "common/format.h"
+#include "common/placement.h"
 #include "login/login_form.h"
 #include "update/replacement.h"
 
@@ -51,11 +50,7 @@ Tcheckupdate::~Tcheckupdate() = default;
 void Tcheckupdate::FormCreate() {
   form_->setCaption(runtime_.texts[UiText::CheckUpdateCaption]);
   lbl1->setCaption(runtime_.texts[UiText::CheckUpdateLabel]);
-  const platform::Size screen = runtime_.system.screenSize();
-  platform::Rect bounds = form_->bounds();
-  bounds.left = static_cast<int>(std::nearbyint((screen.width - bounds.width) / 2.0));
-  bounds.top = static_cast<int>(std::nearbyint((screen.height - bounds.height) / 2.0));
-  form_->setBounds(bounds);
+  form_->setBounds(centredOnScreen(form_->bounds(), runtime_.system.screenSize()));
 }
 
 void Tcheckupdate::FormShow() { form_->setZOrder(platform::ZOrder::Topmost); }
@@ -71,11 +66,7 @@ void Tcheckupdate::showOverLogin() {
     setLoginEnabled(false);
   }
   if (!runtime_.windows.login) return;
-  const platform::Rect login = runtime_.windows.login->form().bounds();
-  platform::Rect mine = form_->bounds();
-  mine.left = static_cast<int>(std::nearbyint(login.left + (login.width - mine.width) / 2.0));
-  mine.top = static_cast<int>(std::nearbyint(login.top + (login.height - mine.height) / 2.0));
-  form_->setBounds(mine);
+  form_->setBounds(centredOver(form_->bounds(), runtime_.windows.login->form().bounds()));
   form_->setZOrder(platform::ZOrder::Top);
   form_->show();
 }
