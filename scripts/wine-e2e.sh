@@ -13,9 +13,10 @@ BIN="$1/bin"
 SHOT="${2:-}"
 DEVSITE="${3:-}"
 LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_log.txt"
-probe() { wine "$BIN/win32_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+source "$(dirname "$0")/wine-probe.sh"
 fail() {
   echo "e2e: FAILED: $*"
+  [ -n "${launcher:-}" ] && describe_launcher "$launcher"
   [ -f "$LOG" ] && iconv -f gbk -t utf-8 "$LOG" | grep -v setwindowpos | tail -20
   exit 1
 }
@@ -38,7 +39,7 @@ if [ -n "$DEVSITE" ] && [ -x "$DEVSITE" ]; then
   trap 'kill "$devsite" 2>/dev/null || true' EXIT
   echo "e2e: devsite started"
 fi
-wine "$BIN/launcher.exe" "noupdate=1" 2>/dev/null &
+wine "$BIN/launcher.exe" "noupdate=1" 2>"$LAUNCHER_ERR" &
 launcher=$!
 
 background=$(probe wait TDLGBG 30000) || fail "background window: $background"
@@ -59,7 +60,7 @@ wait_log "login DownloadBegin"  # the browser's events reach the core
 wait_log "login DownloadComplete"  # page or error, the download ended
 [ -n "$SHOT" ] && import -window root "$SHOT"
 
-probe close TDLGBG || fail "could not close the background window"
+close_window TDLGBG || fail "could not close the background window"
 gone=$(probe gone TDLGBG 20000) || fail "$gone"
 for _ in $(seq 200); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$launcher" 2>/dev/null && fail "launcher still running after close"

@@ -20,9 +20,10 @@ LOG="$TEMP_DIR/aa_updateself_orvuzqx_log.txt"
 PARAM="$TEMP_DIR/aa_updateself_orvuzqx_param.ini"
 APP_DIR="$WINEPREFIX/drive_c/updapp"
 APP="$APP_DIR/launcher.exe"
-probe() { wine "$BIN/win32_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+source "$(dirname "$0")/wine-probe.sh"
 fail() {
   echo "update e2e: FAILED: $*"
+  [ -n "${launcher:-}" ] && describe_launcher "$launcher"
   [ -f "$LOG" ] && grep -av setwindowpos "$LOG" | tail -25
   exit 1
 }
@@ -52,15 +53,16 @@ printf '1.0.9.0|%s|%s|http://127.0.0.1:18090/download/launcher-new.exe' "$new_cr
 devsite=$!
 trap 'kill "$devsite" 2>/dev/null || true; wine taskkill /f /im launcher.exe >/dev/null 2>&1 || true' EXIT
 
-(cd "$APP_DIR" && wine 'C:\updapp\launcher.exe' >/dev/null 2>&1) &
+(cd "$APP_DIR" && wine 'C:\updapp\launcher.exe' >/dev/null 2>"$LAUNCHER_ERR") &
+launcher=$!
 
 if [ "$CASE" = atexit ]; then
   # The question box (a dialog): closing it answers Cancel.
   probe wait '#32770' 90000 >/dev/null || fail "no question box"
-  probe close '#32770' || fail "could not answer the question"
+  close_window '#32770' || fail "could not answer the question"
   sleep 2
   cmp -s "$APP" "$BIN/launcher.exe" || fail "replaced before the launcher closed"
-  probe close TDLGBG || fail "could not close the launcher"
+  close_window TDLGBG || fail "could not close the launcher"
   wait_for 90 logged "restartWithBatKillCopy(0):" || fail "no replacement at exit"
   wait_for 90 cmp -s "$APP" "$WORK/site/download/launcher-new.exe" || fail "not replaced at exit"
   sleep 3
@@ -76,6 +78,6 @@ wait_for 90 grep -aq "forcecopy=0" "$PARAM" || fail "the new build did not pass 
 grep -aq "lastmd5=$new_crc" "$PARAM" || fail "state file: $(cat "$PARAM")"
 ls "$TEMP_DIR"/aa_*.zqx_orvu.kestro.tmp >/dev/null 2>&1 && fail "download files left behind"
 
-probe close TDLGBG || fail "could not close the new build"
+close_window TDLGBG || fail "could not close the new build"
 probe gone TDLGBG 20000 >/dev/null || fail "the new build did not end"
 echo "update e2e (restart): ok"

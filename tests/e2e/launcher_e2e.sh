@@ -109,15 +109,20 @@ skeleton)
   [ "$bg" = "$login" ] || fail "login window at '$login', background at '$bg'"
 
   IFS='x+' read -r _ _ x y <<<"$bg"
+  # The load is reported before the web process has painted: wait for the
+  # login page's card in the middle of the browser (the picture is darker there).
+  card_shown() {
+    read -r _ _ b <<<"$(pixel $((x + 299 + 423)) $((y + 189 + 243)))"
+    [ "${b:-0}" -gt 50 ]
+  }
+  wait_for 15 card_shown ||
+    fail "the login page does not show in the browser ($(pixel $((x + 299 + 423)) $((y + 189 + 243))))"
   import -window root "$work/login-screen.png" || fail "no screenshot"
   # Outside the outline (the picture's transparent corner) the root shows through.
   [ "$(pixel $((x + 3)) $((y + 3)))" = "0 0 0" ] || fail "the picture's corner is not cut out"
   # The title banner is the picture's.
   read -r r g b <<<"$(pixel $((x + 560)) $((y + 120)))"
   [ "$r" -gt 60 ] || fail "no picture under the title ($r $g $b)"
-  # The login page's card covers the middle of the browser (the picture is darker there).
-  read -r r g b <<<"$(pixel $((x + 299 + 423)) $((y + 189 + 243)))"
-  [ "$b" -gt 50 ] || fail "the login page does not show in the browser ($r $g $b)"
   ;;
 
 drag)
