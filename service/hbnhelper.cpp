@@ -44,7 +44,7 @@ bool HbnHelper::start() {
   try {
     masterPolicyListener_ = std::make_unique<Listener>(settings_.masterPolicyPort, kPolicyBacklog,
                                                        nullptr, policyHandler);
-    masterPolicyListener_->start();
+    masterPolicyListener_->start(platform::ThreadPriority::Highest);
     log_.both("启动843安全策略监听成功", {});
   } catch (const std::exception& e) {
     masterPolicyListener_.reset();
@@ -53,7 +53,7 @@ bool HbnHelper::start() {
   try {
     policyListener_ =
         std::make_unique<Listener>(settings_.ports.policy, kPolicyBacklog, nullptr, policyHandler);
-    policyListener_->start();
+    policyListener_->start(platform::ThreadPriority::Highest);
     log_.both("启动安全策略监听成功", {});
   } catch (const std::exception& e) {
     policyListener_.reset();

@@ -23,9 +23,12 @@ Listener::Listener(std::uint16_t port, int backlog, asio::io_context* clientCont
 
 Listener::~Listener() { close(); }
 
-void Listener::start() {
+void Listener::start(platform::ThreadPriority priority) {
   acceptNext();
-  thread_ = std::thread([this] { context_.run(); });
+  thread_ = std::thread([this, priority] {
+    platform::setCurrentThreadPriority(priority);
+    context_.run();
+  });
 }
 
 void Listener::acceptNext() {

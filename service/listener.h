@@ -9,6 +9,8 @@
 #include <functional>
 #include <thread>
 
+#include "platform/thread_priority.h"
+
 namespace hbnhelper {
 
 class Listener {
@@ -25,8 +27,9 @@ class Listener {
   Listener& operator=(const Listener&) = delete;
 
   std::uint16_t port() const { return port_; }
-  // Starts the accept loop on the listener's own thread.
-  void start();
+  // Starts the accept loop on the listener's own thread, at the given
+  // priority (the system may refuse a raise; the loop runs all the same).
+  void start(platform::ThreadPriority priority = platform::ThreadPriority::Normal);
   // Ends the accept loop and waits for the thread.
   void close();
 

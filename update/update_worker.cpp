@@ -8,6 +8,7 @@
 #include "common/checksum.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "platform/thread_priority.h"
 #include "update/encode_uri.h"
 #include "update/replacement.h"
 #include "update/version_answer.h"
@@ -174,6 +175,8 @@ void TThreadUpdateSelf::Execute() {
   UpdateState& update = runtime_.update;
   platform::System& system = runtime_.system;
   log.write("启动线程");
+  // The check and download never compete with the windows for the processor.
+  platform::setCurrentThreadPriority(platform::ThreadPriority::Lowest);
   status_.update([](UpdateStatusRecord& r) { r.FStarted = true; });
 
   bool failed = false;
