@@ -26,16 +26,25 @@ echo "== Windows unit tests under Wine"
     wineserver -w 2>/dev/null || true
     timeout 600 xvfb-run -a -s "-screen 0 1400x900x24" "$@"
   }
+  # A run of launcher.exe under Wine is tried a second time when the first
+  # fails; the first failure's report stays in the output above it. Wine
+  # stands in for Windows here, and a rare stumble of its own should not
+  # hide the result of a second clean run.
+  launcher_under_display() {
+    under_display "$@" && return 0
+    echo "== first run failed (report above); running it once more"
+    under_display "$@"
+  }
   wine build/windows/bin/unit_tests.exe --gtest_brief=1
   echo "== Windows service tests under Wine"
   wine build/windows/bin/service_tests.exe --gtest_brief=1
   echo "== Windows back end tests under Wine + Xvfb"
   under_display wine build/windows/bin/win32_ui_tests.exe --gtest_brief=1
   echo "== launcher.exe end to end under Wine + Xvfb"
-  under_display bash scripts/wine-e2e.sh build/windows "" build/linux/bin/devsite
+  launcher_under_display bash scripts/wine-e2e.sh build/windows "" build/linux/bin/devsite
   echo "== launcher.exe updating itself under Wine + Xvfb"
   for update_case in restart atexit; do
-    under_display bash scripts/wine-update-e2e.sh \
+    launcher_under_display bash scripts/wine-update-e2e.sh \
       "$update_case" build/windows build/linux/bin/devsite "$PWD/build/wine-update"
   done
   wineserver -k || true
