@@ -4,8 +4,10 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "common/checksum.h"
@@ -73,6 +75,23 @@ std::string encodeChecksumList(const std::map<std::string, std::string>& entries
 
 struct DevSite::Server {
   httplib::Server http;
+  // A "slow" answer waits here, so that stopping the site ends the wait.
+  std::mutex mutex;
+  std::condition_variable stopping;
+  bool stopped = false;
+
+  void delay(std::uint32_t milliseconds) {
+    std::unique_lock lock(mutex);
+    stopping.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopped; });
+  }
+  void stop() {
+    {
+      std::lock_guard lock(mutex);
+      stopped = true;
+    }
+    stopping.notify_all();
+    http.stop();
+  }
 };
 
 DevSite::DevSite(Options options)
@@ -92,17 +111,19 @@ void DevSite::setUp() {
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
 
-  http.set_pre_routing_handler([&o](const httplib::Request& request, httplib::Response& response) {
-    const std::string scenario =
-        request.has_param("scenario") ? request.get_param_value("scenario") : o.scenario;
-    if (scenario == "slow") std::this_thread::sleep_for(std::chrono::milliseconds(o.delayMs));
-    if (scenario == "fail" || scenario == "notfound") {
-      response.status = scenario == "fail" ? 500 : 404;
-      response.set_content(scenario == "fail" ? "server error" : "not found", "text/plain");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+  Server& server = *server_;
+  http.set_pre_routing_handler(
+      [&o, &server](const httplib::Request& request, httplib::Response& response) {
+        const std::string scenario =
+            request.has_param("scenario") ? request.get_param_value("scenario") : o.scenario;
+        if (scenario == "slow") server.delay(o.delayMs);
+        if (scenario == "fail" || scenario == "notfound") {
+          response.status = scenario == "fail" ? 500 : 404;
+          response.set_content(scenario == "fail" ? "server error" : "not found", "text/plain");
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+      });
 
   http.Get("/mini/login.html", [&o](const httplib::Request& request, httplib::Response& response) {
     const std::string scenario = param(request, "scenario", o.scenario.c_str());
@@ -202,10 +223,10 @@ void DevSite::wait() {
   if (thread_.joinable()) thread_.join();
 }
 
-void DevSite::requestStop() { server_->http.stop(); }
+void DevSite::requestStop() { server_->stop(); }
 
 void DevSite::stop() {
-  server_->http.stop();
+  server_->stop();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
