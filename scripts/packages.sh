@@ -1,7 +1,8 @@
 # Debian packages the build and the tests need (sourced by the scripts).
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libssl-dev)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev)
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth)
+# fonts-wine: the fonts Windows programs expect (Tahoma and the like).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-wine xvfb xauth)
 # The resource cache service: asio and libcurl (WinHTTP on Windows).
 BUILD_PACKAGES+=(libasio-dev libcurl4-openssl-dev)
 # The Linux desktop back end (GTK 3, WebKitGTK 4.1, X11) and the development site.
