@@ -132,11 +132,12 @@ void Md5Lists::saveIfChanged() {
     if (!isMD5Loadde_) return;
   }
   if (!localmd5Change_) return;
-  save();
-  localmd5Change_ = false;
+  // A list that could not take the old one's place (another program holding
+  // the file, say) is tried again next round rather than forgotten.
+  if (save()) localmd5Change_ = false;
 }
 
-void Md5Lists::save() {
+bool Md5Lists::save() {
   const ChecksumMap entries = localMD5Map_.snapshot();
   const auto records = file(".tmp");
   const auto staged = file(".zlib");
@@ -149,9 +150,11 @@ void Md5Lists::save() {
     log_.log(std::string("saveMD5File ERROR") + e.what());
   }
   // Only a whole new list may take the old one's place.
+  bool replaced = false;
   if (stagedWhole) {
     try {
       std::filesystem::rename(staged, file(""));
+      replaced = true;
     } catch (const std::exception& e) {
       log_.log(std::string("saveMD5File move ERROR") + e.what());
     }
@@ -166,6 +169,7 @@ void Md5Lists::save() {
   } catch (const std::exception& e) {
     log_.log(std::string("saveMD5File txt ERROR") + e.what());
   }
+  return replaced;
 }
 
 }  // namespace hbnhelper

@@ -41,8 +41,8 @@ class Md5Lists {
   void saveIfChanged();
   // Writes the local list: records to ".tmp", compressed to ".zlib", renamed
   // over "updatelist.dat" (so a crash leaves the old list or the new one),
-  // then the text dump ".txt".
-  void save();
+  // then the text dump ".txt". true when the new list took its place.
+  bool save();
 
   const SyncedChecksumMap& serverMap() const { return serverMD5Map_; }
   const SyncedChecksumMap& localMap() const { return localMD5Map_; }

@@ -240,6 +240,34 @@ TEST_F(ServiceTest, ChecksumListsDecideWhatIsFetchedAgain) {
   }));
 }
 
+TEST_F(ServiceTest, AListThatCouldNotTakeTheOldOnesPlaceIsSavedNextRound) {
+  content.setBody("/list.dat", listBytes({{"ui/c.swf", "ccc3"}}));
+  content.setBody("/cdn/ui/c.swf", "net");
+  // A folder where the list belongs: no new list can be renamed over it.
+  std::filesystem::create_directories(at("updatelist.dat/held"));
+  start();
+  ServiceClient client(mainPort());
+  client.sendFrame("initmd5," + content.url("/list.dat"));
+  expectReply(client.getFile("ui/c.swf", cdn()), "ui/c.swf", bytesOf("net"));
+  // Loading failed to put the list in place once; a saving round fails again.
+  ASSERT_TRUE(eventually([&] {
+    const auto lines = logMessages();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+             return l.starts_with("saveMD5File move ERROR");
+           }) >= 2;
+  }));
+  std::filesystem::remove_all(at("updatelist.dat"));
+  EXPECT_TRUE(eventually([&] {
+    const std::string saved = readFile(at("updatelist.dat"));
+    try {
+      return decodeChecksumList(Bytes(saved.begin(), saved.end())) ==
+             ChecksumMap{{"ui/c.swf", "ccc3"}};
+    } catch (const ListError&) {
+      return false;
+    }
+  }));
+}
+
 TEST_F(ServiceTest, OnlyTheFirstInitMd5IsAccepted) {
   const std::string list = listBytes({{"a.swf", "1"}});
   content.setBody("/list.dat", list);
