@@ -1,8 +1,10 @@
 #include "service/file_loader.h"
 
 #include <asio/write.hpp>
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -17,15 +19,22 @@ namespace hbnhelper {
 namespace {
 
 bool readWholeFile(const std::filesystem::path& path, Bytes& data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  in.seekg(0, std::ios::beg);
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+#ifdef _WIN32
+  std::unique_ptr<std::FILE, Closer> file(_wfopen(path.c_str(), L"rb"));
+#else
+  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+#endif
+  if (!file) return false;
+  // Unbuffered: the data goes straight from the system into the reply.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(file.get());
+  if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
   data.resize(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(data.data()), size);
-  return static_cast<std::streamoff>(in.gcount()) == size;
+  return std::fread(data.data(), 1, data.size(), file.get()) == data.size();
 }
 
 // Replaces the file through a private temporary in the same folder, so that

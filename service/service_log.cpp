@@ -5,10 +5,24 @@
 namespace hbnhelper {
 
 ServiceLog::ServiceLog(std::filesystem::path file, std::FILE* console)
-    : path_(std::move(file)), console_(console) {}
+    : path_(std::move(file)), console_(console), writer_([this] { writeLoop(); }) {}
+
+ServiceLog::~ServiceLog() {
+  {
+    std::lock_guard lock(queueMutex_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  writer_.join();
+}
 
 std::string ServiceLog::timeOfDay() {
+  // The local-time conversion takes a process-wide lock: each thread converts
+  // once a second and keeps the text.
+  thread_local std::time_t cachedSecond = -1;
+  thread_local std::string cachedText;
   const std::time_t now = std::time(nullptr);
+  if (now == cachedSecond) return cachedText;
   std::tm fields{};
 #ifdef _WIN32
   localtime_s(&fields, &now);
@@ -17,17 +31,9 @@ std::string ServiceLog::timeOfDay() {
 #endif
   char text[16];
   std::snprintf(text, sizeof(text), "%02d:%02d:%02d", fields.tm_hour, fields.tm_min, fields.tm_sec);
-  return text;
-}
-
-void ServiceLog::openLocked() {
-  if (file_ || openFailed_) return;
-#ifdef _WIN32
-  file_.reset(_wfopen(path_.c_str(), L"ab"));
-#else
-  file_.reset(std::fopen(path_.c_str(), "ab"));
-#endif
-  openFailed_ = !file_;
+  cachedSecond = now;
+  cachedText = text;
+  return cachedText;
 }
 
 namespace {
@@ -46,14 +52,51 @@ void ServiceLog::Batch::add(std::string_view message) { appendLine(text_, messag
 void ServiceLog::log(std::string_view message) {
   std::string line;
   appendLine(line, message);
-  writeLocked(line);
+  enqueue(line);
 }
 
-void ServiceLog::log(const Batch& batch) { writeLocked(batch.text()); }
+void ServiceLog::log(const Batch& batch) { enqueue(batch.text()); }
 
-void ServiceLog::writeLocked(const std::string& text) {
-  std::lock_guard lock(mutex_);
-  openLocked();
+void ServiceLog::enqueue(std::string_view text) {
+  {
+    std::lock_guard lock(queueMutex_);
+    pending_ += text;
+    ++queuedCount_;
+  }
+  queued_.notify_one();
+}
+
+void ServiceLog::flush() {
+  std::unique_lock lock(queueMutex_);
+  const std::uint64_t target = queuedCount_;
+  written_.wait(lock, [&] { return writtenCount_ >= target; });
+}
+
+void ServiceLog::writeLoop() {
+  std::unique_lock lock(queueMutex_);
+  for (;;) {
+    queued_.wait(lock, [this] { return !pending_.empty() || stopping_; });
+    if (pending_.empty()) return;  // stopping, and everything is written
+    std::string text;
+    text.swap(pending_);
+    const std::uint64_t count = queuedCount_;
+    lock.unlock();
+    writeToFile(text);
+    lock.lock();
+    writtenCount_ = count;
+    written_.notify_all();
+  }
+}
+
+void ServiceLog::writeToFile(const std::string& text) {
+  if (!file_ && !openFailed_) {
+#ifdef _WIN32
+    file_.reset(_wfopen(path_.c_str(), L"ab"));
+#else
+    file_.reset(std::fopen(path_.c_str(), "ab"));
+#endif
+    openFailed_ = !file_;
+  }
   if (!file_) return;
   std::fwrite(text.data(), 1, text.size(), file_.get());
   std::fflush(file_.get());
@@ -61,7 +104,7 @@ void ServiceLog::writeLocked(const std::string& text) {
 
 void ServiceLog::console(std::string_view line) {
   if (console_ == nullptr) return;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(consoleMutex_);
   std::fwrite(line.data(), 1, line.size(), console_);
   std::fputc('\n', console_);
   std::fflush(console_);

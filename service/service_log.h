@@ -1,15 +1,20 @@
 // The service's log: "debugLog.txt" in the working folder, one line per
-// event as "<local time>  <message>", and the console. Writes from every
-// thread are serialised by one lock; a log that cannot be written is
-// dropped silently.
+// event as "<local time>  <message>", and the console. Lines from every
+// thread are queued in the order they come and written by one writer
+// thread, many at a time, so that a client's thread never waits on the
+// disk; the writer empties the queue before the log is destroyed. A log that
+// cannot be written is dropped silently.
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace hbnhelper {
 
@@ -19,6 +24,9 @@ class ServiceLog {
  public:
   // console: where console lines go (stdout in the program), or nullptr.
   ServiceLog(std::filesystem::path file, std::FILE* console);
+  ~ServiceLog();
+  ServiceLog(const ServiceLog&) = delete;
+  ServiceLog& operator=(const ServiceLog&) = delete;
 
   void log(std::string_view message);
   // Several lines written at once, each time-stamped when it was added.
@@ -34,6 +42,8 @@ class ServiceLog {
   void console(std::string_view line);
   // Both: the console line with "{0}" replaced by the client's address.
   void both(std::string_view message, std::string_view client);
+  // Returns once every line logged before the call is in the file.
+  void flush();
 
   // "HH:mm:ss" of the local clock, as the platform's long time format gives it.
   static std::string timeOfDay();
@@ -42,14 +52,26 @@ class ServiceLog {
   struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  void openLocked();
-  void writeLocked(const std::string& text);
+  void enqueue(std::string_view text);
+  void writeLoop();
+  void writeToFile(const std::string& text);
 
   std::filesystem::path path_;
   std::FILE* console_;
-  std::mutex mutex_;
+  std::mutex consoleMutex_;
+  // The queue: lines not yet written, and how many batches were queued and
+  // written so far.
+  std::mutex queueMutex_;
+  std::condition_variable queued_;
+  std::condition_variable written_;
+  std::string pending_;
+  std::uint64_t queuedCount_ = 0;
+  std::uint64_t writtenCount_ = 0;
+  bool stopping_ = false;
+  // Only the writer thread touches the file.
   std::unique_ptr<std::FILE, FileCloser> file_;
   bool openFailed_ = false;
+  std::thread writer_;
 };
 
 }  // namespace hbnhelper

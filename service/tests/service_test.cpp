@@ -79,6 +79,7 @@ class ServiceTest : public ::testing::Test {
   std::filesystem::path at(const std::string& relative) const { return work.path() / relative; }
 
   std::vector<std::string> logMessages() const {
+    if (service) service->log().flush();
     std::vector<std::string> out;
     const std::string text = readFile(work.path() / "debugLog.txt");
     std::size_t pos = 0;
