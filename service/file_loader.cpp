@@ -1,16 +1,15 @@
 #include "service/file_loader.h"
 
 #include <asio/write.hpp>
-#include <cstdio>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
 #include "common/paths.h"
 #include "common/text.h"
+#include "service/c_file.h"
 #include "service/download_watchdog.h"
 #include "service/hbnhelper.h"
 #include "service/safe_path.h"
@@ -19,14 +18,7 @@ namespace hbnhelper {
 namespace {
 
 bool readWholeFile(const std::filesystem::path& path, Bytes& data) {
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-#ifdef _WIN32
-  std::unique_ptr<std::FILE, Closer> file(_wfopen(path.c_str(), L"rb"));
-#else
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-#endif
+  const CFile file = openCFile(path, "rb");
   if (!file) return false;
   // Unbuffered: the data goes straight from the system into the reply.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);

@@ -90,11 +90,7 @@ void ServiceLog::writeLoop() {
 
 void ServiceLog::writeToFile(const std::string& text) {
   if (!file_ && !openFailed_) {
-#ifdef _WIN32
-    file_.reset(_wfopen(path_.c_str(), L"ab"));
-#else
-    file_.reset(std::fopen(path_.c_str(), "ab"));
-#endif
+    file_ = openCFile(path_, "ab");
     openFailed_ = !file_;
   }
   if (!file_) return;

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <thread>
 
+#include "service/c_file.h"
+
 namespace hbnhelper {
 
 inline constexpr std::string_view kLogFileName = "debugLog.txt";
@@ -49,9 +51,6 @@ class ServiceLog {
   static std::string timeOfDay();
 
  private:
-  struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
   void enqueue(std::string_view text);
   void writeLoop();
   void writeToFile(const std::string& text);
@@ -69,7 +68,7 @@ class ServiceLog {
   std::uint64_t writtenCount_ = 0;
   bool stopping_ = false;
   // Only the writer thread touches the file.
-  std::unique_ptr<std::FILE, FileCloser> file_;
+  CFile file_;
   bool openFailed_ = false;
   std::thread writer_;
 };

@@ -7,25 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "service/tests/temp_folder.h"
+#include "log_messages.h"
+#include "temp_folder.h"
 
 namespace hbnhelper {
 namespace {
 
-using testing_files::readFile;
+using testing_files::logMessagesIn;
 using testing_files::TempFolder;
-
-std::vector<std::string> messagesIn(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(pos, end - pos).substr(10));  // "HH:mm:ss  "
-    pos = end + 2;
-  }
-  return out;
-}
 
 TEST(ServiceLogTest, EveryLineArrivesWholeInEachThreadsOrderBeforeTheLogEnds) {
   TempFolder folder;
@@ -51,7 +40,7 @@ TEST(ServiceLogTest, EveryLineArrivesWholeInEachThreadsOrderBeforeTheLogEnds) {
     for (auto& thread : threads) thread.join();
   }  // the log ends here: what was queued must be in the file
   std::vector<int> next(kThreads, 0);
-  const auto messages = messagesIn(readFile(path));
+  const auto messages = logMessagesIn(path);
   ASSERT_EQ(messages.size(), static_cast<std::size_t>(kThreads * kLines));
   for (const auto& message : messages) {
     std::istringstream in(message);
@@ -72,7 +61,7 @@ TEST(ServiceLogTest, FlushReturnsWithTheLinesInTheFile) {
   for (int i = 0; i < 3; ++i) {
     log.log("line " + std::to_string(i));
     log.flush();
-    EXPECT_EQ(messagesIn(readFile(path)).back(), "line " + std::to_string(i));
+    EXPECT_EQ(logMessagesIn(path).back(), "line " + std::to_string(i));
   }
 }
 

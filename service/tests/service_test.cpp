@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "log_messages.h"
 #include "native_http.h"
 #include "service/hbnhelper.h"
 #include "service_client.h"
@@ -80,17 +81,7 @@ class ServiceTest : public ::testing::Test {
 
   std::vector<std::string> logMessages() const {
     if (service) service->log().flush();
-    std::vector<std::string> out;
-    const std::string text = readFile(work.path() / "debugLog.txt");
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-      std::size_t end = text.find("\r\n", pos);
-      if (end == std::string::npos) end = text.size();
-      const std::string line = text.substr(pos, end - pos);
-      out.push_back(line.size() > 10 ? line.substr(10) : line);  // "HH:mm:ss  "
-      pos = end + 2;
-    }
-    return out;
+    return testing_files::logMessagesIn(work.path() / "debugLog.txt");
   }
   bool logged(const std::string& message) const {
     const auto lines = logMessages();
