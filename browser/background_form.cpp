@@ -47,7 +47,6 @@ TDLGBG::~TDLGBG() = default;
 
 void TDLGBG::FormCreate() {
   form_->setDoubleBuffered(true);
-  FBlend = {0, 0, 255, 1};
   DrawLayeredImage(kPictureResource, 100);
   // Centred on the screen at its (picture) size.
   form_->setBounds(centredOnScreen(form_->bounds(), runtime_.system.screenSize()));
@@ -81,10 +80,12 @@ void TDLGBG::DrawLayeredImage(const std::string& name, int opacity) {
 }
 
 void TDLGBG::FollowBackground(bool force) {
+  if (form_->visible()) placeLogin(force);
+}
+
+void TDLGBG::placeLogin(bool force) {
   Tpxwloginfrm* login = runtime_.windows.login.get();
-  // While its show handler runs the window counts as shown, as it is about
-  // to be, although some systems report it visible only afterwards.
-  if ((!form_->visible() && !showing_) || login == nullptr) return;
+  if (login == nullptr) return;
   const platform::Rect mine = form_->bounds();
   platform::Rect theirs = login->form().bounds();
   if (!force && theirs.top == mine.top && theirs.left == mine.left) return;
@@ -94,9 +95,9 @@ void TDLGBG::FollowBackground(bool force) {
 }
 
 void TDLGBG::FormShow() {
-  showing_ = true;
-  FollowBackground(true);
-  showing_ = false;
+  // The window is about to be shown, although some systems report it
+  // visible only afterwards: the login window goes to its corner now.
+  placeLogin(true);
   if (runtime_.windows.login) runtime_.windows.login->form().show();
 }
 

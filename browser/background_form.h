@@ -44,7 +44,9 @@ class TDLGBG {
  private:
   Runtime& runtime_;
   std::unique_ptr<platform::Form> form_;  // outlives the components below
-  bool showing_ = false;                  // inside FormShow
+
+  // Moves the login window to this window's corner, shown or not.
+  void placeLogin(bool force);
 
  public:
   // The follow step, every 10 ms, enabled from the start.

@@ -5,6 +5,7 @@
 #include "app/runtime.h"
 #include "common/placement.h"
 #include "login/login_form.h"
+#include "update/update_state.h"
 #include "update/update_worker.h"
 
 namespace launcher {
@@ -80,7 +81,8 @@ void Tpxwloginfrm::tmr1Timer() {
     if (FLoadState > 0) {
       if (settleTick_ == 0) settleTick_ = now == 0 ? 1 : now;
       const std::int32_t state = runtime_.updateWorker ? runtime_.updateWorker->status().FState : 2;
-      if ((state == 0 || state == 1) && ticksFrom(settleTick_, now) <= kWaitForUpdateMs) {
+      if (classifyUpdateState(state) == UpdatePhase::Checking &&
+          ticksFrom(settleTick_, now) <= kWaitForUpdateMs) {
         if (!waitNoticeLogged_) {
           waitNoticeLogged_ = true;
           runtime_.log.write("timer check login DownloadOk,wait update ver info!");

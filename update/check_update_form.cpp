@@ -5,6 +5,7 @@
 #include "common/placement.h"
 #include "login/login_form.h"
 #include "update/replacement.h"
+#include "update/update_state.h"
 
 namespace launcher {
 namespace {
@@ -59,12 +60,16 @@ void Tcheckupdate::setLoginEnabled(bool enabled) {
   if (runtime_.windows.login) runtime_.windows.login->form().setEnabled(enabled);
 }
 
+// Shown, the login window blocked while it is up.
+void Tcheckupdate::showBlockingLogin() {
+  if (form_->showing()) return;
+  form_->show();
+  setLoginEnabled(false);
+}
+
 // Shown centred over the login window's outer rectangle, which it blocks.
 void Tcheckupdate::showOverLogin() {
-  if (!form_->showing()) {
-    form_->show();
-    setLoginEnabled(false);
-  }
+  showBlockingLogin();
   if (!runtime_.windows.login) return;
   form_->setBounds(centredOver(form_->bounds(), runtime_.windows.login->form().bounds()));
   form_->setZOrder(platform::ZOrder::Top);
@@ -110,10 +115,7 @@ void Tcheckupdate::tmr1Timer() {
       case 7: {
         fillBar();
         tmr1->setEnabled(false);
-        if (!form_->showing()) {
-          form_->show();
-          setLoginEnabled(false);
-        }
+        showBlockingLogin();
         const bool run = status.FState == 6;
         lbl1->setCaption(texts[run ? UiText::StatusRunNewVersion : UiText::StatusUpdateNow]);
         const std::string question =
@@ -141,8 +143,9 @@ void Tcheckupdate::tmr1Timer() {
         lbl1->setCaption(status.FStatusText + ":" + std::to_string(status.FState));
         break;
     }
-    if (status.FState >= 3 && status.FState <= 5) showOverLogin();
-    if (status.FState == 2 || status.FState >= 6 || status.FState < 0) {
+    const UpdatePhase phase = classifyUpdateState(status.FState);
+    if (phase == UpdatePhase::Fetching) showOverLogin();
+    if (phase == UpdatePhase::Settled) {
       setLoginEnabled(true);
       tmr1->setEnabled(false);
       form_->hide();

@@ -26,6 +26,7 @@ class Tcheckupdate {
   void tmr1Timer();
 
  private:
+  void showBlockingLogin();
   void showOverLogin();
   void setLoginEnabled(bool enabled);
 

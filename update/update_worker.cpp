@@ -182,8 +182,11 @@ void TThreadUpdateSelf::Execute() {
   bool failed = false;
   try {
     resetWork();
-    const std::string url = status_.snapshot().FUrl;
-    status_.update([&url](UpdateStatusRecord& r) { r.FCurUrl = url; });
+    std::string url;
+    status_.update([&url](UpdateStatusRecord& r) {
+      r.FCurUrl = r.FUrl;
+      url = r.FUrl;
+    });
     setState(1, "获得版本信息");
     log.writef("启动自动升级:%s", url);
 
@@ -198,7 +201,8 @@ void TThreadUpdateSelf::Execute() {
     std::string downloadUrl;
     int restartMode = 0;
     bool finished = false;
-    if (pieces.size() < 4) {
+    const bool answerValid = pieces.size() >= 4;
+    if (!answerValid) {
       setState(-1, format("版本检查异常:参数错误:%s", text));
     } else {
       update.setCurrentVersion(pieces[0]);
@@ -233,7 +237,7 @@ void TThreadUpdateSelf::Execute() {
       }
     }
 
-    if (!finished && status_.snapshot().FState >= 0) {
+    if (!finished && answerValid) {
       resetWork();
       status_.update([&downloadUrl](UpdateStatusRecord& r) { r.FCurUrl = downloadUrl; });
       setState(3, "下载新版本");
@@ -245,12 +249,11 @@ void TThreadUpdateSelf::Execute() {
 
       const std::string received = calBufferMd5(log, download.data(), download.size());
       log.writef("新版本下载完成:%s:%s", expected, received);
-      const std::string refusal =
-          received == expected ? checkDetachedSignature(download, downloadUrl) : std::string();
       if (received != expected) {
         setState(-1, "版本更新异常:下载后文件校验失败");
         failed = true;
-      } else if (!refusal.empty()) {
+      } else if (const std::string refusal = checkDetachedSignature(download, downloadUrl);
+                 !refusal.empty()) {
         log.writef("下载文件签名校验失败:%s", refusal);
         setState(-1, kRefusedText);
       } else {
