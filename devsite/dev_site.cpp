@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "common/checksum.h"
+#include "common/crc_code.h"
 #include "devsite/site_pages.h"
 
 namespace devsite {
@@ -37,9 +38,7 @@ std::string readFile(const fs::path& path) {
 }
 
 std::string crcText(const std::string& data) {
-  const auto crc = ::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()),
-                           static_cast<uInt>(data.size()));
-  return launcher::checksumText(static_cast<std::uint32_t>(crc));
+  return launcher::checksumText(launcher::bufferCrc32(data.data(), data.size()).value);
 }
 
 // A path below root, or empty when the request leaves it.

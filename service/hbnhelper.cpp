@@ -122,11 +122,15 @@ void HbnHelper::startClient(asio::ip::tcp::socket socket) {
   } catch (const std::exception& e) {
     // No thread for this client: it is dropped, the service goes on.
     log_.both(e.what(), loader->peer());
-    std::lock_guard stateLock(stateMutex_);
-    --runCount_;
-    if (runCount_ <= 0) exitDeadline_ = std::chrono::steady_clock::now() + settings_.exitTime;
-    stateChanged_.notify_all();
+    clientGone();
   }
+}
+
+void HbnHelper::clientGone() {
+  std::lock_guard lock(stateMutex_);
+  --runCount_;
+  if (runCount_ <= 0) exitDeadline_ = std::chrono::steady_clock::now() + settings_.exitTime;
+  stateChanged_.notify_all();
 }
 
 void HbnHelper::clientEnded(std::uint64_t id) {
@@ -134,10 +138,7 @@ void HbnHelper::clientEnded(std::uint64_t id) {
     std::lock_guard lock(clientsMutex_);
     finishedClients_.push_back(id);
   }
-  std::lock_guard lock(stateMutex_);
-  --runCount_;
-  if (runCount_ <= 0) exitDeadline_ = std::chrono::steady_clock::now() + settings_.exitTime;
-  stateChanged_.notify_all();
+  clientGone();
 }
 
 void HbnHelper::reapClients() {

@@ -82,6 +82,8 @@ class HbnHelper {
  private:
   void startClient(asio::ip::tcp::socket socket);
   void clientEnded(std::uint64_t id);
+  // One client fewer; the last one gone starts the idle exit timer.
+  void clientGone();
   void reapClients();
   void servePolicy(asio::ip::tcp::socket socket);
   void saveLoop();

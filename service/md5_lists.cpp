@@ -143,8 +143,9 @@ bool Md5Lists::save() {
   const auto staged = file(".zlib");
   bool stagedWhole = false;
   try {
-    writeFile(records, encodeRecords(entries));
-    writeFile(staged, zlibCompress(readFile(records)));
+    const Bytes encoded = encodeRecords(entries);
+    writeFile(records, encoded);
+    writeFile(staged, zlibCompress(encoded));
     stagedWhole = true;
   } catch (const std::exception& e) {
     log_.log(std::string("saveMD5File ERROR") + e.what());

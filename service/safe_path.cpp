@@ -15,8 +15,9 @@ bool isReservedDeviceName(std::string_view component) {
   const std::string stem = launcher::asciiUpper(component.substr(0, component.find('.')));
   static constexpr std::array<std::string_view, 6> kNames{"CON", "PRN",    "AUX",
                                                           "NUL", "CONIN$", "CONOUT$"};
+  const std::string trimmed = launcher::trim(stem);
   for (const auto name : kNames) {
-    if (launcher::trim(stem) == name) return true;
+    if (trimmed == name) return true;
   }
   if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' &&
       stem[3] <= '9') {

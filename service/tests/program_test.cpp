@@ -20,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "eventually.h"
 #include "native_http.h"
 #include "service/running_process.h"
 #include "temp_folder.h"
@@ -118,15 +119,6 @@ class ChildProcess {
   std::optional<int> code_;
 };
 
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
 TEST(ServiceProgramTest, ASecondCopyEndsAtOnceWhileTheFirstRuns) {
   // A copy under a name of its own, so that no other test or service counts.
   TempFolder bin, firstFolder, secondFolder;
@@ -139,9 +131,13 @@ TEST(ServiceProgramTest, ASecondCopyEndsAtOnceWhileTheFirstRuns) {
   const auto port = [] { return std::to_string(testing_http::refusedPort()); };
   ChildProcess first(program, {port(), port()}, firstFolder.path());
   ASSERT_TRUE(first.started());
-  ASSERT_TRUE(eventually([&] {
-    return readFile(firstFolder.path() / "debugLog.txt").find("启动等待监听") != std::string::npos;
-  })) << readFile(firstFolder.path() / "debugLog.txt");
+  ASSERT_TRUE(testing_files::eventually(
+      [&] {
+        return readFile(firstFolder.path() / "debugLog.txt").find("启动等待监听") !=
+               std::string::npos;
+      },
+      20s, 50ms))
+      << readFile(firstFolder.path() / "debugLog.txt");
   EXPECT_TRUE(otherProcessNamed(name));
 
   ChildProcess second(program, {port(), port()}, secondFolder.path());

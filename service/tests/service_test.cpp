@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "eventually.h"
 #include "log_messages.h"
 #include "native_http.h"
 #include "service/hbnhelper.h"
@@ -16,6 +17,7 @@ namespace hbnhelper {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_files::eventually;
 using testing_files::readFile;
 using testing_files::TempFolder;
 using testing_files::writeFile;
@@ -28,15 +30,6 @@ const Bytes kFailure{0xFF};
 const std::string kPolicyRequest("<policy-file-request/>\0", 23);
 
 // Waits (bounded) for a condition that another thread makes true.
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
 std::string listBytes(const ChecksumMap& entries) {
   const Bytes b = zlibCompress(encodeRecords(entries));
   return std::string(b.begin(), b.end());

@@ -52,7 +52,6 @@ wait_for() {
 
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 site_up() { curl -s -o /dev/null --max-time 1 "$site/mini/login.html?"; }
-log_has() { [ -f "$log" ] && grep -qF -- "$1" "$log"; }
 # The monitor's last line of a loaded page (not "back web window size:").
 page_shown() { [ -f "$log" ] && grep -qE '^[0-9-]+ [0-9:]+ web window size:' "$log"; }
 

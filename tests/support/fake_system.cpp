@@ -25,15 +25,6 @@ bool writeFile(const std::filesystem::path& path, const platform::Text& content)
 
 }  // namespace
 
-std::filesystem::path toPath(const platform::Text& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-platform::Text toText(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return platform::Text(text.begin(), text.end());
-}
-
 FakeSystem::FakeSystem(const VirtualClock& clock, const std::filesystem::path& tempFolder)
     : clock_(clock), mainThread_(std::this_thread::get_id()) {
   tempFolder_ = toText(tempFolder);

@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/paths.h"
 #include "platform/ini_profile.h"
 #include "platform/system.h"
 #include "tests/support/fake_clock.h"
@@ -32,8 +33,8 @@ struct ProcessExit {
 
 // UTF-8 text to a path and back (std::filesystem's narrow strings are not
 // UTF-8 on Windows).
-std::filesystem::path toPath(const platform::Text& text);
-platform::Text toText(const std::filesystem::path& path);
+using launcher::toPath;
+inline platform::Text toText(const std::filesystem::path& path) { return launcher::fromPath(path); }
 
 struct ShellCall {
   platform::Text verb;
