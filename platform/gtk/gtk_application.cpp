@@ -365,10 +365,7 @@ void GtkApp::applyTaskbarHint() {
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(entry->widget), !mainFormOnTaskbar_);
 }
 
-void GtkApp::setTitle(const Text& title) {
-  title_ = title;
-  g_set_application_name(title.c_str());
-}
+void GtkApp::setTitle(const Text& title) { g_set_application_name(title.c_str()); }
 
 void GtkApp::minimize() {
   GList* windows = gtk_window_list_toplevels();

@@ -138,7 +138,6 @@ class GtkApp final : public Application {
   Form* mainForm_ = nullptr;
   bool showMainForm_ = true;
   bool mainFormOnTaskbar_ = true;
-  Text title_;
 };
 
 }  // namespace platform::gtk

@@ -78,7 +78,8 @@ class GtkLabelControl final : public GtkControl<Label> {
   void setCaption(const Text& caption) override;
   Text caption() const override;
   void setFont(const Font& font) override;
-  void setTransparent(bool transparent) override { transparent_ = transparent; }
+  // A label always shows what lies below it around its text.
+  void setTransparent(bool) override {}
   void setAutoSize(bool autoSize) override;
   void setOnDblClick(ClickHandler handler) override { onDblClick_ = std::move(handler); }
   void setOnMouseDown(MouseHandler handler) override { onMouseDown_ = std::move(handler); }
@@ -88,7 +89,6 @@ class GtkLabelControl final : public GtkControl<Label> {
   static gboolean onPress(GtkWidget*, GdkEventButton* event, gpointer self);
   GtkWidget* label_;
   GtkCssProvider* css_;
-  bool transparent_ = true;
   bool autoSize_ = true;
   ClickHandler onDblClick_;
   MouseHandler onMouseDown_;

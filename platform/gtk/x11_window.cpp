@@ -145,14 +145,6 @@ void setWindowShape(GdkWindow* window, const std::vector<GdkRectangle>& rectangl
                             ShapeSet, Unsorted);
 }
 
-void clearWindowShape(GdkWindow* window) {
-  Display* dpy = xdisplay();
-  if (dpy == nullptr || window == nullptr) return;
-  const Window xid = GDK_WINDOW_XID(window);
-  XShapeCombineMask(dpy, xid, ShapeBounding, 0, 0, None, ShapeSet);
-  XShapeCombineMask(dpy, xid, ShapeInput, 0, 0, None, ShapeSet);
-}
-
 bool inputShapeContains(GdkWindow* window, int x, int y) {
   Display* dpy = xdisplay();
   if (dpy == nullptr || window == nullptr) return false;

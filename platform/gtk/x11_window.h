@@ -52,8 +52,6 @@ std::vector<GdkRectangle> opaqueRuns(cairo_surface_t* surface);
 // Sets a window's bounding and/or input shape to a union of rectangles.
 void setWindowShape(GdkWindow* window, const std::vector<GdkRectangle>& rectangles, bool bounding,
                     bool input);
-// Removes both shapes again.
-void clearWindowShape(GdkWindow* window);
 // Whether a point (window coordinates) lies inside the window's input shape.
 bool inputShapeContains(GdkWindow* window, int x, int y);
 

@@ -12,6 +12,7 @@
 #include "platform/win32/ui/browser_emulation.h"
 #include "platform/win32/ui/web_browser.h"
 #include "platform/win32/ui/win32_platform.h"
+#include "platform/win32/wide.h"
 #include "tests/support/fake_http.h"
 #include "tests/support/fake_system.h"
 #include "tests/win32/ui_test_support.h"
@@ -182,6 +183,10 @@ TEST(BrowserEmulation, PlatformSetsIe11ModeForTheExecutableName) {
   fake::VirtualClock clock;
   fake::FakeSystem system(clock, std::filesystem::temp_directory_path());
   fake::FakeHttp http;
+  // The platform names the executable as its system services give it.
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  system.setExecutablePath(platform::win32::narrow(path));
   platform::win32::Win32Platform platform(GetModuleHandleW(nullptr), system, http);
   EXPECT_EQ(platform::win32::browserEmulation(L"win32_ui_tests.exe"), 11001u);
 }

@@ -1,6 +1,7 @@
 #include "platform/win32/ui/child_window.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <utility>
 
@@ -83,6 +84,27 @@ void setControlHint(Win32Form* form, HWND control, const Text& hint) {
   info.lpszText = text.data();
   SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
   if (!hint.empty()) SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+MouseButton mouseButtonOf(UINT message) {
+  switch (message) {
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      return MouseButton::Right;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+      return MouseButton::Middle;
+    default:
+      return MouseButton::Left;
+  }
+}
+
+bool raiseMouseDown(Win32Application& app, MouseHandler handler, UINT message, LPARAM lParam) {
+  if (!handler) return false;
+  const Point point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  const MouseButton button = mouseButtonOf(message);
+  app.guarded([&] { handler(button, point); });
+  return true;
 }
 
 }  // namespace platform::win32

@@ -47,6 +47,13 @@ class ChildWindow {
   HWND hwnd_ = nullptr;
 };
 
+// The button of a mouse press or release message.
+MouseButton mouseButtonOf(UINT message);
+// Raises the handler, if there is one, for a press message with its button
+// and client point; false when there is none. The handler is copied first:
+// it may destroy the window it belongs to.
+bool raiseMouseDown(Win32Application& app, MouseHandler handler, UINT message, LPARAM lParam);
+
 // The Control operations on a child window.
 template <class Interface>
 class Win32Control : public Interface, public ChildWindow {

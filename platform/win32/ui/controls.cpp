@@ -15,17 +15,6 @@ namespace {
 
 constexpr wchar_t kLabelClass[] = L"LauncherLabel";
 
-MouseButton buttonOf(UINT message) {
-  switch (message) {
-    case WM_RBUTTONDOWN:
-      return MouseButton::Right;
-    case WM_MBUTTONDOWN:
-      return MouseButton::Middle;
-    default:
-      return MouseButton::Left;
-  }
-}
-
 }  // namespace
 
 Text windowText(HWND window) {
@@ -68,11 +57,7 @@ LRESULT Win32Label::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-      if (auto handler = onMouseDown_) {
-        const Point point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        const MouseButton button = buttonOf(message);
-        app().guarded([&] { handler(button, point); });
-      }
+      raiseMouseDown(app(), onMouseDown_, message, lParam);
       return 0;
     case WM_LBUTTONDBLCLK:
       if (auto handler = onDblClick_) app().guarded(handler);
@@ -121,11 +106,6 @@ void Win32Label::setFont(const Font& font) {
                           font.face.empty() ? nullptr : widen(font.face).c_str()));
   color_ = static_cast<COLORREF>(font.color & 0x00FFFFFF);
   applyAutoSize();
-  if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
-}
-
-void Win32Label::setTransparent(bool transparent) {
-  transparent_ = transparent;
   if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
 }
 

@@ -16,7 +16,8 @@ class Win32Label final : public Win32Control<Label> {
   void setCaption(const Text& caption) override;
   Text caption() const override;
   void setFont(const Font& font) override;
-  void setTransparent(bool transparent) override;
+  // A label always shows the form's colour around its text.
+  void setTransparent(bool) override {}
   void setAutoSize(bool autoSize) override;
   void setOnDblClick(ClickHandler handler) override { onDblClick_ = std::move(handler); }
   void setOnMouseDown(MouseHandler handler) override { onMouseDown_ = std::move(handler); }
@@ -30,7 +31,6 @@ class Win32Label final : public Win32Control<Label> {
   std::wstring caption_;
   UniqueFont font_;
   COLORREF color_ = 0;
-  bool transparent_ = false;
   bool autoSize_ = false;
   ClickHandler onDblClick_;
   MouseHandler onMouseDown_;

@@ -34,19 +34,6 @@ std::size_t indexOf(ImageButton::Face face) {
   }
 }
 
-MouseButton buttonOf(UINT message) {
-  switch (message) {
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-      return MouseButton::Right;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-      return MouseButton::Middle;
-    default:
-      return MouseButton::Left;
-  }
-}
-
 // Paints the form's colour and then the picture, off screen, so that the
 // control does not flicker.
 template <class Draw>
@@ -127,7 +114,7 @@ LRESULT Win32ImageButton::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       auto onMouseUp = onMouseUp_;
       auto onClick = onClick_;
       Win32Application& application = app();
-      const MouseButton button = buttonOf(message);
+      const MouseButton button = mouseButtonOf(message);
       if (onMouseUp) application.guarded([&] { onMouseUp(button, point); });
       if (wasPressed && inside && onClick) application.guarded(onClick);
       return 0;
@@ -216,11 +203,7 @@ LRESULT Win32Image::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-      if (auto handler = onMouseDown_) {
-        const Point point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        const MouseButton button = buttonOf(message);
-        app().guarded([&] { handler(button, point); });
-      }
+      raiseMouseDown(app(), onMouseDown_, message, lParam);
       return 0;
     case WM_LBUTTONDBLCLK:
       if (auto handler = onDblClick_) app().guarded(handler);

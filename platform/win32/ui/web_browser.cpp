@@ -178,8 +178,7 @@ STDMETHODIMP BrowserSite::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* para
       request.topLevel =
           owner_.isTopLevel(frame && frame->vt == VT_DISPATCH ? frame->pdispVal : nullptr);
       request.cancel = cancel && *cancel != VARIANT_FALSE;
-      auto handler = events.onBeforeNavigate2;
-      owner_.raise([&] { handler(request); });
+      owner_.raise([&] { events.onBeforeNavigate2(request); });
       if (cancel) *cancel = request.cancel ? VARIANT_TRUE : VARIANT_FALSE;
       break;
     }
@@ -191,8 +190,7 @@ STDMETHODIMP BrowserSite::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* para
       const Text frame = textOf(argument(parameters, 2));
       const auto status = static_cast<std::int32_t>(longOf(argument(parameters, 1)));
       bool cancelled = cancel && *cancel != VARIANT_FALSE;
-      auto handler = events.onNavigateError;
-      owner_.raise([&] { handler(url, frame, status, cancelled); });
+      owner_.raise([&] { events.onNavigateError(url, frame, status, cancelled); });
       if (cancel) *cancel = cancelled ? VARIANT_TRUE : VARIANT_FALSE;
       break;
     }
@@ -200,21 +198,19 @@ STDMETHODIMP BrowserSite::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* para
       // (pDisp, URL)
       if (!events.onDocumentComplete || parameters->cArgs < 2) break;
       const Text url = textOf(argument(parameters, 0));
-      auto handler = events.onDocumentComplete;
-      owner_.raise([&] { handler(url); });
+      owner_.raise([&] { events.onDocumentComplete(url); });
       break;
     }
     case DISPID_DOWNLOADBEGIN:
-      if (auto handler = events.onDownloadBegin) owner_.raise(handler);
+      if (events.onDownloadBegin) owner_.raise(events.onDownloadBegin);
       break;
     case DISPID_DOWNLOADCOMPLETE:
-      if (auto handler = events.onDownloadComplete) owner_.raise(handler);
+      if (events.onDownloadComplete) owner_.raise(events.onDownloadComplete);
       break;
     case DISPID_STATUSTEXTCHANGE: {
       if (!events.onStatusTextChange || parameters->cArgs < 1) break;
       const Text text = textOf(argument(parameters, 0));
-      auto handler = events.onStatusTextChange;
-      owner_.raise([&] { handler(text); });
+      owner_.raise([&] { events.onStatusTextChange(text); });
       break;
     }
     case DISPID_NEWWINDOW2: {
@@ -223,8 +219,7 @@ STDMETHODIMP BrowserSite::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* para
       if (!events.onNewWindow2 || parameters->cArgs < 2) break;
       NewWindowRequest request;
       request.cancel = cancel && *cancel != VARIANT_FALSE;
-      auto handler = events.onNewWindow2;
-      owner_.raise([&] { handler(request); });
+      owner_.raise([&] { events.onNewWindow2(request); });
       if (cancel) *cancel = request.cancel ? VARIANT_TRUE : VARIANT_FALSE;
       break;
     }
@@ -237,8 +232,7 @@ STDMETHODIMP BrowserSite::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* para
       request.referrer = textOf(argument(parameters, 1));
       request.flags = static_cast<std::uint32_t>(longOf(argument(parameters, 2)));
       request.cancel = cancel && *cancel != VARIANT_FALSE;
-      auto handler = events.onNewWindow3;
-      owner_.raise([&] { handler(request); });
+      owner_.raise([&] { events.onNewWindow3(request); });
       if (cancel) *cancel = request.cancel ? VARIANT_TRUE : VARIANT_FALSE;
       break;
     }
@@ -430,13 +424,11 @@ void Win32Browser::elementValue(const Text& idOrName,
     } else {
       ComPtr<IHTMLElementCollection> named;
       if (SUCCEEDED(document->getElementsByName(key.get(), named.put())) && named) {
-        Variant index;
-        index.get()->vt = VT_I4;
-        index.get()->lVal = 0;
-        Variant zero;
-        zero.get()->vt = VT_I4;
-        zero.get()->lVal = 0;
-        named->item(index.value(), zero.value(), target.put());
+        // The first element of that name: item(name index 0, sub-index 0).
+        Variant first;
+        first.get()->vt = VT_I4;
+        first.get()->lVal = 0;
+        named->item(first.value(), first.value(), target.put());
       }
     }
     if (target) {

@@ -89,8 +89,6 @@ class Win32Application final : public Application {
   // ---- Back end side ----
   HINSTANCE instance() const { return instance_; }
   HWND window() const { return window_.get(); }
-  Form* mainForm() const { return mainForm_; }
-  bool mainFormOnTaskbar() const { return mainFormOnTaskbar_; }
   // Runs a handler of the core: a std::exception escaping it goes to the
   // exception handler (never through a system frame); anything else is
   // dropped.

@@ -42,17 +42,6 @@ WindowStyles stylesOf(const FormStyle& form) {
   return s;
 }
 
-MouseButton buttonOf(UINT message) {
-  switch (message) {
-    case WM_RBUTTONDOWN:
-      return MouseButton::Right;
-    case WM_MBUTTONDOWN:
-      return MouseButton::Middle;
-    default:
-      return MouseButton::Left;
-  }
-}
-
 }  // namespace
 
 // ---- Win32Form ----
@@ -147,12 +136,7 @@ LRESULT Win32Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-      if (auto handler = events_.onMouseDown) {
-        const Point point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        const MouseButton button = buttonOf(message);
-        app_.guarded([&] { handler(button, point); });
-        return 0;
-      }
+      if (raiseMouseDown(app_, events_.onMouseDown, message, lParam)) return 0;
       break;
     case WM_GETMINMAXINFO:
       if (style_.minimumSize.width > 0 || style_.minimumSize.height > 0) {
@@ -217,12 +201,7 @@ void Win32Form::setCaption(const Text& caption) {
   SetWindowTextW(window_.get(), widen(caption).c_str());
 }
 
-Text Win32Form::caption() const {
-  const int length = GetWindowTextLengthW(window_.get());
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(window_.get(), text.data(), length + 1)));
-  return narrow(text);
-}
+Text Win32Form::caption() const { return windowText(window_.get()); }
 
 // The show handler runs before the window appears, so that it can prepare
 // (and show other windows) first.

@@ -66,7 +66,6 @@ class Win32Form final : public Form {
   // ---- Back end side ----
   HWND hwnd() const { return window_.get(); }
   Win32Application& app() const { return app_; }
-  const FormStyle& style() const { return style_; }
   HBRUSH backgroundBrush() const { return brush_.get(); }
   // Text drawn on a colour-keyed form is not smoothed, or its edges would
   // mix with the see-through colour.

@@ -36,30 +36,19 @@
 //  [~] Picture edges on colour-keyed forms blend with the key colour
 #include "platform/win32/ui/win32_platform.h"
 
+#include "common/paths.h"
 #include "platform/win32/ui/browser_emulation.h"
 #include "platform/win32/ui/win32_application.h"
 #include "platform/win32/ui/win32_form.h"
 
 namespace platform::win32 {
-namespace {
-
-std::wstring executableFileName() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring full(path, length);
-  const std::size_t slash = full.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? full : full.substr(slash + 1);
-}
-
-}  // namespace
-
 Win32Platform::Win32Platform(HINSTANCE instance, System& system, Http& http)
     : system_(system),
       http_(http),
       application_(std::make_unique<Win32Application>(instance)),
       windows_(std::make_unique<Win32WindowFactory>(*application_)) {
   // Pages are shown in IE 11 mode rather than IE 7 mode.
-  setBrowserEmulation(executableFileName());
+  setBrowserEmulation(launcher::toPath(system_.executablePath()).filename().wstring());
 }
 
 Win32Platform::~Win32Platform() = default;
