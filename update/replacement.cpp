@@ -1,10 +1,10 @@
 #include "update/replacement.h"
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "app/runtime.h"
+#include "common/file_bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -21,19 +21,6 @@ std::string scriptCommandLine(const std::string& scriptPath, const std::string& 
   return (quote ? "\"" + scriptPath + "\"" : scriptPath) + " " + parameters;
 }
 
-namespace {
-
-void writeScript(const std::string& path, const platform::Bytes& content) {
-  std::ofstream out(toPath(path), std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("Cannot create file \"" + path + "\"");
-  out.write(reinterpret_cast<const char*>(content.data()),
-            static_cast<std::streamsize>(content.size()));
-  out.close();
-  if (!out) throw std::runtime_error("Cannot write file \"" + path + "\"");
-}
-
-}  // namespace
-
 void restartWithBatKillCopy(Runtime& rt, bool restart) {
   rt.log.write("restartWithBatKillCopy");
   try {
@@ -41,7 +28,7 @@ void restartWithBatKillCopy(Runtime& rt, bool restart) {
     const platform::ScriptText script = rt.system.replacementScript(restart);
     const std::string scriptPath =
         temp + "aa" + "_" + rt.startup.editionTag + "_update_kestro_self" + script.fileSuffix;
-    writeScript(scriptPath, script.content);
+    writeFileBytes(toPath(scriptPath), script.content, scriptPath);
     rt.system.sleep(1000);
 
     const std::string exe = rt.system.executablePath();

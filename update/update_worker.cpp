@@ -1,11 +1,11 @@
 #include "update/update_worker.h"
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "app/runtime.h"
 #include "common/checksum.h"
+#include "common/file_bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/thread_priority.h"
@@ -124,16 +124,11 @@ bool TThreadUpdateSelf::storeDownload(const platform::Bytes& data, const std::st
   std::filesystem::path partial = target;
   partial += ".part";
   std::error_code ec;
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot create file \"" + path + "\"");
-    out.write(reinterpret_cast<const char*>(data.data()),
-              static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(partial, ec);
-      throw std::runtime_error("Cannot write file \"" + path + "\"");
-    }
+  try {
+    writeFileBytes(partial, data, path);
+  } catch (const std::runtime_error&) {
+    std::filesystem::remove(partial, ec);
+    throw;
   }
   const auto ownSigner = runtime_.system.codeSigner(runtime_.system.executablePath());
   if (ownSigner) {
