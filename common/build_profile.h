@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -67,6 +68,9 @@ struct EditionConstants {
   // A public key (DER SubjectPublicKeyInfo, P-256) that every downloaded
   // update must be signed with; empty: no detached signature is required.
   platform::Bytes updateSigningKey;
+  // The largest new executable the self-update takes; a download announced
+  // or received above it fails.
+  std::int64_t updateDownloadLimit = 64 * 1024 * 1024;
 };
 
 // The user-visible texts the windows set at run time, in their fixed order.

@@ -1,6 +1,7 @@
 // Writing a whole file of bytes at once.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -14,5 +15,13 @@ namespace launcher {
 // (what was written stays; the caller decides what to do with it).
 void writeFileBytes(const std::filesystem::path& file, const platform::Bytes& content,
                     const std::string& shownName);
+
+}  // namespace launcher
+
+namespace launcher {
+
+// Reads a whole file. Throws std::runtime_error when it cannot be read or is
+// larger than limit bytes.
+platform::Bytes readFileBytes(const std::filesystem::path& file, std::int64_t limit);
 
 }  // namespace launcher

@@ -3,10 +3,12 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -157,6 +159,21 @@ void DevSite::setUp() {
                               : inside(fs::path(o.root) / "download", request.matches[1].str());
     if (file.empty() || !fs::is_regular_file(file)) {
       response.status = 404;
+      return;
+    }
+    if (param(request, "scenario", o.scenario.c_str()) == "chunked") {
+      // No length announced: the body comes in pieces until it ends.
+      auto content = std::make_shared<std::string>(readFile(file));
+      response.set_chunked_content_provider(
+          "application/octet-stream", [content](std::size_t offset, httplib::DataSink& sink) {
+            constexpr std::size_t kPiece = 16 * 1024;
+            if (offset >= content->size()) {
+              sink.done();
+            } else {
+              sink.write(content->data() + offset, std::min(kPiece, content->size() - offset));
+            }
+            return true;
+          });
       return;
     }
     response.set_content(readFile(file), "application/octet-stream");

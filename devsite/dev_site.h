@@ -18,7 +18,8 @@
 //
 // Scenario switches, for every request as the query parameter "scenario" or
 // for the whole run as an option: "slow" (answer after the delay), "fail"
-// (status 500), "notfound" (status 404), "auto" (the login page submits
+// (status 500), "notfound" (status 404), "chunked" (a download sent in pieces
+// without a length), "auto" (the login page submits
 // itself: the player is sent on without a click), "oldflash".
 #pragma once
 

@@ -80,7 +80,8 @@ void Tpxwloginfrm::tmr1Timer() {
     const std::uint32_t now = runtime_.app.tickCount();
     if (FLoadState > 0) {
       if (settleTick_ == 0) settleTick_ = now == 0 ? 1 : now;
-      const std::int32_t state = runtime_.updateWorker ? runtime_.updateWorker->status().FState : 2;
+      const std::int32_t state =
+          runtime_.updateWorker ? runtime_.updateWorker->status().FState : update_code::UpToDate;
       if (classifyUpdateState(state) == UpdatePhase::Checking &&
           ticksFrom(settleTick_, now) <= kWaitForUpdateMs) {
         if (!waitNoticeLogged_) {

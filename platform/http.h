@@ -11,7 +11,7 @@
 namespace platform {
 
 struct HttpProgress {
-  // (announced total in bytes, -1 when unknown)
+  // (announced total in bytes, 0 when the answer announces none)
   std::function<void(std::int64_t total)> onBegin;
   // (bytes received so far)
   std::function<void(std::int64_t received)> onWork;
@@ -24,6 +24,9 @@ struct HttpOptions {
   std::uint32_t inactivityTimeoutMs = 45000;
   // Set from any thread to abort the transfer.
   const std::atomic<bool>* cancel = nullptr;
+  // A body (announced or received) larger than this fails the request; 0
+  // sets no limit. A body is never taken beyond its announced length.
+  std::int64_t maxBodyBytes = 0;
 };
 
 struct HttpResult {

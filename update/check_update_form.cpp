@@ -86,37 +86,37 @@ void Tcheckupdate::tmr1Timer() {
     }
     const auto fillBar = [this] { pb1->setPosition(pb1->maximum()); };
     switch (status.FState) {
-      case 0:
+      case update_code::Starting:
         lbl1->setCaption(texts[UiText::StatusStarting]);
         break;
-      case 1:
+      case update_code::FetchingVersion:
         lbl1->setCaption(texts[UiText::StatusFetchingInfo]);
         break;
-      case 2:
+      case update_code::UpToDate:
         lbl1->setCaption(texts[UiText::StatusUpToDate]);
         if (runtime_.windows.login)
           runtime_.windows.login->lblVer->setCaption("ver:" + runtime_.update.currentVersion());
         break;
-      case 3:
+      case update_code::Downloading:
         lbl1->setCaption(texts[UiText::StatusDownloading]);
         if (status.FWorkMax < 0) return;
         pb1->setRange(0, static_cast<std::int32_t>(status.FWorkMax & 0xFFFFFFFF));
         pb1->setPosition(status.FWorkPos < pb1->maximum() ? status.FWorkPos : pb1->maximum());
         break;
-      case 4:
+      case update_code::Downloaded:
         fillBar();
         lbl1->setCaption(texts[UiText::StatusDownloaded]);
         break;
-      case 5:
+      case update_code::Stored:
         fillBar();
         lbl1->setCaption(texts[UiText::StatusUpdated]);
         break;
-      case 6:
-      case 7: {
+      case update_code::ReadyToRun:
+      case update_code::ReadyToInstall: {
         fillBar();
         tmr1->setEnabled(false);
         showBlockingLogin();
-        const bool run = status.FState == 6;
+        const bool run = status.FState == update_code::ReadyToRun;
         lbl1->setCaption(texts[run ? UiText::StatusRunNewVersion : UiText::StatusUpdateNow]);
         const std::string question =
             format(texts[run ? UiText::QuestionRunNewVersion : UiText::QuestionUpdateNow],
@@ -132,11 +132,11 @@ void Tcheckupdate::tmr1Timer() {
         }
         break;
       }
-      case 8:
+      case update_code::RestartingNow:
         fillBar();
         tmr1->setEnabled(false);
         break;
-      case -1:
+      case update_code::Failed:
         lbl1->setCaption(status.FStatusText);
         break;
       default:

@@ -12,8 +12,9 @@ const char* const kSetup = "setup";
 }
 
 UpdatePhase classifyUpdateState(std::int32_t state) {
-  if (state == 0 || state == 1) return UpdatePhase::Checking;
-  if (state >= 3 && state <= 5) return UpdatePhase::Fetching;
+  using namespace update_code;
+  if (state == Starting || state == FetchingVersion) return UpdatePhase::Checking;
+  if (state >= Downloading && state <= Stored) return UpdatePhase::Fetching;
   return UpdatePhase::Settled;
 }
 
@@ -109,6 +110,12 @@ void UpdateState::setOwnChecksum(std::string checksum) {
 StoredUpdateEntry UpdateState::stored() const {
   std::lock_guard lock(mutex_);
   return stored_;
+}
+
+void UpdateState::forgetStoredDownload() {
+  std::lock_guard lock(mutex_);
+  stored_.forcecopy = 0;
+  stored_.lastupdatetmp.clear();
 }
 
 std::string UpdateState::serverInfoOverride() const {

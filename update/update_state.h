@@ -35,6 +35,22 @@ struct UpdateStatusRecord {
   std::int32_t FState = 0;
 };
 
+// The worker's state codes (FState), with the numbers the windows and the
+// log have always shown.
+namespace update_code {
+inline constexpr std::int32_t Aborted = -2;         // a failure, after its result line
+inline constexpr std::int32_t Failed = -1;          // a failure; FStatusText says which
+inline constexpr std::int32_t Starting = 0;         // constructed, not yet run
+inline constexpr std::int32_t FetchingVersion = 1;  // asking the version page
+inline constexpr std::int32_t UpToDate = 2;         // the running build is the newest
+inline constexpr std::int32_t Downloading = 3;      // fetching the new build
+inline constexpr std::int32_t Downloaded = 4;       // received, being tested
+inline constexpr std::int32_t Stored = 5;           // tested and stored
+inline constexpr std::int32_t ReadyToRun = 6;       // stored; ask whether to run it
+inline constexpr std::int32_t ReadyToInstall = 7;   // stored; ask whether to install it now
+inline constexpr std::int32_t RestartingNow = 8;    // stored; replacing and restarting now
+}  // namespace update_code
+
 // How the windows read a state code.
 enum class UpdatePhase { Checking, Fetching, Settled };
 UpdatePhase classifyUpdateState(std::int32_t state);
@@ -80,6 +96,9 @@ class UpdateState {
   std::string ownChecksum() const;
   void setOwnChecksum(std::string checksum);
   StoredUpdateEntry stored() const;
+  // Drops the stored download from memory (it failed its checks); the next
+  // entry written replaces it in the file too.
+  void forgetStoredDownload();
   std::string serverInfoOverride() const;
   void setServerInfoOverride(std::string address);
 

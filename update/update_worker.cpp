@@ -24,6 +24,8 @@ constexpr std::uint32_t kInactivityTimeoutMs = 30000;
 constexpr const char* kRefusedText = "版本更新异常:下载文件签名无效";
 }  // namespace
 
+using namespace update_code;
+
 TThreadUpdateSelf::TThreadUpdateSelf(Runtime& runtime, std::string versionUrl,
                                      std::string downloadPath, int updateMode)
     : runtime_(runtime), status_(runtime.update.status), updateMode_(updateMode) {
@@ -35,7 +37,7 @@ TThreadUpdateSelf::TThreadUpdateSelf(Runtime& runtime, std::string versionUrl,
     r.FUrl = std::move(versionUrl);
     r.FCurUrl.clear();
     r.FStatusText = "启动版本检查";
-    r.FState = 0;
+    r.FState = Starting;
     r.FStarted = false;
   });
   runtime_.update.setCopyOnExit(false);
@@ -73,7 +75,7 @@ void TThreadUpdateSelf::resetWork() {
 
 void TThreadUpdateSelf::skipAsUpToDate() {
   status_.update([](UpdateStatusRecord& r) {
-    r.FState = 2;
+    r.FState = UpToDate;
     r.FStarted = true;
   });
 }
@@ -102,12 +104,14 @@ void TThreadUpdateSelf::IdHTTPWorkEnd() {
   runtime_.log.writef("结束下载(IdHTTPWorkEnd):%d", pos);
 }
 
-platform::Bytes TThreadUpdateSelf::get(const std::string& url) {
+platform::Bytes TThreadUpdateSelf::get(const std::string& url, std::int64_t limit) {
   platform::HttpProgress progress;
   progress.onBegin = [this](std::int64_t total) { IdHTTPWorkBegin(total); };
   progress.onWork = [this](std::int64_t count) { IdHTTPWork(count); };
   progress.onEnd = [this] { IdHTTPWorkEnd(); };
-  platform::HttpResult result = runtime_.platform.http().get(url, httpOptions, progress);
+  platform::HttpOptions options = httpOptions;
+  options.maxBodyBytes = limit;
+  platform::HttpResult result = runtime_.platform.http().get(url, options, progress);
   if (!result.ok) {
     if (result.status != 0 && result.error.empty())
       throw std::runtime_error("HTTP/1.1 " + std::to_string(result.status));
@@ -116,9 +120,53 @@ platform::Bytes TThreadUpdateSelf::get(const std::string& url) {
   return std::move(result.body);
 }
 
+// With an update-signing key in this build, the site publishes the download's
+// signature beside it (its address + ".sig", hexadecimal r || s). A stored
+// download is checked against the signature fetched again from the current
+// answer's address: the signature covers the content, not the address.
+std::string TThreadUpdateSelf::checkDetachedSignature(const platform::Bytes& data,
+                                                      const std::string& url) {
+  const platform::Bytes& key = runtime_.constants.updateSigningKey;
+  if (key.empty()) return {};
+  platform::Bytes signatureText;
+  try {
+    signatureText = get(encodeDownloadUrl(url + ".sig"), kSmallAnswerLimit);
+  } catch (const std::exception& error) {
+    return std::string("no signature: ") + error.what();
+  }
+  const platform::Bytes signature =
+      hexBytes(std::string(signatureText.begin(), signatureText.end()));
+  if (!runtime_.system.verifySignature(data, signature, key)) return "signature does not match";
+  return {};
+}
+
+// A code-signed launcher installs only builds signed by its own publisher.
+std::string TThreadUpdateSelf::checkPublisher(const std::string& path) {
+  const auto ownSigner = runtime_.system.codeSigner(runtime_.system.executablePath());
+  if (!ownSigner) return {};
+  const auto signer = runtime_.system.codeSigner(path);
+  if (signer == ownSigner) return {};
+  return "publisher " + signer.value_or("(unsigned)") + " is not " + *ownSigner;
+}
+
+std::string TThreadUpdateSelf::refusalOf(const platform::Bytes& data,
+                                         const std::string& downloadUrl, const std::string& path) {
+  if (std::string refusal = checkDetachedSignature(data, downloadUrl); !refusal.empty())
+    return refusal;
+  return checkPublisher(path);
+}
+
+bool TThreadUpdateSelf::isOwnDownloadName(const std::string& path) const {
+  const std::string folder = folderOf(runtime_.system.tempPath());
+  if (folder.empty() || folderOf(path) != folder) return false;
+  const std::string name = fileNameOf(path);
+  const std::string suffix = "." + runtime_.startup.editionTag + ".kestro.tmp";
+  return name.size() > 3 + suffix.size() && name.starts_with("aa_") && name.ends_with(suffix);
+}
+
 // The download is written beside its final name and moved over it only when
-// complete (and, for a code-signed launcher, signed by the same publisher),
-// so that no partial or foreign executable is ever left under that name.
+// complete and trusted, so that no partial or foreign executable is ever
+// left under that name.
 bool TThreadUpdateSelf::storeDownload(const platform::Bytes& data, const std::string& path) {
   const std::filesystem::path target = toPath(path);
   std::filesystem::path partial = target;
@@ -130,14 +178,10 @@ bool TThreadUpdateSelf::storeDownload(const platform::Bytes& data, const std::st
     std::filesystem::remove(partial, ec);
     throw;
   }
-  const auto ownSigner = runtime_.system.codeSigner(runtime_.system.executablePath());
-  if (ownSigner) {
-    const auto signer = runtime_.system.codeSigner(fromPath(partial));
-    if (signer != ownSigner) {
-      runtime_.log.writef("下载文件签名校验失败:%s:%s", *ownSigner, signer.value_or(""));
-      std::filesystem::remove(partial, ec);
-      return false;
-    }
+  if (const std::string refusal = checkPublisher(fromPath(partial)); !refusal.empty()) {
+    runtime_.log.writef("下载文件签名校验失败:%s", refusal);
+    std::filesystem::remove(partial, ec);
+    return false;
   }
   std::filesystem::rename(partial, target, ec);
   if (ec) {
@@ -147,147 +191,173 @@ bool TThreadUpdateSelf::storeDownload(const platform::Bytes& data, const std::st
   return true;
 }
 
-// With an update-signing key in this build, the site publishes the download's
-// signature beside it (its address + ".sig", hexadecimal r || s).
-std::string TThreadUpdateSelf::checkDetachedSignature(const platform::Bytes& data,
-                                                      const std::string& url) {
-  const platform::Bytes& key = runtime_.constants.updateSigningKey;
-  if (key.empty()) return {};
-  platform::Bytes signatureText;
-  try {
-    signatureText = get(encodeDownloadUrl(url + ".sig"));
-  } catch (const std::exception& error) {
-    return std::string("no signature: ") + error.what();
+TThreadUpdateSelf::Step TThreadUpdateSelf::checkVersion(VersionAnswer& answer) {
+  LogWriter& log = runtime_.log;
+  UpdateState& update = runtime_.update;
+  resetWork();
+  std::string url;
+  status_.update([&url](UpdateStatusRecord& r) {
+    r.FCurUrl = r.FUrl;
+    url = r.FUrl;
+  });
+  setState(FetchingVersion, "获得版本信息");
+  log.writef("启动自动升级:%s", url);
+
+  const platform::Bytes body = get(url, kSmallAnswerLimit);
+  const std::string bodyText(body.begin(), body.end());
+  runtime_.system.sleep(kStepPauseMs);
+  log.writef("获得版本信息:%s", bodyText);
+
+  const std::string text = removeEnclosingQuotes(bodyText);
+  const std::vector<std::string> pieces = splitVersionAnswer(text);
+  if (pieces.size() < 4) {
+    setState(Failed, format("版本检查异常:参数错误:%s", text));
+    return Step::Finished;
   }
-  const platform::Bytes signature =
-      hexBytes(std::string(signatureText.begin(), signatureText.end()));
-  if (!runtime_.system.verifySignature(data, signature, key)) return "signature does not match";
-  return {};
+  update.setCurrentVersion(pieces[0]);
+  answer.expected = asciiLower(pieces[1]);
+  const std::string own = update.calSelfMd5(true);
+  if (answer.expected == own) {
+    setState(UpToDate, "版本检查通过");
+    update.writeCheckPassedEntry(answer.expected);
+    log.writef("版本检查通过,并且修改配置文件:%s:%s", answer.expected, own);
+    return Step::Finished;
+  }
+  log.writef("版本检查有差异:%s:%s", answer.expected, own);
+  answer.restartMode = restartModeOf(pieces[2]);
+  answer.downloadUrl = pieces[3];
+  if (pieces.size() > 5) update.setServerInfoOverride(pieces[5]);
+  return Step::Next;
+}
+
+TThreadUpdateSelf::Step TThreadUpdateSelf::reuseEarlierDownload(const VersionAnswer& answer) {
+  LogWriter& log = runtime_.log;
+  UpdateState& update = runtime_.update;
+  const StoredUpdateEntry stored = update.stored();
+  if (stored.forcecopy != 1 || stored.lastupdatetmp.empty()) return Step::Next;
+  log.writef("上次还没更新:%s", stored.lastupdatetmp);
+  std::error_code ec;
+  if (stored.lastmd5 != answer.expected || calFileMd5(log, stored.lastsrcpath) == stored.lastmd5 ||
+      !std::filesystem::exists(toPath(stored.lastupdatetmp), ec) ||
+      calFileMd5(log, stored.lastupdatetmp) != stored.lastmd5)
+    return Step::Next;
+
+  // The state file and a CRC-32 are easily forged: a stored build must be
+  // one of the launcher's own downloads and pass the checks of a fresh one.
+  std::string refusal;
+  if (!isOwnDownloadName(stored.lastupdatetmp)) {
+    refusal = "not one of the launcher's downloads";
+  } else {
+    try {
+      const platform::Bytes data =
+          readFileBytes(toPath(stored.lastupdatetmp), runtime_.constants.updateDownloadLimit);
+      refusal = refusalOf(data, answer.downloadUrl, stored.lastupdatetmp);
+    } catch (const std::runtime_error& error) {
+      refusal = error.what();
+    }
+  }
+  if (!refusal.empty()) {
+    log.writef("上次下载的文件校验失败,重新下载:%s:%s", stored.lastupdatetmp, refusal);
+    update.forgetStoredDownload();
+    if (isOwnDownloadName(stored.lastupdatetmp))
+      std::filesystem::remove(toPath(stored.lastupdatetmp), ec);
+    return Step::Next;
+  }
+  log.write("上次下载的是最新版本并且文件还存在,目标程序也不是最新版本");
+  update.setCopyOnExit(true);
+  update.setDownloadPath(stored.lastupdatetmp);
+  setState(ReadyToInstall, "新版本更新完成,需要立即重启");
+  return Step::Finished;
+}
+
+TThreadUpdateSelf::Step TThreadUpdateSelf::downloadAndTest(const VersionAnswer& answer,
+                                                           platform::Bytes& download) {
+  LogWriter& log = runtime_.log;
+  resetWork();
+  status_.update([&answer](UpdateStatusRecord& r) { r.FCurUrl = answer.downloadUrl; });
+  setState(Downloading, "下载新版本");
+  log.writef("开始下载:%s", answer.downloadUrl);
+  download = get(encodeDownloadUrl(answer.downloadUrl), runtime_.constants.updateDownloadLimit);
+  log.writef("下载结束:%s", answer.downloadUrl);
+  runtime_.system.sleep(kStepPauseMs);
+  setState(Downloaded, "新版本下载完成");
+
+  const std::string received = calBufferMd5(log, download.data(), download.size());
+  log.writef("新版本下载完成:%s:%s", answer.expected, received);
+  if (received != answer.expected) {
+    setState(Failed, "版本更新异常:下载后文件校验失败");
+    return Step::Failed;
+  }
+  if (const std::string refusal = checkDetachedSignature(download, answer.downloadUrl);
+      !refusal.empty()) {
+    log.writef("下载文件签名校验失败:%s", refusal);
+    setState(Failed, kRefusedText);
+    return Step::Finished;
+  }
+  return Step::Next;
+}
+
+TThreadUpdateSelf::Step TThreadUpdateSelf::storeAndSettle(const VersionAnswer& answer,
+                                                          const platform::Bytes& download) {
+  UpdateState& update = runtime_.update;
+  runtime_.system.sleep(kStepPauseMs);
+  bool saved = false;
+  bool refused = false;
+  if (update.updatesEnabled()) {
+    saved = storeDownload(download, update.getTmpFile());
+    refused = !saved;
+  }
+  runtime_.system.sleep(kStepPauseMs);
+  if (refused) {
+    setState(Failed, kRefusedText);
+    return Step::Finished;
+  }
+  if (!saved) {
+    setState(Failed, "版本更新异常:更新源文件不能覆盖");
+    return Step::Finished;
+  }
+  update.setCopyOnExit(true);
+  setState(Stored, "新版本更新完成,检查是否重启");
+  update.writeStoredEntry(answer.expected);
+  if (answer.restartMode == 2) {
+    setState(RestartingNow, "新版本更新完成,立即重启");
+    runtime_.system.sleep(kRestartPauseMs);
+    // The replacement may have to show a message box: it runs on the main
+    // thread. Should the loop end first, the exit steps replace without a
+    // restart, as the copy-on-exit flag is still set.
+    Runtime& rt = runtime_;
+    rt.app.post([&rt] { doCopyNow(rt); });
+  } else if (answer.restartMode == 1) {
+    setState(ReadyToInstall, "新版本更新完成,需要立即重启");
+  } else {
+    setState(ReadyToRun, "新版本更新完成");
+  }
+  return Step::Finished;
 }
 
 void TThreadUpdateSelf::Execute() {
   LogWriter& log = runtime_.log;
-  UpdateState& update = runtime_.update;
-  platform::System& system = runtime_.system;
   log.write("启动线程");
   // The check and download never compete with the windows for the processor.
   platform::setCurrentThreadPriority(platform::ThreadPriority::Lowest);
   status_.update([](UpdateStatusRecord& r) { r.FStarted = true; });
 
-  bool failed = false;
+  Step step = Step::Next;
   try {
-    resetWork();
-    std::string url;
-    status_.update([&url](UpdateStatusRecord& r) {
-      r.FCurUrl = r.FUrl;
-      url = r.FUrl;
-    });
-    setState(1, "获得版本信息");
-    log.writef("启动自动升级:%s", url);
-
-    const platform::Bytes answer = get(url);
-    const std::string body(answer.begin(), answer.end());
-    system.sleep(kStepPauseMs);
-    log.writef("获得版本信息:%s", body);
-
-    const std::string text = removeEnclosingQuotes(body);
-    const std::vector<std::string> pieces = splitVersionAnswer(text);
-    std::string expected;
-    std::string downloadUrl;
-    int restartMode = 0;
-    bool finished = false;
-    const bool answerValid = pieces.size() >= 4;
-    if (!answerValid) {
-      setState(-1, format("版本检查异常:参数错误:%s", text));
-    } else {
-      update.setCurrentVersion(pieces[0]);
-      expected = asciiLower(pieces[1]);
-      const std::string own = update.calSelfMd5(true);
-      if (expected == own) {
-        setState(2, "版本检查通过");
-        update.writeCheckPassedEntry(expected);
-        log.writef("版本检查通过,并且修改配置文件:%s:%s", expected, own);
-        finished = true;
-      } else {
-        log.writef("版本检查有差异:%s:%s", expected, own);
-        restartMode = restartModeOf(pieces[2]);
-        downloadUrl = pieces[3];
-        if (pieces.size() > 5) update.setServerInfoOverride(pieces[5]);
-      }
-    }
-
-    // An earlier download that was never installed and is still the newest.
-    const StoredUpdateEntry stored = update.stored();
-    if (!finished && stored.forcecopy == 1 && !stored.lastupdatetmp.empty()) {
-      log.writef("上次还没更新:%s", stored.lastupdatetmp);
-      std::error_code ec;
-      if (stored.lastmd5 == expected && calFileMd5(log, stored.lastsrcpath) != stored.lastmd5 &&
-          std::filesystem::exists(toPath(stored.lastupdatetmp), ec) &&
-          calFileMd5(log, stored.lastupdatetmp) == stored.lastmd5) {
-        log.write("上次下载的是最新版本并且文件还存在,目标程序也不是最新版本");
-        update.setCopyOnExit(true);
-        update.setDownloadPath(stored.lastupdatetmp);
-        setState(7, "新版本更新完成,需要立即重启");
-        finished = true;
-      }
-    }
-
-    if (!finished && answerValid) {
-      resetWork();
-      status_.update([&downloadUrl](UpdateStatusRecord& r) { r.FCurUrl = downloadUrl; });
-      setState(3, "下载新版本");
-      log.writef("开始下载:%s", downloadUrl);
-      const platform::Bytes download = get(encodeDownloadUrl(downloadUrl));
-      log.writef("下载结束:%s", downloadUrl);
-      system.sleep(kStepPauseMs);
-      setState(4, "新版本下载完成");
-
-      const std::string received = calBufferMd5(log, download.data(), download.size());
-      log.writef("新版本下载完成:%s:%s", expected, received);
-      if (received != expected) {
-        setState(-1, "版本更新异常:下载后文件校验失败");
-        failed = true;
-      } else if (const std::string refusal = checkDetachedSignature(download, downloadUrl);
-                 !refusal.empty()) {
-        log.writef("下载文件签名校验失败:%s", refusal);
-        setState(-1, kRefusedText);
-      } else {
-        system.sleep(kStepPauseMs);
-        bool saved = false;
-        bool refused = false;
-        if (update.updatesEnabled()) {
-          saved = storeDownload(download, update.getTmpFile());
-          refused = !saved;
-        }
-        system.sleep(kStepPauseMs);
-        if (refused) {
-          setState(-1, kRefusedText);
-        } else if (saved) {
-          update.setCopyOnExit(true);
-          setState(5, "新版本更新完成,检查是否重启");
-          update.writeStoredEntry(expected);
-          if (restartMode == 2) {
-            setState(8, "新版本更新完成,立即重启");
-            system.sleep(kRestartPauseMs);
-            doCopyNow(runtime_);
-          } else if (restartMode == 1) {
-            setState(7, "新版本更新完成,需要立即重启");
-          } else {
-            setState(6, "新版本更新完成");
-          }
-        } else {
-          setState(-1, "版本更新异常:更新源文件不能覆盖");
-        }
-      }
-    }
+    VersionAnswer answer;
+    platform::Bytes download;
+    step = checkVersion(answer);
+    if (step == Step::Next) step = reuseEarlierDownload(answer);
+    if (step == Step::Next) step = downloadAndTest(answer, download);
+    if (step == Step::Next) step = storeAndSettle(answer, download);
   } catch (const std::exception& error) {
-    setState(-1, std::string("版本检查异常:") + error.what());
-    failed = true;
+    setState(Failed, std::string("版本检查异常:") + error.what());
+    step = Step::Failed;
   }
 
   const UpdateStatusRecord last = status_.snapshot();
   log.writef("版本更新结果:%d:%s", last.FState, last.FStatusText);
-  if (failed) status_.update([](UpdateStatusRecord& r) { r.FState = -2; });
+  if (step == Step::Failed) status_.update([](UpdateStatusRecord& r) { r.FState = Aborted; });
 }
 
 }  // namespace launcher

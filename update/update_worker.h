@@ -3,7 +3,8 @@
 // show, it asks the update server for the newest version, downloads and tests
 // a new executable when the checksums differ, stores it and decides how the
 // replacement happens. It publishes its progress only through the status
-// record of the update state.
+// record of the update state, and reaches the windows only through a call
+// posted to the main thread.
 #pragma once
 
 #include <atomic>
@@ -49,19 +50,50 @@ class TThreadUpdateSelf {
   // Time-outs of every request of the run.
   platform::HttpOptions httpOptions;
 
+  // The largest version page (and signature) answer taken.
+  static constexpr std::int64_t kSmallAnswerLimit = 64 * 1024;
+
  private:
+  // What a step of the run came to: go on with the next step, or the run
+  // is over (settled, or failed with its state already set).
+  enum class Step { Next, Finished, Failed };
+
+  // What the version page said.
+  struct VersionAnswer {
+    std::string expected;  // the server's checksum, lower case
+    int restartMode = 0;
+    std::string downloadUrl;
+  };
+
+  // Asks the version page and compares its checksum with the running
+  // executable's. Next when a new build is announced.
+  Step checkVersion(VersionAnswer& answer);
+  // Takes an earlier download that was never installed, when it is still
+  // the newest and passes the same checks as a fresh one.
+  Step reuseEarlierDownload(const VersionAnswer& answer);
+  // Fetches the new build and tests its checksum and signatures.
+  Step downloadAndTest(const VersionAnswer& answer, platform::Bytes& download);
+  // Stores the tested build and settles how it replaces the running one.
+  Step storeAndSettle(const VersionAnswer& answer, const platform::Bytes& download);
+
   // GET with the transfer handlers attached; throws on failure.
-  platform::Bytes get(const std::string& url);
+  platform::Bytes get(const std::string& url, std::int64_t limit);
   void IdHTTPWorkBegin(std::int64_t total);
   void IdHTTPWork(std::int64_t count);
   void IdHTTPWorkEnd();
   void setState(std::int32_t state, std::string text);
-  // Refuses a download that does not carry the signatures this build
-  // requires; returns the reason, empty when it passes.
+  // Why a build may not be installed: its detached signature (when this
+  // build requires one) or, for a code-signed launcher, the publisher of the
+  // file at path. Empty when it passes.
+  std::string refusalOf(const platform::Bytes& data, const std::string& downloadUrl,
+                        const std::string& path);
   std::string checkDetachedSignature(const platform::Bytes& data, const std::string& url);
-  // Writes the download under its final name; false (nothing stored) when the
-  // running executable is code-signed and the download is not signed by the
-  // same publisher.
+  std::string checkPublisher(const std::string& path);
+  // Whether path names one of this edition's downloads in the temporary
+  // folder (the only files the launcher ever installs).
+  bool isOwnDownloadName(const std::string& path) const;
+  // Writes the download under its final name; false (nothing stored) when it
+  // fails the publisher check.
   bool storeDownload(const platform::Bytes& data, const std::string& path);
 
   Runtime& runtime_;

@@ -6,8 +6,10 @@
 //      callback in milliseconds, from the start of the request
 //  [x] cancel flag polled by the progress callback
 //  [x] redirects followed (at most 10), http and https only
-//  [x] progress: onBegin with the announced length at the first body byte,
-//      onWork after every received piece, onEnd on success
+//  [x] progress: onBegin with the announced length (0 when none) at the
+//      first body byte, onWork after every received piece, onEnd on success
+//  [x] body limit: an announced or received body above maxBodyBytes fails
+//      before it is buffered
 //  [x] proxy from the environment, or none at all
 #include "platform/posix/curl_http.h"
 
@@ -37,7 +39,7 @@ struct Transfer {
   bool begun = false;
   Clock::time_point lastActivity = Clock::now();
   curl_off_t lastReceived = 0;
-  enum class Abort { None, Cancelled, Inactive } abort = Abort::None;
+  enum class Abort { None, Cancelled, Inactive, TooLarge } abort = Abort::None;
 };
 
 bool isSuccess(long status) { return status >= 200 && status < 300; }
@@ -47,18 +49,24 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
   const std::size_t length = size * count;
   long status = 0;
   curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
+  const std::int64_t limit = t.options->maxBodyBytes;
+  curl_off_t total = -1;
+  curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  const auto tooLarge = [&](std::int64_t size) { return limit > 0 && size > limit; };
+  if (tooLarge(total) || tooLarge(static_cast<std::int64_t>(t.body.size() + length))) {
+    t.abort = Transfer::Abort::TooLarge;
+    return 0;  // ends the transfer before the piece is kept
+  }
   t.body.insert(t.body.end(), data, data + length);
   t.lastActivity = Clock::now();
   if (!isSuccess(status)) return length;  // error pages are kept but not reported
   if (!t.begun) {
     t.begun = true;
-    curl_off_t total = -1;
-    curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
     // Room for the announced body at once (within reason), so that a large
     // download is not copied from buffer to buffer as it grows.
     constexpr curl_off_t kMaxReserve = 256 * 1024 * 1024;
     if (total > 0) t.body.reserve(static_cast<std::size_t>(std::min(total, kMaxReserve)));
-    if (t.progress->onBegin) t.progress->onBegin(total < 0 ? -1 : total);
+    if (t.progress->onBegin) t.progress->onBegin(total < 0 ? 0 : total);
   }
   if (t.progress->onWork) t.progress->onWork(static_cast<std::int64_t>(t.body.size()));
   return length;
@@ -136,6 +144,8 @@ HttpResult CurlHttp::get(const Text& url, const HttpOptions& options,
   }
   if (transfer.abort == Transfer::Abort::Cancelled) {
     result.error = "cancelled";
+  } else if (transfer.abort == Transfer::Abort::TooLarge) {
+    result.error = "answer larger than " + std::to_string(options.maxBodyBytes) + " bytes";
   } else if (transfer.abort == Transfer::Abort::Inactive) {
     result.error = "no data for " + std::to_string(options.inactivityTimeoutMs) + " ms";
   } else if (code != CURLE_OK) {

@@ -9,7 +9,7 @@
 //  [x] inactivity time-out: no completion for that long ends the transfer
 //  [x] cancel flag, polled every 20 ms while waiting
 //  [x] redirects followed (WinHTTP's default policy), no response caching
-//  [x] progress: onBegin with Content-Length (-1 when absent), onWork after
+//  [x] progress: onBegin with Content-Length (0 when absent), onWork after
 //      every read, onEnd on success
 //  [x] proxy: the system's default, or none
 //  [x] certificate verification: WinHTTP's default for https
@@ -230,14 +230,18 @@ HttpResult WinHttpHttp::get(const Text& url, const HttpOptions& options,
   }
   result.status = static_cast<int>(status);
   const bool success = status >= 200 && status < 300;
-  if (success && progress.onBegin) {
-    DWORD length = 0;
-    size = sizeof(length);
-    const bool known =
-        WinHttpQueryHeaders(handle, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
-                            WINHTTP_HEADER_NAME_BY_INDEX, &length, &size, WINHTTP_NO_HEADER_INDEX);
-    progress.onBegin(known ? static_cast<std::int64_t>(length) : -1);
+  DWORD length = 0;
+  size = sizeof(length);
+  const bool known =
+      WinHttpQueryHeaders(handle, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                          WINHTTP_HEADER_NAME_BY_INDEX, &length, &size, WINHTTP_NO_HEADER_INDEX);
+  const std::int64_t limit = options.maxBodyBytes;
+  const std::string tooLarge = "answer larger than " + std::to_string(limit) + " bytes";
+  if (limit > 0 && known && static_cast<std::int64_t>(length) > limit) {
+    result.error = tooLarge;
+    return result;
   }
+  if (success && progress.onBegin) progress.onBegin(known ? static_cast<std::int64_t>(length) : 0);
 
   std::string buffer(64 * 1024, '\0');
   for (;;) {
@@ -250,6 +254,12 @@ HttpResult WinHttpHttp::get(const Text& url, const HttpOptions& options,
       return result;
     }
     if (read == 0) break;
+    const auto received = static_cast<std::int64_t>(result.body.size() + read);
+    if ((limit > 0 && received > limit) || (known && received > length)) {
+      result.error = limit > 0 && received > limit ? tooLarge : "answer longer than announced";
+      result.body.clear();
+      return result;
+    }
     result.body.insert(result.body.end(), buffer.data(), buffer.data() + read);
     if (success && progress.onWork) progress.onWork(static_cast<std::int64_t>(result.body.size()));
   }

@@ -23,6 +23,27 @@ std::string crcText(const std::string& data) {
   return launcher::checksumText(launcher::bufferCrc32(data.data(), data.size()).value);
 }
 
+// Appends four bytes to data so that its CRC-32 becomes the given one: what
+// anyone who can write a stored download can do.
+std::string withForgedCrc(std::string data, std::uint32_t target) {
+  std::uint32_t table[256];
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  const std::uint32_t forward = ~launcher::bufferCrc32(data.data(), data.size()).value;
+  std::uint32_t backward = ~target;
+  for (int step = 0; step < 4; ++step) {
+    std::uint32_t index = 0;
+    while (table[index] >> 24 != backward >> 24) ++index;
+    backward = ((backward ^ table[index]) << 8) | index;
+  }
+  const std::uint32_t patch = backward ^ forward;
+  for (int i = 0; i < 4; ++i) data.push_back(static_cast<char>((patch >> (8 * i)) & 0xFF));
+  return data;
+}
+
 class UpdateWorkerTest : public ::testing::Test {
  protected:
   UpdateWorkerTest() {
@@ -113,9 +134,12 @@ TEST_F(UpdateWorkerTest, ANewBuildIsDownloadedTestedStoredAndAnnouncedByRestartM
     r.update.initloaclparam(r.random);
     launcher::TThreadUpdateSelf w(r, kVersionUrl, dir + "aa_4711.zqx_orvu.kestro.tmp", 1);
 
+    // The run on its own thread; what it hands to the main thread runs there.
+    w.start();
+    w.wait();
     std::optional<int> exitCode;
     try {
-      w.Execute();
+      p.application().pumpPosted();
     } catch (const fake::ProcessExit& e) {
       exitCode = e.code;
     }
@@ -156,6 +180,60 @@ TEST_F(UpdateWorkerTest, AValidEarlierDownloadIsReusedWithoutATransfer) {
   EXPECT_EQ(rt.update.getTmpFile(), earlier);
   EXPECT_TRUE(rt.update.copyOnExit());
   EXPECT_TRUE(logged("上次下载的是最新版本并且文件还存在,目标程序也不是最新版本"));
+}
+
+TEST_F(UpdateWorkerTest, AStoredDownloadOutsideTheLaunchersOwnNamesIsDownloadedAfresh) {
+  // A state file pointing at some other file with the right checksum.
+  const std::string planted = folder + "elsewhere.exe";
+  testfiles::write(planted, newBuild);
+  testfiles::write(paramPath,
+                   "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" + crcText(newBuild) +
+                       "\r\nlastsrcpath=" + exe + "\r\nlastupdatetmp=" + planted + "\r\n");
+  answer(answerFor(crcText(newBuild), "1"));
+  http.setBody(kEncodedDownloadUrl, newBuild);
+  auto w = worker();
+  w->Execute();
+  EXPECT_EQ(w->status().FState, 7);
+  EXPECT_EQ(http.requestCount(kEncodedDownloadUrl), 1);
+  EXPECT_EQ(rt.update.getTmpFile(), downloadPath);
+  EXPECT_EQ(setting("lastupdatetmp"), downloadPath);
+  EXPECT_TRUE(std::filesystem::exists(fake::toPath(planted)));  // not ours to delete
+  EXPECT_TRUE(logged("上次下载的文件校验失败,重新下载:" + planted +
+                     ":not one of the launcher's downloads"));
+}
+
+TEST_F(UpdateWorkerTest, AnswersAndDownloadsAreBounded) {
+  struct Case {
+    const char* name;
+    std::string versionAnswer;
+    std::int64_t downloadLimit;
+    std::string status;
+  };
+  const std::string newCrc = crcText(newBuild);
+  const Case cases[] = {
+      {"version page over 64 KB", answerFor(newCrc, "1") + std::string(64 * 1024, ' '),
+       64 * 1024 * 1024, "版本检查异常:answer larger than 65536 bytes"},
+      {"download over the edition's limit", answerFor(newCrc, "1"), 1000,
+       "版本检查异常:answer larger than 1000 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakePlatform p;
+    launcher::Runtime r(p, launcher::currentEdition());
+    const std::string dir = p.system().tempFolder();
+    r.log.setPath(dir + "log.txt");
+    r.update.setParamFilePath(dir + "param.ini");
+    r.constants.updateDownloadLimit = c.downloadLimit;
+    p.fakeHttp().setBody(kVersionUrl, c.versionAnswer);
+    p.fakeHttp().setBody(kEncodedDownloadUrl, newBuild);
+    r.update.initloaclparam(r.random);
+    launcher::TThreadUpdateSelf w(r, kVersionUrl, dir + "aa_4711.zqx_orvu.kestro.tmp", 1);
+    w.Execute();
+    EXPECT_EQ(w.status().FState, -2);
+    EXPECT_EQ(w.status().FStatusText, c.status);
+    EXPECT_FALSE(std::filesystem::exists(fake::toPath(dir + "aa_4711.zqx_orvu.kestro.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(fake::toPath(dir + "param.ini")));
+  }
 }
 
 TEST_F(UpdateWorkerTest, FailuresLeaveTheStateFileAsItWas) {
@@ -295,6 +373,76 @@ TEST_F(SignedUpdateTest, ATamperedBuildWithAMatchingChecksumIsRefused) {
   expectRefused(*w);
 }
 
+// An earlier download waiting to be installed must pass the signature check
+// again (against the signature the site publishes now) before it is reused.
+TEST_F(SignedUpdateTest, AStoredDownloadIsReusedOnlyWhenItsSignatureHolds) {
+  struct Case {
+    const char* name;
+    std::string stored;
+    std::optional<std::string> signature;
+    bool reused;
+  };
+  const std::uint32_t genuineCrc =
+      launcher::bufferCrc32(testkeys::kSignedPayload.data(), testkeys::kSignedPayload.size()).value;
+  const Case cases[] = {
+      {"valid", testkeys::kSignedPayload, testkeys::kSignatureHex, true},
+      {"tampered with a matching checksum",
+       withForgedCrc("tampered build of the launcher\n", genuineCrc), testkeys::kSignatureHex,
+       false},
+      {"unsigned", testkeys::kSignedPayload, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(crcText(c.stored), crcText(testkeys::kSignedPayload));
+    fake::FakePlatform p;
+    launcher::Runtime r(p, launcher::currentEdition());
+    r.constants.updateSigningKey = launcher::hexBytes(testkeys::kPublicKeyHex);
+    r.startup.editionTag = "zqx_orvu";
+    const std::string dir = p.system().tempFolder();
+    r.log.setPath(dir + "log.txt");
+    r.update.setParamFilePath(dir + "param.ini");
+    testfiles::write(dir + "launcher.exe", oldBuild);
+    p.system().setExecutablePath(dir + "launcher.exe");
+    const std::string earlier = dir + "aa_1.zqx_orvu.kestro.tmp";
+    testfiles::write(earlier, c.stored);
+    testfiles::write(dir + "param.ini", "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" +
+                                            crcText(c.stored) + "\r\nlastsrcpath=" + dir +
+                                            "launcher.exe\r\nlastupdatetmp=" + earlier + "\r\n");
+    p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(testkeys::kSignedPayload), "1"));
+    // A fresh download is genuine and signed only where the site signs it.
+    p.fakeHttp().setBody(kEncodedDownloadUrl, testkeys::kSignedPayload);
+    if (c.signature) p.fakeHttp().setBody(std::string(kEncodedDownloadUrl) + ".sig", *c.signature);
+    r.update.initloaclparam(r.random);
+    const std::string fresh = dir + "aa_4711.zqx_orvu.kestro.tmp";
+    launcher::TThreadUpdateSelf w(r, kVersionUrl, fresh, 1);
+    w.Execute();
+    const auto lines = testfiles::logMessages(dir + "log.txt");
+    const bool refusedLogged =
+        std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+          return line.starts_with("上次下载的文件校验失败,重新下载:" + earlier + ":");
+        });
+    if (c.reused) {
+      EXPECT_EQ(w.status().FState, 7);
+      EXPECT_EQ(p.fakeHttp().requestCount(kEncodedDownloadUrl), 0);
+      EXPECT_EQ(r.update.getTmpFile(), earlier);
+      EXPECT_FALSE(refusedLogged);
+    } else {
+      // Refused, forgotten and deleted; the fresh download takes its place
+      // when it passes, and the stored one is never installed.
+      EXPECT_TRUE(refusedLogged);
+      EXPECT_FALSE(std::filesystem::exists(fake::toPath(earlier)));
+      EXPECT_EQ(p.fakeHttp().requestCount(kEncodedDownloadUrl), 1);
+      EXPECT_NE(r.update.getTmpFile(), earlier);
+      const bool freshPasses = c.signature.has_value();
+      EXPECT_EQ(w.status().FState, freshPasses ? 7 : -1);
+      EXPECT_EQ(r.update.copyOnExit(), freshPasses);
+      if (freshPasses) {
+        EXPECT_EQ(testfiles::read(fresh), testkeys::kSignedPayload);
+      }
+    }
+  }
+}
+
 TEST_F(SignedUpdateTest, ABuildWithoutItsSignatureIsRefused) {
   serve(testkeys::kSignedPayload, std::nullopt);
   auto w = worker();
@@ -332,6 +480,46 @@ TEST_F(UpdateWorkerTest, ACodeSignedLauncherTakesOnlyUpdatesFromItsPublisher) {
     EXPECT_EQ(std::filesystem::exists(fake::toPath(download)), c.stored);
     EXPECT_FALSE(std::filesystem::exists(fake::toPath(download + ".part")));
     EXPECT_EQ(std::filesystem::exists(fake::toPath(dir + "param.ini")), c.stored);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UpdateWorkerTest, ACodeSignedLauncherReusesOnlyAStoredBuildFromItsPublisher) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> storedSigner;
+    bool reused;
+  };
+  const Case cases[] = {{"same publisher", "CN=The Maker", true},
+                        {"unsigned", std::nullopt, false},
+                        {"other publisher", "CN=Someone Else", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakePlatform p;
+    launcher::Runtime r(p, launcher::currentEdition());
+    r.startup.editionTag = "zqx_orvu";
+    const std::string dir = p.system().tempFolder();
+    r.log.setPath(dir + "log.txt");
+    r.update.setParamFilePath(dir + "param.ini");
+    testfiles::write(dir + "launcher.exe", oldBuild);
+    p.system().setExecutablePath(dir + "launcher.exe");
+    p.system().setCodeSigner(dir + "launcher.exe", "CN=The Maker");
+    const std::string earlier = dir + "aa_1.zqx_orvu.kestro.tmp";
+    testfiles::write(earlier, newBuild);
+    p.system().setCodeSigner(earlier, c.storedSigner);
+    testfiles::write(dir + "param.ini", "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" +
+                                            crcText(newBuild) + "\r\nlastsrcpath=" + dir +
+                                            "launcher.exe\r\nlastupdatetmp=" + earlier + "\r\n");
+    p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(newBuild), "1"));
+    r.update.initloaclparam(r.random);
+    launcher::TThreadUpdateSelf w(r, kVersionUrl, dir + "aa_4711.zqx_orvu.kestro.tmp", 1);
+    w.Execute();
+    EXPECT_EQ(r.update.getTmpFile() == earlier, c.reused);
+    EXPECT_EQ(w.status().FState, c.reused ? 7 : -2);  // no fresh download is served here
+    EXPECT_EQ(std::filesystem::exists(fake::toPath(earlier)), c.reused);
   }
 }
 

@@ -23,8 +23,8 @@ platform::HttpResult FakeHttp::get(const platform::Text& url, const platform::Ht
   std::size_t chunkSize = 0;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back(
-        {url, options.connectTimeoutMs, options.inactivityTimeoutMs, options.cancel != nullptr});
+    requests_.push_back({url, options.connectTimeoutMs, options.inactivityTimeoutMs,
+                         options.cancel != nullptr, options.maxBodyBytes});
     auto it = routes_.find(url);
     handler = it != routes_.end() ? it->second : fallback_;
     chunkSize = chunkSize_;
@@ -39,6 +39,12 @@ platform::HttpResult FakeHttp::get(const platform::Text& url, const platform::Ht
   if (!result.ok) return result;
 
   const auto total = static_cast<std::int64_t>(result.body.size());
+  if (options.maxBodyBytes > 0 && total > options.maxBodyBytes) {
+    platform::HttpResult refused;
+    refused.status = result.status;
+    refused.error = "answer larger than " + std::to_string(options.maxBodyBytes) + " bytes";
+    return refused;
+  }
   if (progress.onBegin) progress.onBegin(total);
   std::int64_t received = 0;
   do {

@@ -1,8 +1,8 @@
 // The fake HTTP client: answers from a table the test fills (a fixed answer
 // or a handler per address), records every request, and reports progress
 // for answers that are ok (onBegin with the body size, onWork in chunks,
-// onEnd). An address with no answer fails as an unreachable host would.
-// Safe from any thread.
+// onEnd). A body above the request's limit fails as a real client's does. An address with no answer
+// fails as an unreachable host would. Safe from any thread.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@ struct HttpRequest {
   std::uint32_t connectTimeoutMs = 0;
   std::uint32_t inactivityTimeoutMs = 0;
   bool cancellable = false;
+  std::int64_t maxBodyBytes = 0;
 };
 
 class FakeHttp : public platform::Http {

@@ -3,6 +3,7 @@
 // platform. What the site serves is put in its root folder by each case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -75,8 +76,11 @@ class UpdateFromDevSiteTest : public ::testing::Test {
   // Runs the worker to its end on this thread; the exit code when it ended
   // the process.
   std::optional<int> run(const std::string& versionPath = kVersionPath) {
+    launcher::TThreadUpdateSelf& w = makeWorker(versionPath);
+    w.start();
+    w.wait();
     try {
-      makeWorker(versionPath).Execute();
+      platform.application().pumpPosted();
     } catch (const fake::ProcessExit& e) {
       return e.code;
     }
@@ -156,6 +160,37 @@ TEST_F(UpdateFromDevSiteTest, AnEarlierDownloadIsReusedWithoutATransfer) {
   run();
   EXPECT_EQ(worker->status().FState, 7) << worker->status().FStatusText;
   EXPECT_EQ(rt.update.getTmpFile(), earlier);
+}
+
+// A download that announces no length: the bar's total is 0 (the window
+// shows with an empty bar), and the download still completes.
+TEST_F(UpdateFromDevSiteTest, ADownloadWithoutALengthAnnouncesZero) {
+  serve("launcher-new.exe", newBuild);
+  publish(answerFor(crcText(newBuild), "1", "/download/launcher-new.exe?scenario=chunked"));
+  run();
+  const auto s = worker->status();
+  EXPECT_EQ(s.FState, 7) << s.FStatusText;
+  EXPECT_EQ(s.FWorkMax, 0);
+  EXPECT_EQ(testfiles::read(downloadPath), newBuild);
+  const auto lines = testfiles::logMessages(folder + "log.txt");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "开始下载(IdHTTPWorkBegin):0"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "开始下载(IdHTTPWorkBegin):-1"), lines.end());
+}
+
+// The real client stops a body above its limit, announced or not.
+TEST_F(UpdateFromDevSiteTest, ADownloadAboveTheLimitFailsAndStoresNothing) {
+  serve("launcher-new.exe", newBuild);
+  rt.constants.updateDownloadLimit = 100000;
+  for (const char* download :
+       {"/download/launcher-new.exe", "/download/launcher-new.exe?scenario=chunked"}) {
+    SCOPED_TRACE(download);
+    publish(answerFor(crcText(newBuild), "1", download));
+    run();
+    EXPECT_EQ(worker->status().FState, -2);
+    EXPECT_EQ(worker->status().FStatusText, "版本检查异常:answer larger than 100000 bytes");
+    EXPECT_FALSE(fs::exists(fake::toPath(downloadPath)));
+    EXPECT_FALSE(fs::exists(fake::toPath(paramPath)));
+  }
 }
 
 TEST_F(UpdateFromDevSiteTest, FailuresStoreNothingAndLeaveTheStateFile) {
