@@ -524,3 +524,27 @@ TEST_F(UpdateWorkerTest, ACodeSignedLauncherReusesOnlyAStoredBuildFromItsPublish
 }
 
 }  // namespace
+
+namespace {
+
+// Restart mode 2 with a replacement script that cannot be written: the
+// message box about it comes up on the main thread (the fake fails the test
+// otherwise), and the launcher goes on running.
+TEST_F(UpdateWorkerTest, ARestartThatCannotWriteItsScriptSaysSoOnTheMainThread) {
+  answer(answerFor(crcText(newBuild), "2"));
+  http.setBody(kEncodedDownloadUrl, newBuild);
+  std::filesystem::create_directory(fake::toPath(folder + "aa_zqx_orvu_update_kestro_self.bat"));
+  auto w = worker();
+  w->start();
+  w->wait();
+  EXPECT_EQ(w->status().FState, 8);
+  platform.application().queueAnswer(platform::MessageBoxResult::Ok);
+  EXPECT_NO_THROW(platform.application().pumpPosted());
+  ASSERT_EQ(platform.application().messageBoxes().size(), 1u);
+  EXPECT_NE(platform.application().messageBoxes()[0].text.find("Cannot create file"),
+            std::string::npos);
+  EXPECT_TRUE(system.scriptCalls().empty());
+  EXPECT_FALSE(system.exitCode().has_value());
+}
+
+}  // namespace

@@ -24,6 +24,8 @@ constexpr std::uintptr_t kRemoved = 1;  // PM_REMOVE
 
 // ---- FakeTimer ----
 
+void FakeTimer::mainThreadOnly(const char* call) const { app_.desktop().mainThreadOnly(call); }
+
 FakeTimer::FakeTimer(FakeApplication& app, std::uint64_t id) : app_(app), id_(id) {
   app_.timers_[id_] = this;
   reschedule();
@@ -32,11 +34,13 @@ FakeTimer::FakeTimer(FakeApplication& app, std::uint64_t id) : app_(app), id_(id
 FakeTimer::~FakeTimer() { app_.timers_.erase(id_); }
 
 void FakeTimer::setInterval(std::uint32_t milliseconds) {
+  mainThreadOnly("FakeTimer::setInterval");
   interval_ = milliseconds;
   reschedule();
 }
 
 void FakeTimer::setEnabled(bool enabled) {
+  mainThreadOnly("FakeTimer::setEnabled");
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   reschedule();
@@ -58,6 +62,7 @@ FakeApplication::FakeApplication(VirtualClock& clock, FakeDesktop& desktop)
 FakeApplication::~FakeApplication() = default;
 
 void FakeApplication::run() {
+  desktop_.mainThreadOnly("FakeApplication::run");
   ++runCount_;
   if (terminated_) return;
   if (mainForm_ && showMainForm_) invokeGuarded([this] { mainForm_->show(); });
@@ -95,6 +100,7 @@ std::size_t FakeApplication::pendingPosted() const {
 }
 
 std::unique_ptr<platform::Timer> FakeApplication::createTimer() {
+  desktop_.mainThreadOnly("FakeApplication::createTimer");
   return std::make_unique<FakeTimer>(*this, nextTimerId_++);
 }
 
@@ -139,6 +145,7 @@ void FakeApplication::invokeGuarded(const std::function<void()>& fn) {
 // ---- messages and hooks ----
 
 platform::HookHandle FakeApplication::installGetMessageHook(platform::GetMessageHook hook) {
+  desktop_.mainThreadOnly("FakeApplication::installGetMessageHook");
   if (hookInstallFails_ || !hook) return 0;
   const platform::HookHandle handle = nextHook_++;
   hooks_.emplace_back(handle, std::make_shared<platform::GetMessageHook>(std::move(hook)));
@@ -146,6 +153,7 @@ platform::HookHandle FakeApplication::installGetMessageHook(platform::GetMessage
 }
 
 bool FakeApplication::removeGetMessageHook(platform::HookHandle hook) {
+  desktop_.mainThreadOnly("FakeApplication::removeGetMessageHook");
   return std::erase_if(hooks_, [hook](const auto& entry) { return entry.first == hook; }) > 0;
 }
 
@@ -158,6 +166,7 @@ std::intptr_t FakeApplication::callHookAt(std::size_t index, int code, std::uint
 
 std::intptr_t FakeApplication::callNextHook(platform::HookHandle hook, int code,
                                             std::uintptr_t wParam, platform::Message* message) {
+  desktop_.mainThreadOnly("FakeApplication::callNextHook");
   auto it = std::find_if(hooks_.begin(), hooks_.end(),
                          [hook](const auto& entry) { return entry.first == hook; });
   if (it == hooks_.end() || it == hooks_.begin()) return 0;
@@ -182,6 +191,7 @@ bool FakeApplication::deliver(platform::Message message) {
 // ---- atoms and hot keys ----
 
 std::uint16_t FakeApplication::globalAddAtom(const platform::Text& name) {
+  desktop_.mainThreadOnly("FakeApplication::globalAddAtom");
   const std::string key = launcher::asciiLower(name);
   auto it = atoms_.find(key);
   if (it != atoms_.end()) return it->second;
@@ -194,6 +204,7 @@ std::uint16_t FakeApplication::globalAddAtom(const platform::Text& name) {
 
 bool FakeApplication::registerHotKey(platform::WindowHandle window, int id, std::uint32_t modifiers,
                                      std::uint32_t virtualKey) {
+  desktop_.mainThreadOnly("FakeApplication::registerHotKey");
   if (takenHotKeys_.contains({modifiers, virtualKey})) return false;
   for (const HotKeyRegistration& existing : hotKeys_)
     if (existing.modifiers == modifiers && existing.virtualKey == virtualKey) return false;
@@ -202,6 +213,7 @@ bool FakeApplication::registerHotKey(platform::WindowHandle window, int id, std:
 }
 
 bool FakeApplication::unregisterHotKey(platform::WindowHandle window, int id) {
+  desktop_.mainThreadOnly("FakeApplication::unregisterHotKey");
   return std::erase_if(hotKeys_, [&](const HotKeyRegistration& key) {
            return key.window == window && key.id == id;
          }) > 0;
@@ -230,11 +242,13 @@ bool FakeApplication::pressHotKey(int id) {
 // ---- the rest ----
 
 void FakeApplication::minimize() {
+  desktop_.mainThreadOnly("FakeApplication::minimize");
   minimized_ = true;
   ++minimizeCount_;
 }
 
 void FakeApplication::restore() {
+  desktop_.mainThreadOnly("FakeApplication::restore");
   minimized_ = false;
   ++restoreCount_;
 }
@@ -244,6 +258,7 @@ platform::MessageBoxResult FakeApplication::messageBox(const platform::Text& tex
                                                        platform::MessageBoxButtons buttons,
                                                        platform::MessageBoxIcon icon,
                                                        platform::WindowHandle owner) {
+  desktop_.mainThreadOnly("FakeApplication::messageBox");
   MessageBoxCall call{text, caption, buttons, icon, owner, platform::MessageBoxResult::Ok};
   if (!answers_.empty()) {
     call.answer = answers_.front();
@@ -267,10 +282,12 @@ platform::MessageBoxResult FakeApplication::messageBox(const platform::Text& tex
 }
 
 platform::WindowHandle FakeApplication::findWindowByClass(const platform::Text& className) const {
+  desktop_.mainThreadOnly("FakeApplication::findWindowByClass");
   return desktop_.findTopLevel(className);
 }
 
 platform::WindowHandle FakeApplication::parentWindow(platform::WindowHandle window) const {
+  desktop_.mainThreadOnly("FakeApplication::parentWindow");
   return desktop_.parentOf(window);
 }
 

@@ -43,9 +43,15 @@ class FakeTimer : public platform::Timer {
   FakeTimer& operator=(const FakeTimer&) = delete;
 
   void setInterval(std::uint32_t milliseconds) override;
-  std::uint32_t interval() const override { return interval_; }
+  std::uint32_t interval() const override {
+    mainThreadOnly("FakeTimer::interval");
+    return interval_;
+  }
   void setEnabled(bool enabled) override;
-  bool enabled() const override { return enabled_; }
+  bool enabled() const override {
+    mainThreadOnly("FakeTimer::enabled");
+    return enabled_;
+  }
   void setOnTimer(std::function<void()> handler) override { handler_ = std::move(handler); }
 
   // Test side.
@@ -58,6 +64,7 @@ class FakeTimer : public platform::Timer {
   void fire();
 
  private:
+  void mainThreadOnly(const char* call) const;
   friend class FakeApplication;
   void reschedule();
 
@@ -92,12 +99,22 @@ class FakeApplication : public platform::Application {
 
   // platform::Application
   void run() override;
-  void terminate() override { terminated_ = true; }
-  bool terminated() const override { return terminated_; }
+  void terminate() override {
+    desktop_.mainThreadOnly("FakeApplication::terminate");
+    terminated_ = true;
+  }
+  bool terminated() const override {
+    desktop_.mainThreadOnly("FakeApplication::terminated");
+    return terminated_;
+  }
   void post(std::function<void()> call) override;
   std::unique_ptr<platform::Timer> createTimer() override;
-  void setMessageFilter(platform::MessageFilter filter) override { filter_ = std::move(filter); }
+  void setMessageFilter(platform::MessageFilter filter) override {
+    desktop_.mainThreadOnly("FakeApplication::setMessageFilter");
+    filter_ = std::move(filter);
+  }
   void setExceptionHandler(platform::ExceptionHandler handler) override {
+    desktop_.mainThreadOnly("FakeApplication::setExceptionHandler");
     exceptionHandler_ = std::move(handler);
   }
   platform::HookHandle installGetMessageHook(platform::GetMessageHook hook) override;
@@ -109,10 +126,22 @@ class FakeApplication : public platform::Application {
                       std::uint32_t virtualKey) override;
   bool unregisterHotKey(platform::WindowHandle window, int id) override;
   platform::WindowHandle handle() const override { return handle_; }
-  void setMainForm(platform::Form& form) override { mainForm_ = &form; }
-  void setShowMainForm(bool show) override { showMainForm_ = show; }
-  void setMainFormOnTaskbar(bool onTaskbar) override { mainFormOnTaskbar_ = onTaskbar; }
-  void setTitle(const platform::Text& title) override { title_ = title; }
+  void setMainForm(platform::Form& form) override {
+    desktop_.mainThreadOnly("FakeApplication::setMainForm");
+    mainForm_ = &form;
+  }
+  void setShowMainForm(bool show) override {
+    desktop_.mainThreadOnly("FakeApplication::setShowMainForm");
+    showMainForm_ = show;
+  }
+  void setMainFormOnTaskbar(bool onTaskbar) override {
+    desktop_.mainThreadOnly("FakeApplication::setMainFormOnTaskbar");
+    mainFormOnTaskbar_ = onTaskbar;
+  }
+  void setTitle(const platform::Text& title) override {
+    desktop_.mainThreadOnly("FakeApplication::setTitle");
+    title_ = title;
+  }
   void minimize() override;
   void restore() override;
   platform::MessageBoxResult messageBox(const platform::Text& text, const platform::Text& caption,
@@ -122,7 +151,10 @@ class FakeApplication : public platform::Application {
   std::uint32_t tickCount() const override { return clock_.tickCount(); }
   platform::WindowHandle findWindowByClass(const platform::Text& className) const override;
   platform::WindowHandle parentWindow(platform::WindowHandle window) const override;
-  platform::WindowHandle foregroundWindow() const override { return desktop_.foreground(); }
+  platform::WindowHandle foregroundWindow() const override {
+    desktop_.mainThreadOnly("FakeApplication::foregroundWindow");
+    return desktop_.foreground();
+  }
 
   // ---- Test side: time and calls ----
 

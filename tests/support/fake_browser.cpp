@@ -9,11 +9,13 @@ FakeBrowser::FakeBrowser(FakeApplication& app, platform::WindowHandle parent,
     : FakeNode(app.desktop(), parent, {}, false), app_(app), bounds_(bounds) {}
 
 void FakeBrowser::navigate(const platform::Text& url) {
+  mainThreadOnly("FakeBrowser::navigate");
   navigations_.push_back(url);
   if (navigateFiresBeforeNavigate_) beforeNavigate2(url);
 }
 
 void FakeBrowser::pageSource(std::function<void(const platform::Text& html)> done) {
+  mainThreadOnly("FakeBrowser::pageSource");
   auto answer = [done = std::move(done), html = pageSource_.value_or("")] { done(html); };
   if (asyncCallbacks_)
     app_.post(std::move(answer));
@@ -23,6 +25,7 @@ void FakeBrowser::pageSource(std::function<void(const platform::Text& html)> don
 
 void FakeBrowser::elementValue(const platform::Text& idOrName,
                                std::function<void(bool found, const platform::Text& value)> done) {
+  mainThreadOnly("FakeBrowser::elementValue");
   auto it = elements_.find(idOrName);
   const bool found = it != elements_.end();
   auto answer = [done = std::move(done), found, value = found ? it->second : platform::Text{}] {
@@ -35,11 +38,13 @@ void FakeBrowser::elementValue(const platform::Text& idOrName,
 }
 
 bool FakeBrowser::translateAccelerator(platform::Message& message) {
+  mainThreadOnly("FakeBrowser::translateAccelerator");
   accelerators_.push_back(message);
   return acceleratorConsumed_;
 }
 
 std::uint32_t FakeBrowser::hostInfoFlags() const {
+  mainThreadOnly("FakeBrowser::hostInfoFlags");
   if (!uiHost_) {
     ADD_FAILURE() << "the browser has no UI host";
     return 0;

@@ -23,26 +23,65 @@ class FakeBrowser : public platform::Browser, public FakeNode {
 
   // platform::Browser
   platform::WindowHandle handle() const override { return nodeHandle(); }
-  void setBounds(const platform::Rect& bounds) override { bounds_ = bounds; }
-  platform::Rect bounds() const override { return bounds_; }
-  void setVisible(bool visible) override { visible_ = visible; }
-  bool visible() const override { return visible_; }
-  void setEvents(platform::BrowserEvents events) override { events_ = std::move(events); }
-  void setUiHost(platform::BrowserUiHost* host) override { uiHost_ = host; }
+  void setBounds(const platform::Rect& bounds) override {
+    mainThreadOnly("FakeBrowser::setBounds");
+    bounds_ = bounds;
+  }
+  platform::Rect bounds() const override {
+    mainThreadOnly("FakeBrowser::bounds");
+    return bounds_;
+  }
+  void setVisible(bool visible) override {
+    mainThreadOnly("FakeBrowser::setVisible");
+    visible_ = visible;
+  }
+  bool visible() const override {
+    mainThreadOnly("FakeBrowser::visible");
+    return visible_;
+  }
+  void setEvents(platform::BrowserEvents events) override {
+    mainThreadOnly("FakeBrowser::setEvents");
+    events_ = std::move(events);
+  }
+  void setUiHost(platform::BrowserUiHost* host) override {
+    mainThreadOnly("FakeBrowser::setUiHost");
+    uiHost_ = host;
+  }
   // Recorded; with setNavigateFiresBeforeNavigate(true) it also raises
   // BeforeNavigate2 synchronously, as the Windows control does.
   void navigate(const platform::Text& url) override;
-  void stop() override { ++stopCount_; }
-  void refresh() override { ++refreshCount_; }
-  void setSilent(bool silent) override { silent_ = silent; }
-  bool busy() const override { return busy_; }
-  platform::ReadyState readyState() const override { return readyState_; }
-  platform::Text locationUrl() const override { return locationUrl_; }
+  void stop() override {
+    mainThreadOnly("FakeBrowser::stop");
+    ++stopCount_;
+  }
+  void refresh() override {
+    mainThreadOnly("FakeBrowser::refresh");
+    ++refreshCount_;
+  }
+  void setSilent(bool silent) override {
+    mainThreadOnly("FakeBrowser::setSilent");
+    silent_ = silent;
+  }
+  bool busy() const override {
+    mainThreadOnly("FakeBrowser::busy");
+    return busy_;
+  }
+  platform::ReadyState readyState() const override {
+    mainThreadOnly("FakeBrowser::readyState");
+    return readyState_;
+  }
+  platform::Text locationUrl() const override {
+    mainThreadOnly("FakeBrowser::locationUrl");
+    return locationUrl_;
+  }
   // Answer at once, or through a posted call with setAsyncCallbacks(true).
   void pageSource(std::function<void(const platform::Text& html)> done) override;
   void elementValue(const platform::Text& idOrName,
                     std::function<void(bool found, const platform::Text& value)> done) override;
-  void setFocus() override { ++focusCount_; }
+  void setFocus() override {
+    mainThreadOnly("FakeBrowser::setFocus");
+    ++focusCount_;
+  }
   // Recorded; answers setAcceleratorConsumed() (false by default).
   bool translateAccelerator(platform::Message& message) override;
 

@@ -1,6 +1,9 @@
 #include "tests/support/fake_desktop.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <thread>
 
 #include "common/text.h"
 
@@ -109,5 +112,12 @@ void FakeDesktop::remove(platform::WindowHandle handle) {
   std::erase_if(zOrder_, [handle](const Layer& layer) { return layer.handle == handle; });
   if (foreground_ == handle) foreground_ = 0;
 }
+
+void FakeDesktop::mainThreadOnly(const char* call) const {
+  if (std::this_thread::get_id() != mainThread_)
+    ADD_FAILURE() << call << " was called off the main thread";
+}
+
+void FakeNode::mainThreadOnly(const char* call) const { desktop_.mainThreadOnly(call); }
 
 }  // namespace fake

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "platform/forms.h"
@@ -28,6 +29,8 @@ class FakeNode {
   FakeNode& operator=(const FakeNode&) = delete;
 
   platform::WindowHandle nodeHandle() const { return handle_; }
+  // Fails the running test when called off the main thread.
+  void mainThreadOnly(const char* call) const;
   platform::WindowHandle parentHandle() const { return parent_; }
   FakeDesktop& desktop() const { return desktop_; }
 
@@ -45,6 +48,10 @@ class FakeDesktop {
 
   // Unique, increasing, never reused.
   platform::WindowHandle newHandle() { return nextHandle_++; }
+
+  // Windows, dialogs, browsers and the tray belong to the thread that made
+  // the desktop: a call from any other thread fails the running test.
+  void mainThreadOnly(const char* call) const;
 
   // The fake object behind a handle (nullptr for foreign and child windows
   // and unknown handles); find<T> casts it to a concrete fake class.
@@ -89,6 +96,7 @@ class FakeDesktop {
 
  private:
   friend class FakeNode;
+  std::thread::id mainThread_ = std::this_thread::get_id();
   struct Entry {
     FakeNode* node = nullptr;
     platform::WindowHandle parent = 0;

@@ -26,6 +26,7 @@ void FakeLabel::raiseMouseDown(platform::MouseButton button, platform::Point cli
 }
 
 bool FakeImageButton::setFace(Face face, const platform::Bytes& picture) {
+  mainThreadOnly("FakeImageButton::setFace");
   std::optional<platform::Size> size = pngSize(picture);
   if (!size) size = bmpSize(picture);
   if (!size) return false;
@@ -35,6 +36,7 @@ bool FakeImageButton::setFace(Face face, const platform::Bytes& picture) {
 }
 
 void FakeImageButton::setAutoSize(bool autoSize) {
+  mainThreadOnly("FakeImageButton::setAutoSize");
   autoSize_ = autoSize;
   applyAutoSize();
 }
@@ -74,17 +76,20 @@ void FakeImageButton::raiseMouseUp(platform::MouseButton button, platform::Point
 }
 
 void FakeProgressBar::setRange(std::int64_t minimum, std::int64_t maximum) {
+  mainThreadOnly("FakeProgressBar::setRange");
   minimum_ = minimum;
   maximum_ = maximum;
   position_ = std::clamp(position_, minimum_, std::max(minimum_, maximum_));
 }
 
 void FakeProgressBar::setPosition(std::int64_t position) {
+  mainThreadOnly("FakeProgressBar::setPosition");
   position_ = std::clamp(position, minimum_, std::max(minimum_, maximum_));
   positions_.push_back(position_);
 }
 
 void FakeEdit::setText(const platform::Text& text) {
+  mainThreadOnly("FakeEdit::setText");
   if (text == text_) return;
   text_ = text;
   if (onChange_) onChange_();
@@ -101,6 +106,7 @@ void FakeButton::click() {
 }
 
 bool FakeImage::setPicture(const platform::Bytes& picture) {
+  mainThreadOnly("FakeImage::setPicture");
   if (pictureFormat(picture) == PictureFormat::Unknown) return false;
   picture_ = picture;
   return true;
@@ -118,20 +124,24 @@ void FakeImage::raiseDblClick() {
 
 int FakePopupMenu::addItem(const platform::Text& caption, platform::ClickHandler onClick,
                            bool separator) {
+  mainThreadOnly("FakePopupMenu::addItem");
   items_.push_back({caption, std::move(onClick), separator});
   return static_cast<int>(items_.size()) - 1;
 }
 
 void FakePopupMenu::setItemCaption(int index, const platform::Text& caption) {
+  mainThreadOnly("FakePopupMenu::setItemCaption");
   if (index >= 0 && index < itemCount()) items_[static_cast<std::size_t>(index)].caption = caption;
 }
 
 void FakePopupMenu::setItemOnClick(int index, platform::ClickHandler onClick) {
+  mainThreadOnly("FakePopupMenu::setItemOnClick");
   if (index >= 0 && index < itemCount())
     items_[static_cast<std::size_t>(index)].onClick = std::move(onClick);
 }
 
 platform::Text FakePopupMenu::itemCaption(int index) const {
+  mainThreadOnly("FakePopupMenu::itemCaption");
   if (index < 0 || index >= itemCount()) return {};
   return items_[static_cast<std::size_t>(index)].caption;
 }
@@ -173,6 +183,7 @@ FakeForm::FakeForm(FakeApplication& app, const platform::FormStyle& style)
 }
 
 void FakeForm::setBounds(const platform::Rect& bounds) {
+  mainThreadOnly("FakeForm::setBounds");
   const platform::Rect old = bounds_;
   bounds_ = bounds;
   if (old.left != bounds.left || old.top != bounds.top) call(events_.onMove);
@@ -180,6 +191,7 @@ void FakeForm::setBounds(const platform::Rect& bounds) {
 }
 
 void FakeForm::setVisible(bool visible) {
+  mainThreadOnly("FakeForm::setVisible");
   if (visible == visible_) return;
   visible_ = visible;
   if (visible) {
@@ -196,14 +208,19 @@ void FakeForm::activate() {
 }
 
 void FakeForm::show() {
+  mainThreadOnly("FakeForm::show");
   setVisible(true);
   desktop().setZOrder(nodeHandle(), platform::ZOrder::Top);
   activate();
 }
 
-void FakeForm::hide() { setVisible(false); }
+void FakeForm::hide() {
+  mainThreadOnly("FakeForm::hide");
+  setVisible(false);
+}
 
 void FakeForm::close() {
+  mainThreadOnly("FakeForm::close");
   if (auto query = events_.onCloseQuery; query && !query()) return;
   ++closeCount_;
   call(events_.onClose);
@@ -212,24 +229,31 @@ void FakeForm::close() {
 }
 
 void FakeForm::setWindowState(platform::WindowState state) {
+  mainThreadOnly("FakeForm::setWindowState");
   if (state == windowState_) return;
   windowState_ = state;
   call(events_.onResize);
 }
 
 void FakeForm::setZOrder(platform::ZOrder order, bool activate) {
+  mainThreadOnly("FakeForm::setZOrder");
   desktop().setZOrder(nodeHandle(), order);
   if (activate) this->activate();
 }
 
-bool FakeForm::topmost() const { return desktop().topmost(nodeHandle()); }
+bool FakeForm::topmost() const {
+  mainThreadOnly("FakeForm::topmost");
+  return desktop().topmost(nodeHandle());
+}
 
 void FakeForm::bringToForeground() {
+  mainThreadOnly("FakeForm::bringToForeground");
   desktop().setZOrder(nodeHandle(), platform::ZOrder::Top);
   activate();
 }
 
 platform::Size FakeForm::setLayeredPicture(const platform::Bytes& png, std::uint8_t opacity) {
+  mainThreadOnly("FakeForm::setLayeredPicture");
   const platform::Size size = pngSize(png).value_or(platform::Size{});
   layeredSize_ = size;
   layeredOpacity_ = opacity;
@@ -237,36 +261,47 @@ platform::Size FakeForm::setLayeredPicture(const platform::Bytes& png, std::uint
 }
 
 std::unique_ptr<platform::Label> FakeForm::createLabel(const platform::Rect& bounds) {
+  mainThreadOnly("FakeForm::createLabel");
   return std::make_unique<FakeLabel>(app_, nodeHandle(), bounds);
 }
 std::unique_ptr<platform::ImageButton> FakeForm::createImageButton(const platform::Rect& bounds) {
+  mainThreadOnly("FakeForm::createImageButton");
   return std::make_unique<FakeImageButton>(app_, nodeHandle(), bounds);
 }
 std::unique_ptr<platform::ProgressBar> FakeForm::createProgressBar(const platform::Rect& bounds) {
+  mainThreadOnly("FakeForm::createProgressBar");
   return std::make_unique<FakeProgressBar>(app_, nodeHandle(), bounds);
 }
 std::unique_ptr<platform::Edit> FakeForm::createEdit(const platform::Rect& bounds) {
+  mainThreadOnly("FakeForm::createEdit");
   return std::make_unique<FakeEdit>(app_, nodeHandle(), bounds);
 }
 std::unique_ptr<platform::CheckBox> FakeForm::createCheckBox(const platform::Rect& bounds) {
+  mainThreadOnly("FakeForm::createCheckBox");
   return std::make_unique<FakeCheckBox>(app_, nodeHandle(), bounds);
 }
 std::unique_ptr<platform::Button> FakeForm::createButton(const platform::Rect& bounds) {
+  mainThreadOnly("FakeForm::createButton");
   return std::make_unique<FakeButton>(app_, nodeHandle(), bounds);
 }
 std::unique_ptr<platform::Memo> FakeForm::createMemo(const platform::Rect& bounds) {
+  mainThreadOnly("FakeForm::createMemo");
   return std::make_unique<FakeMemo>(app_, nodeHandle(), bounds);
 }
 std::unique_ptr<platform::Image> FakeForm::createImage(const platform::Rect& bounds) {
+  mainThreadOnly("FakeForm::createImage");
   return std::make_unique<FakeImage>(app_, nodeHandle(), bounds);
 }
 std::unique_ptr<platform::Browser> FakeForm::createBrowser(const platform::Rect& bounds) {
+  mainThreadOnly("FakeForm::createBrowser");
   return std::make_unique<FakeBrowser>(app_, nodeHandle(), bounds);
 }
 std::unique_ptr<platform::PopupMenu> FakeForm::createPopupMenu() {
+  mainThreadOnly("FakeForm::createPopupMenu");
   return std::make_unique<FakePopupMenu>(app_, nodeHandle());
 }
 std::unique_ptr<platform::TrayIcon> FakeForm::createTrayIcon() {
+  mainThreadOnly("FakeForm::createTrayIcon");
   return std::make_unique<FakeTrayIcon>(app_, nodeHandle());
 }
 
@@ -314,6 +349,7 @@ std::optional<std::intptr_t> FakeForm::sendMessage(const platform::Message& mess
 // ---- factory ----
 
 std::unique_ptr<platform::Form> FakeWindowFactory::createForm(const platform::FormStyle& style) {
+  app_.desktop().mainThreadOnly("FakeWindowFactory::createForm");
   ++formsCreated_;
   return std::make_unique<FakeForm>(app_, style);
 }

@@ -39,13 +39,34 @@ class FakeControl : public Interface, public FakeNode {
         bounds_(bounds) {}
 
   platform::WindowHandle handle() const override { return nodeHandle(); }
-  void setBounds(const platform::Rect& bounds) override { bounds_ = bounds; }
-  platform::Rect bounds() const override { return bounds_; }
-  void setVisible(bool visible) override { visible_ = visible; }
-  bool visible() const override { return visible_; }
-  void setEnabled(bool enabled) override { enabled_ = enabled; }
-  bool enabled() const override { return enabled_; }
-  void setHint(const platform::Text& hint) override { hint_ = hint; }
+  void setBounds(const platform::Rect& bounds) override {
+    mainThreadOnly("FakeControl::setBounds");
+    bounds_ = bounds;
+  }
+  platform::Rect bounds() const override {
+    mainThreadOnly("FakeControl::bounds");
+    return bounds_;
+  }
+  void setVisible(bool visible) override {
+    mainThreadOnly("FakeControl::setVisible");
+    visible_ = visible;
+  }
+  bool visible() const override {
+    mainThreadOnly("FakeControl::visible");
+    return visible_;
+  }
+  void setEnabled(bool enabled) override {
+    mainThreadOnly("FakeControl::setEnabled");
+    enabled_ = enabled;
+  }
+  bool enabled() const override {
+    mainThreadOnly("FakeControl::enabled");
+    return enabled_;
+  }
+  void setHint(const platform::Text& hint) override {
+    mainThreadOnly("FakeControl::setHint");
+    hint_ = hint;
+  }
   const platform::Text& hint() const { return hint_; }
 
  protected:
@@ -60,13 +81,32 @@ class FakeLabel : public FakeControl<platform::Label> {
  public:
   FakeLabel(FakeApplication& app, platform::WindowHandle parent, const platform::Rect& bounds)
       : FakeControl(app, parent, bounds) {}
-  void setCaption(const platform::Text& caption) override { caption_ = caption; }
-  platform::Text caption() const override { return caption_; }
-  void setFont(const platform::Font& font) override { font_ = font; }
-  void setTransparent(bool transparent) override { transparent_ = transparent; }
-  void setAutoSize(bool autoSize) override { autoSize_ = autoSize; }
-  void setOnDblClick(platform::ClickHandler handler) override { onDblClick_ = std::move(handler); }
+  void setCaption(const platform::Text& caption) override {
+    mainThreadOnly("FakeLabel::setCaption");
+    caption_ = caption;
+  }
+  platform::Text caption() const override {
+    mainThreadOnly("FakeLabel::caption");
+    return caption_;
+  }
+  void setFont(const platform::Font& font) override {
+    mainThreadOnly("FakeLabel::setFont");
+    font_ = font;
+  }
+  void setTransparent(bool transparent) override {
+    mainThreadOnly("FakeLabel::setTransparent");
+    transparent_ = transparent;
+  }
+  void setAutoSize(bool autoSize) override {
+    mainThreadOnly("FakeLabel::setAutoSize");
+    autoSize_ = autoSize;
+  }
+  void setOnDblClick(platform::ClickHandler handler) override {
+    mainThreadOnly("FakeLabel::setOnDblClick");
+    onDblClick_ = std::move(handler);
+  }
   void setOnMouseDown(platform::MouseHandler handler) override {
+    mainThreadOnly("FakeLabel::setOnMouseDown");
     onMouseDown_ = std::move(handler);
   }
 
@@ -93,9 +133,18 @@ class FakeImageButton : public FakeControl<platform::ImageButton> {
   // sets the button's size.
   bool setFace(Face face, const platform::Bytes& picture) override;
   void setAutoSize(bool autoSize) override;
-  void repaint() override { ++repaintCount_; }
-  void setOnClick(platform::ClickHandler handler) override { onClick_ = std::move(handler); }
-  void setOnMouseUp(platform::MouseHandler handler) override { onMouseUp_ = std::move(handler); }
+  void repaint() override {
+    mainThreadOnly("FakeImageButton::repaint");
+    ++repaintCount_;
+  }
+  void setOnClick(platform::ClickHandler handler) override {
+    mainThreadOnly("FakeImageButton::setOnClick");
+    onClick_ = std::move(handler);
+  }
+  void setOnMouseUp(platform::MouseHandler handler) override {
+    mainThreadOnly("FakeImageButton::setOnMouseUp");
+    onMouseUp_ = std::move(handler);
+  }
 
   bool hasFace(Face face) const { return faces_.contains(face); }
   // The picture and the size its header gives; nullopt when not loaded.
@@ -128,8 +177,14 @@ class FakeProgressBar : public FakeControl<platform::ProgressBar> {
   void setRange(std::int64_t minimum, std::int64_t maximum) override;
   // Clamped to the range, as the common control does.
   void setPosition(std::int64_t position) override;
-  std::int64_t position() const override { return position_; }
-  std::int64_t maximum() const override { return maximum_; }
+  std::int64_t position() const override {
+    mainThreadOnly("FakeProgressBar::position");
+    return position_;
+  }
+  std::int64_t maximum() const override {
+    mainThreadOnly("FakeProgressBar::maximum");
+    return maximum_;
+  }
 
   std::int64_t minimum() const { return minimum_; }
   // Every position set, after clamping, in order.
@@ -148,8 +203,14 @@ class FakeEdit : public FakeControl<platform::Edit> {
       : FakeControl(app, parent, bounds) {}
   // Calls the change handler when the text changes.
   void setText(const platform::Text& text) override;
-  platform::Text text() const override { return text_; }
-  void setOnChange(platform::ClickHandler handler) override { onChange_ = std::move(handler); }
+  platform::Text text() const override {
+    mainThreadOnly("FakeEdit::text");
+    return text_;
+  }
+  void setOnChange(platform::ClickHandler handler) override {
+    mainThreadOnly("FakeEdit::setOnChange");
+    onChange_ = std::move(handler);
+  }
   // A user typing: replaces the text and raises the change event (guarded).
   void type(const platform::Text& text);
 
@@ -162,10 +223,22 @@ class FakeCheckBox : public FakeControl<platform::CheckBox> {
  public:
   FakeCheckBox(FakeApplication& app, platform::WindowHandle parent, const platform::Rect& bounds)
       : FakeControl(app, parent, bounds) {}
-  void setCaption(const platform::Text& caption) override { caption_ = caption; }
-  platform::Text caption() const override { return caption_; }
-  void setChecked(bool checked) override { checked_ = checked; }
-  bool checked() const override { return checked_; }
+  void setCaption(const platform::Text& caption) override {
+    mainThreadOnly("FakeCheckBox::setCaption");
+    caption_ = caption;
+  }
+  platform::Text caption() const override {
+    mainThreadOnly("FakeCheckBox::caption");
+    return caption_;
+  }
+  void setChecked(bool checked) override {
+    mainThreadOnly("FakeCheckBox::setChecked");
+    checked_ = checked;
+  }
+  bool checked() const override {
+    mainThreadOnly("FakeCheckBox::checked");
+    return checked_;
+  }
   // A user's click: toggles the box.
   void click() { checked_ = !checked_; }
 
@@ -178,9 +251,18 @@ class FakeButton : public FakeControl<platform::Button> {
  public:
   FakeButton(FakeApplication& app, platform::WindowHandle parent, const platform::Rect& bounds)
       : FakeControl(app, parent, bounds) {}
-  void setCaption(const platform::Text& caption) override { caption_ = caption; }
-  platform::Text caption() const override { return caption_; }
-  void setOnClick(platform::ClickHandler handler) override { onClick_ = std::move(handler); }
+  void setCaption(const platform::Text& caption) override {
+    mainThreadOnly("FakeButton::setCaption");
+    caption_ = caption;
+  }
+  platform::Text caption() const override {
+    mainThreadOnly("FakeButton::caption");
+    return caption_;
+  }
+  void setOnClick(platform::ClickHandler handler) override {
+    mainThreadOnly("FakeButton::setOnClick");
+    onClick_ = std::move(handler);
+  }
   // A user's click; ignored when disabled or hidden.
   void click();
 
@@ -193,8 +275,14 @@ class FakeMemo : public FakeControl<platform::Memo> {
  public:
   FakeMemo(FakeApplication& app, platform::WindowHandle parent, const platform::Rect& bounds)
       : FakeControl(app, parent, bounds) {}
-  void addLine(const platform::Text& line) override { lines_.push_back(line); }
-  std::vector<platform::Text> lines() const override { return lines_; }
+  void addLine(const platform::Text& line) override {
+    mainThreadOnly("FakeMemo::addLine");
+    lines_.push_back(line);
+  }
+  std::vector<platform::Text> lines() const override {
+    mainThreadOnly("FakeMemo::lines");
+    return lines_;
+  }
 
  private:
   std::vector<platform::Text> lines_;
@@ -206,12 +294,22 @@ class FakeImage : public FakeControl<platform::Image> {
       : FakeControl(app, parent, bounds) {}
   // Accepts PNG, BMP, GIF and JPEG (by header); false otherwise.
   bool setPicture(const platform::Bytes& picture) override;
-  void setAnimate(bool animate) override { animate_ = animate; }
-  void setStretch(bool stretch) override { stretch_ = stretch; }
+  void setAnimate(bool animate) override {
+    mainThreadOnly("FakeImage::setAnimate");
+    animate_ = animate;
+  }
+  void setStretch(bool stretch) override {
+    mainThreadOnly("FakeImage::setStretch");
+    stretch_ = stretch;
+  }
   void setOnMouseDown(platform::MouseHandler handler) override {
+    mainThreadOnly("FakeImage::setOnMouseDown");
     onMouseDown_ = std::move(handler);
   }
-  void setOnDblClick(platform::ClickHandler handler) override { onDblClick_ = std::move(handler); }
+  void setOnDblClick(platform::ClickHandler handler) override {
+    mainThreadOnly("FakeImage::setOnDblClick");
+    onDblClick_ = std::move(handler);
+  }
 
   const platform::Bytes& picture() const { return picture_; }
   bool hasPicture() const { return !picture_.empty(); }
@@ -237,8 +335,14 @@ class FakePopupMenu : public platform::PopupMenu, public FakeNode {
   void setItemCaption(int index, const platform::Text& caption) override;
   void setItemOnClick(int index, platform::ClickHandler onClick) override;
   platform::Text itemCaption(int index) const override;
-  int itemCount() const override { return static_cast<int>(items_.size()); }
-  void popup(platform::Point screenPoint) override { popups_.push_back(screenPoint); }
+  int itemCount() const override {
+    mainThreadOnly("FakePopupMenu::itemCount");
+    return static_cast<int>(items_.size());
+  }
+  void popup(platform::Point screenPoint) override {
+    mainThreadOnly("FakePopupMenu::popup");
+    popups_.push_back(screenPoint);
+  }
 
   bool isSeparator(int index) const;
   // Every point the menu popped up at.
@@ -263,11 +367,26 @@ class FakeTrayIcon : public platform::TrayIcon, public FakeNode {
  public:
   FakeTrayIcon(FakeApplication& app, platform::WindowHandle parent)
       : FakeNode(app.desktop(), parent, {}, false), app_(app) {}
-  void setHint(const platform::Text& hint) override { hint_ = hint; }
-  void setVisible(bool visible) override { visible_ = visible; }
-  bool visible() const override { return visible_; }
-  void setPopupMenu(platform::PopupMenu* menu) override { menu_ = menu; }
-  void setOnDblClick(platform::ClickHandler handler) override { onDblClick_ = std::move(handler); }
+  void setHint(const platform::Text& hint) override {
+    mainThreadOnly("FakeTrayIcon::setHint");
+    hint_ = hint;
+  }
+  void setVisible(bool visible) override {
+    mainThreadOnly("FakeTrayIcon::setVisible");
+    visible_ = visible;
+  }
+  bool visible() const override {
+    mainThreadOnly("FakeTrayIcon::visible");
+    return visible_;
+  }
+  void setPopupMenu(platform::PopupMenu* menu) override {
+    mainThreadOnly("FakeTrayIcon::setPopupMenu");
+    menu_ = menu;
+  }
+  void setOnDblClick(platform::ClickHandler handler) override {
+    mainThreadOnly("FakeTrayIcon::setOnDblClick");
+    onDblClick_ = std::move(handler);
+  }
 
   const platform::Text& hint() const { return hint_; }
   platform::PopupMenu* popupMenu() const { return menu_; }
@@ -291,9 +410,18 @@ class FakeForm : public FakeControl<platform::Form> {
   // Becoming visible fires onShow.
   void setVisible(bool visible) override;
 
-  void setCaption(const platform::Text& caption) override { caption_ = caption; }
-  platform::Text caption() const override { return caption_; }
-  void setEvents(platform::FormEvents events) override { events_ = std::move(events); }
+  void setCaption(const platform::Text& caption) override {
+    mainThreadOnly("FakeForm::setCaption");
+    caption_ = caption;
+  }
+  platform::Text caption() const override {
+    mainThreadOnly("FakeForm::caption");
+    return caption_;
+  }
+  void setEvents(platform::FormEvents events) override {
+    mainThreadOnly("FakeForm::setEvents");
+    events_ = std::move(events);
+  }
   // Visible (onShow when it was hidden), top of its band, activated
   // (onActivate when it was not the foreground window).
   void show() override;
@@ -302,19 +430,32 @@ class FakeForm : public FakeControl<platform::Form> {
   // form terminates the application.
   void close() override;
   bool showing() const override {
+    mainThreadOnly("FakeForm::showing");
     return visible_ && windowState_ != platform::WindowState::Minimized;
   }
   // A change of state fires onResize.
   void setWindowState(platform::WindowState state) override;
-  platform::WindowState windowState() const override { return windowState_; }
+  platform::WindowState windowState() const override {
+    mainThreadOnly("FakeForm::windowState");
+    return windowState_;
+  }
   void setZOrder(platform::ZOrder order, bool activate = false) override;
   bool topmost() const override;
   void bringToForeground() override;
-  void setDoubleBuffered(bool on) override { doubleBuffered_ = on; }
-  platform::Size clientSize() const override { return {bounds_.width, bounds_.height}; }
+  void setDoubleBuffered(bool on) override {
+    mainThreadOnly("FakeForm::setDoubleBuffered");
+    doubleBuffered_ = on;
+  }
+  platform::Size clientSize() const override {
+    mainThreadOnly("FakeForm::clientSize");
+    return {bounds_.width, bounds_.height};
+  }
   // Reads the PNG's header only; {0,0} when it is not a PNG.
   platform::Size setLayeredPicture(const platform::Bytes& png, std::uint8_t opacity) override;
-  void beginMoveDrag() override { ++moveDragCount_; }
+  void beginMoveDrag() override {
+    mainThreadOnly("FakeForm::beginMoveDrag");
+    ++moveDragCount_;
+  }
 
   std::unique_ptr<platform::Label> createLabel(const platform::Rect& bounds) override;
   std::unique_ptr<platform::ImageButton> createImageButton(const platform::Rect& bounds) override;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -272,6 +273,36 @@ TEST_F(FakePlatformTest, PicturesAreMeasuredFromTheirHeaders) {
   EXPECT_EQ(button->bounds(), (platform::Rect{5, 5, 1, 1}));  // only the normal face sizes it
   EXPECT_TRUE(button->setFace(platform::ImageButton::Face::Normal, fake::pngHeader(64, 24)));
   EXPECT_EQ(button->bounds(), (platform::Rect{5, 5, 64, 24}));
+}
+
+}  // namespace
+
+namespace {
+
+// The scenario suite relies on this: a window, dialog, timer or browser call
+// from a worker thread fails the running test.
+TEST(FakePlatformThreadTest, InterfaceCallsOffTheMainThreadFailTheTest) {
+  fake::FakePlatform platform;
+  auto form = platform.windows().createForm({});
+  auto timer = platform.application().createTimer();
+  const auto offMainThread = [](const std::function<void()>& call) {
+    std::thread worker(call);
+    worker.join();
+  };
+  EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(offMainThread([&] { form->setCaption("x"); }),
+                                         "FakeForm::setCaption was called off the main thread");
+  platform.application().queueAnswer(platform::MessageBoxResult::Ok);
+  EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
+      offMainThread([&] {
+        platform.application().messageBox("text", "caption", platform::MessageBoxButtons::Ok,
+                                          platform::MessageBoxIcon::None);
+      }),
+      "FakeApplication::messageBox was called off the main thread");
+  EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(offMainThread([&] { timer->setEnabled(true); }),
+                                         "FakeTimer::setEnabled was called off the main thread");
+  // Posting is how a worker reaches the windows, and is allowed.
+  offMainThread([&] { platform.application().post([&] { form->hide(); }); });
+  platform.application().pumpPosted();
 }
 
 }  // namespace
