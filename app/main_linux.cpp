@@ -17,5 +17,5 @@ int main(int argc, char** argv) {
   const platform::posix::TerminationSignals signals(
       [&app](int /*signal*/) { app.post([&app] { app.terminate(); }); });
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return launcher::runLauncher(platform, arguments);
+  launcher::runLauncher(platform, arguments);
 }

@@ -48,5 +48,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   platform::win32::Win32System system;
   platform::win32::WinHttpHttp http;
   platform::win32::Win32Platform platform(instance, system, http);
-  return launcher::runLauncher(platform, programArguments());
+  launcher::runLauncher(platform, programArguments());
 }

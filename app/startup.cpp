@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -147,20 +148,23 @@ void shutDown(Runtime& rt) {
   doCopyOnExit(rt);
 }
 
-int runLauncher(platform::Platform& platform, const std::vector<std::string>& arguments) {
-  return runLauncher(platform, currentEdition(), arguments);
+void runLauncher(platform::Platform& platform, const std::vector<std::string>& arguments) {
+  runLauncher(platform, currentEdition(), arguments);
 }
 
-int runLauncher(platform::Platform& platform, Edition edition,
-                const std::vector<std::string>& arguments) {
+void runLauncher(platform::Platform& platform, Edition edition,
+                 const std::vector<std::string>& arguments) {
   Runtime rt(platform, std::move(edition));
   try {
     if (startUp(rt, arguments)) rt.app.run();
-  } catch (const std::exception&) {
-    // An error escaping start-up or the loop still ends through the exit steps.
+  } catch (...) {
+    // Whatever escapes start-up or the loop still ends through the exit steps.
   }
   shutDown(rt);
-  return 0;
+  // The last exit step ends the process here: no window is torn down after
+  // the loop, so none of their handlers can run on a half-destroyed form.
+  rt.system.exitProcess(0);
+  std::abort();  // not reached: exitProcess does not return
 }
 
 void launchAnimationCopy(Runtime& rt) {

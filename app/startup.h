@@ -13,13 +13,14 @@ namespace launcher {
 
 class Runtime;
 
-// Runs the whole process: start-up, message loop, exit steps. arguments are
-// the command-line arguments after the program name; only the first is read.
-// Returns the exit code, 0 in every case.
-int runLauncher(platform::Platform& platform, const std::vector<std::string>& arguments);
+// Runs the whole process: start-up, message loop, exit steps, and ends the
+// process with exit code 0. arguments are the command-line arguments after
+// the program name; only the first is read.
+[[noreturn]] void runLauncher(platform::Platform& platform,
+                              const std::vector<std::string>& arguments);
 // The same for a given edition.
-int runLauncher(platform::Platform& platform, Edition edition,
-                const std::vector<std::string>& arguments);
+[[noreturn]] void runLauncher(platform::Platform& platform, Edition edition,
+                              const std::vector<std::string>& arguments);
 
 // The start-up steps up to the message loop; returns false when the process
 // should go straight to the exit steps.

@@ -43,6 +43,15 @@ class StartupTest : public ::testing::Test {
     return testfiles::logMessages(folder + "aa_updateself_orvuzqx_log.txt");
   }
   bool hasForm(const char* cls) { return app.findWindowByClass(cls) != 0; }
+  // The exit code the process ended with while running the call.
+  static std::optional<int> endOf(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const fake::ProcessExit& exit) {
+      return exit.code;
+    }
+    return std::nullopt;
+  }
 
   fake::FakePlatform platform;
   fake::FakeApplication& app = platform.application();
@@ -175,7 +184,7 @@ class StartupWithoutUpdatesTest : public StartupTest, public ::testing::WithPara
 };
 
 TEST_P(StartupWithoutUpdatesTest, UpdateModeOtherThanOneOrTwoEndsWithoutAWindow) {
-  EXPECT_EQ(launcher::runLauncher(platform, withUpdateMode(GetParam()), {}), 0);
+  EXPECT_EQ(endOf([&] { launcher::runLauncher(platform, withUpdateMode(GetParam()), {}); }), 0);
   for (const char* cls : kLauncherForms) EXPECT_FALSE(hasForm(cls)) << cls;
   EXPECT_EQ(app.runCount(), 0);
   EXPECT_TRUE(app.hotKeys().empty());
@@ -239,9 +248,22 @@ TEST_F(StartupTest, LauncherModeSixRegistersNoHotKey) {
 
 TEST_F(StartupTest, ATakenF9IsNotReportedAndTheExitStillRuns) {
   app.setHotKeyTaken(0, platform::vk::F9);
-  EXPECT_EQ(launcher::runLauncher(platform, {}), 0);
+  EXPECT_EQ(endOf([&] { launcher::runLauncher(platform, {}); }), 0);
   EXPECT_TRUE(app.messageBoxes().empty());
   EXPECT_EQ(app.runCount(), 1);
+}
+
+// Whatever escapes the loop, the exit steps run, and the process ends right
+// after them: no window is destroyed (so none of its handlers can run) before.
+TEST_F(StartupTest, AnythingEscapingTheLoopStillEndsThroughTheExitSteps) {
+  int formsAtExit = -1;
+  system.setOnExit([&] { formsAtExit = static_cast<int>(platform.windows().forms().size()); });
+  app.post([] { throw 42; });  // not a std::exception
+  EXPECT_EQ(endOf([&] { launcher::runLauncher(platform, {}); }), 0);
+  EXPECT_EQ(app.runCount(), 1);
+  EXPECT_EQ(app.hookCount(), 0u);
+  EXPECT_TRUE(app.hotKeys().empty());
+  EXPECT_EQ(formsAtExit, 5);
 }
 
 TEST_F(StartupTest, RightButtonPressesAreSwallowedInTheLoginBrowserOnly) {

@@ -280,11 +280,19 @@ platform::ScriptText FakeSystem::replacementScript(bool restart) const {
 }
 
 void FakeSystem::exitProcess(int code) {
+  std::function<void()> onExit;
   {
     std::lock_guard lock(mutex_);
     exitCode_ = code;
+    onExit = onExit_;
   }
+  if (onExit) onExit();
   throw ProcessExit{code};
+}
+
+void FakeSystem::setOnExit(std::function<void()> onExit) {
+  std::lock_guard lock(mutex_);
+  onExit_ = std::move(onExit);
 }
 
 std::optional<int> FakeSystem::exitCode() const {

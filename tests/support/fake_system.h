@@ -165,6 +165,8 @@ class FakeSystem : public platform::System {
   std::vector<ScriptCall> scriptCalls() const;
   void setStartScriptResult(std::uint32_t processId);  // 0: the script did not start
   std::optional<int> exitCode() const;                 // of the last exitProcess
+  // Runs inside exitProcess, at the moment the process would end.
+  void setOnExit(std::function<void()> onExit);
   std::vector<ShortcutCall> shortcuts() const;
   void setShortcutFails(bool fails);
 
@@ -210,6 +212,7 @@ class FakeSystem : public platform::System {
   bool shellExecuteResult_ = true;
   std::vector<ScriptCall> scriptCalls_;
   std::uint32_t startScriptResult_ = 9999;
+  std::function<void()> onExit_;
   std::optional<int> exitCode_;
   std::vector<ShortcutCall> shortcuts_;
   bool shortcutFails_ = false;
