@@ -170,6 +170,10 @@ void GtkApp::run() {
 
 void GtkApp::terminate() {
   terminated_ = true;
+  // A modal dialog runs a loop of its own: it is answered as its escape
+  // button would be, so that the end is never held up by a question.
+  for (GtkDialog* dialog : std::vector<GtkDialog*>(modals_.rbegin(), modals_.rend()))
+    gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT);
   if (g_main_loop_is_running(loop_)) g_main_loop_quit(loop_);
 }
 
@@ -398,12 +402,17 @@ MessageBoxResult GtkApp::messageBox(const Text& text, const Text& caption,
   const GtkButtonsType set = buttons == MessageBoxButtons::OkCancel ? GTK_BUTTONS_OK_CANCEL
                              : buttons == MessageBoxButtons::YesNo  ? GTK_BUTTONS_YES_NO
                                                                     : GTK_BUTTONS_OK;
-  GtkWidget* dialog =
-      gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, set, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
-  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-  const int response = gtk_dialog_run(GTK_DIALOG(dialog));
-  gtk_widget_destroy(dialog);
+  int response = GTK_RESPONSE_DELETE_EVENT;  // a question asked while ending is not shown
+  if (!terminated_) {
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, set, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    modals_.push_back(GTK_DIALOG(dialog));
+    response = gtk_dialog_run(GTK_DIALOG(dialog));
+    std::erase(modals_, GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+  }
   switch (response) {
     case GTK_RESPONSE_OK:
       return MessageBoxResult::Ok;

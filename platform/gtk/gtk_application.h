@@ -119,6 +119,8 @@ class GtkApp final : public Application {
 
   GMainLoop* loop_;
   bool terminated_ = false;
+  // Modal dialogs now running, innermost last; terminate() ends them all.
+  std::vector<GtkDialog*> modals_;
   HandleTable handles_;
   WindowHandle handle_;
 

@@ -112,6 +112,27 @@ TEST_F(GtkBackendTest, EscapingExceptionsGoToTheHandler) {
   EXPECT_EQ(handled.front(), "from a posted call");
 }
 
+// The end of the run (SIGTERM posts it) answers an open question as its
+// escape button would, and a question asked afterwards is not shown.
+TEST_F(GtkBackendTest, TerminatingEndsAnOpenQuestion) {
+  auto timer = app().createTimer();
+  bool ranWhileOpen = false;
+  timer->setOnTimer([&] {
+    ranWhileOpen = true;
+    timer->setEnabled(false);
+    app().terminate();
+  });
+  timer->setInterval(200);
+  timer->setEnabled(true);
+  const auto answer = app().messageBox("question", "caption", platform::MessageBoxButtons::OkCancel,
+                                       platform::MessageBoxIcon::Question);
+  EXPECT_TRUE(ranWhileOpen);
+  EXPECT_EQ(answer, platform::MessageBoxResult::Cancel);
+  EXPECT_EQ(app().messageBox("later", "caption", platform::MessageBoxButtons::YesNo,
+                             platform::MessageBoxIcon::Question),
+            platform::MessageBoxResult::No);
+}
+
 TEST_F(GtkBackendTest, HooksRunLastInstalledFirstAndCanSwallowAMessage) {
   std::vector<std::string> calls;
   platform::HookHandle first = 0;

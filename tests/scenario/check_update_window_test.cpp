@@ -131,6 +131,26 @@ TEST_F(CheckUpdateWindowTest, CancellingTheQuestionLeavesTheReplacementForTheExi
             platform::Bytes(script.begin(), script.end()));
 }
 
+// SIGTERM while the question is up: the question ends as Cancel would end
+// it, the loop ends, and the exit steps still replace without a restart.
+TEST_F(CheckUpdateWindowTest, TheEndOfTheRunEndsTheQuestionAndTheExitStepsStillRun) {
+  rt.update.setCopyOnExit(true);
+  publish(7);
+  app.queueEndWhileOpen();
+  platform.advance(500);
+  ASSERT_EQ(app.messageBoxes().size(), 1u);
+  EXPECT_EQ(app.messageBoxes()[0].answer, platform::MessageBoxResult::Cancel);
+  EXPECT_TRUE(app.terminated());
+  EXPECT_FALSE(window().form().visible());
+  EXPECT_TRUE(login().enabled());
+  shutDownDone = true;
+  EXPECT_THROW(launcher::shutDown(rt), fake::ProcessExit);
+  ASSERT_EQ(platform.system().scriptCalls().size(), 1u);
+  const std::string script = testfiles::read(platform.system().scriptCalls()[0].scriptPath);
+  EXPECT_EQ(platform.system().replacementScript(false).content,
+            platform::Bytes(script.begin(), script.end()));
+}
+
 TEST_F(CheckUpdateWindowTest, OkReplacesAndRestartsNow) {
   rt.update.setCopyOnExit(true);
   publish(6);

@@ -253,6 +253,22 @@ void FakeApplication::restore() {
   ++restoreCount_;
 }
 
+namespace {
+
+platform::MessageBoxResult escapeAnswer(platform::MessageBoxButtons buttons) {
+  switch (buttons) {
+    case platform::MessageBoxButtons::OkCancel:
+      return platform::MessageBoxResult::Cancel;
+    case platform::MessageBoxButtons::YesNo:
+      return platform::MessageBoxResult::No;
+    case platform::MessageBoxButtons::Ok:
+      break;
+  }
+  return platform::MessageBoxResult::Ok;
+}
+
+}  // namespace
+
 platform::MessageBoxResult FakeApplication::messageBox(const platform::Text& text,
                                                        const platform::Text& caption,
                                                        platform::MessageBoxButtons buttons,
@@ -260,22 +276,19 @@ platform::MessageBoxResult FakeApplication::messageBox(const platform::Text& tex
                                                        platform::WindowHandle owner) {
   desktop_.mainThreadOnly("FakeApplication::messageBox");
   MessageBoxCall call{text, caption, buttons, icon, owner, platform::MessageBoxResult::Ok};
-  if (!answers_.empty()) {
-    call.answer = answers_.front();
+  // A question asked while the run ends is not shown, and one that is up
+  // when it ends is answered as its escape button would answer it.
+  if (terminated_) return escapeAnswer(buttons);
+  if (!answers_.empty() && !answers_.front()) {
+    answers_.pop_front();
+    terminate();
+    call.answer = escapeAnswer(buttons);
+  } else if (!answers_.empty()) {
+    call.answer = *answers_.front();
     answers_.pop_front();
   } else {
     ADD_FAILURE() << "message box with no answer queued: \"" << caption << "\" \"" << text << "\"";
-    switch (buttons) {
-      case platform::MessageBoxButtons::Ok:
-        call.answer = platform::MessageBoxResult::Ok;
-        break;
-      case platform::MessageBoxButtons::OkCancel:
-        call.answer = platform::MessageBoxResult::Cancel;
-        break;
-      case platform::MessageBoxButtons::YesNo:
-        call.answer = platform::MessageBoxResult::No;
-        break;
-    }
+    call.answer = escapeAnswer(buttons);
   }
   messageBoxes_.push_back(call);
   return call.answer;

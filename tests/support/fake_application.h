@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -201,6 +202,8 @@ class FakeApplication : public platform::Application {
   // Answers for the coming message boxes, first queued first used. A box
   // with no answer queued fails the test and is answered Cancel / No / Ok.
   void queueAnswer(platform::MessageBoxResult answer) { answers_.push_back(answer); }
+  // The run ends (SIGTERM, say) while the next box is up.
+  void queueEndWhileOpen() { answers_.push_back(std::nullopt); }
   std::size_t pendingAnswers() const { return answers_.size(); }
   const std::vector<MessageBoxCall>& messageBoxes() const { return messageBoxes_; }
 
@@ -255,7 +258,7 @@ class FakeApplication : public platform::Application {
   std::vector<HotKeyRegistration> hotKeys_;
   std::set<std::pair<std::uint32_t, std::uint32_t>> takenHotKeys_;
 
-  std::deque<platform::MessageBoxResult> answers_;
+  std::deque<std::optional<platform::MessageBoxResult>> answers_;
   std::vector<MessageBoxCall> messageBoxes_;
 
   std::function<void()> onRun_;

@@ -208,6 +208,31 @@ TEST_F(ApplicationTest, MessageBoxGivesTheButtonThatWasPressed) {
   }
 }
 
+// The end of the run answers an open question as its escape button would,
+// and a question asked afterwards is not shown.
+TEST_F(ApplicationTest, TerminatingEndsAnOpenQuestion) {
+  auto timer = app.createTimer();
+  bool ranWhileOpen = false;
+  timer->setOnTimer([&] {
+    if (!FindWindowW(L"#32770", L"ending")) return;
+    ranWhileOpen = true;
+    timer->setEnabled(false);
+    app.terminate();
+  });
+  timer->setInterval(50);
+  timer->setEnabled(true);
+  EXPECT_EQ(app.messageBox("question", "ending", platform::MessageBoxButtons::OkCancel,
+                           platform::MessageBoxIcon::Question),
+            platform::MessageBoxResult::Cancel);
+  EXPECT_TRUE(ranWhileOpen);
+  EXPECT_EQ(FindWindowW(L"#32770", L"ending"), nullptr);
+  EXPECT_EQ(app.messageBox("later", "ending", platform::MessageBoxButtons::YesNo,
+                           platform::MessageBoxIcon::Question),
+            platform::MessageBoxResult::No);
+  MSG quit;
+  PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
 TEST_F(ApplicationTest, RunShowsTheMainFormAndClosingItEndsTheLoop) {
   auto main = windows.createForm(style("MainFormOfTest"));
   app.setMainForm(*main);

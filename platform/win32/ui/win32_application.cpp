@@ -1,6 +1,7 @@
 #include "platform/win32/ui/win32_application.h"
 
 #include <exception>
+#include <string_view>
 
 #include "platform/forms.h"
 #include "platform/win32/wide.h"
@@ -200,9 +201,35 @@ void Win32Application::process(MSG& message) {
   DispatchMessageW(&message);
 }
 
+namespace {
+
+// The answer of a box closed without a choice: its escape button.
+MessageBoxResult escapeAnswer(MessageBoxButtons buttons) {
+  if (buttons == MessageBoxButtons::YesNo) return MessageBoxResult::No;
+  return buttons == MessageBoxButtons::Ok ? MessageBoxResult::Ok : MessageBoxResult::Cancel;
+}
+
+BOOL CALLBACK endMessageBox(HWND window, LPARAM) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (std::wstring_view(name) != L"#32770") return TRUE;
+  // The box's own button ends it as a click would; a Yes/No box has no
+  // Cancel button, so its No is clicked.
+  const int button = GetDlgItem(window, IDCANCEL) != nullptr ? IDCANCEL
+                     : GetDlgItem(window, IDNO) != nullptr   ? IDNO
+                                                             : IDOK;
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+  return TRUE;
+}
+
+}  // namespace
+
 void Win32Application::terminate() {
   if (terminated_) return;
   terminated_ = true;
+  // An open question runs a loop of its own: it is ended as its escape
+  // button would end it, so that the end is never held up by a question.
+  EnumThreadWindows(GetCurrentThreadId(), &endMessageBox, 0);
   PostQuitMessage(0);
 }
 
@@ -333,9 +360,12 @@ void Win32Application::restore() {
 MessageBoxResult Win32Application::messageBox(const Text& text, const Text& caption,
                                               MessageBoxButtons buttons, MessageBoxIcon icon,
                                               WindowHandle owner) {
+  // A question asked while the run ends is not shown.
+  if (terminated_) return escapeAnswer(buttons);
   HWND parent = owner ? toHwnd(owner) : GetActiveWindow();
   const int answer =
       MessageBoxW(parent, widen(text).c_str(), widen(caption).c_str(), boxFlags(buttons, icon));
+  if (terminated_) return escapeAnswer(buttons);
   switch (answer) {
     case IDYES:
       return MessageBoxResult::Yes;
