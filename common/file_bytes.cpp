@@ -1,7 +1,9 @@
 #include "common/file_bytes.h"
 
-#include <fstream>
 #include <stdexcept>
+#include <string_view>
+
+#include "platform/whole_file.h"
 
 #include "common/paths.h"
 
@@ -9,12 +11,16 @@ namespace launcher {
 
 void writeFileBytes(const std::filesystem::path& file, const platform::Bytes& content,
                     const std::string& shownName) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("Cannot create file \"" + shownName + "\"");
-  out.write(reinterpret_cast<const char*>(content.data()),
-            static_cast<std::streamsize>(content.size()));
-  out.close();
-  if (!out) throw std::runtime_error("Cannot write file \"" + shownName + "\"");
+  const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
+  switch (platform::writeWholeFile(file, bytes)) {
+    case platform::WholeFileResult::Ok:
+      return;
+    case platform::WholeFileResult::CannotCreate:
+      throw std::runtime_error("Cannot create file \"" + shownName + "\"");
+    case platform::WholeFileResult::CannotWrite:
+      break;
+  }
+  throw std::runtime_error("Cannot write file \"" + shownName + "\"");
 }
 
 }  // namespace launcher

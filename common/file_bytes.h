@@ -9,10 +9,12 @@
 
 namespace launcher {
 
-// Creates or truncates the file and writes the content. Throws
-// std::runtime_error "Cannot create file \"<shownName>\"" when it cannot be
-// opened, "Cannot write file \"<shownName>\"" when the data did not all go in
-// (what was written stays; the caller decides what to do with it).
+// Replaces the file with the content as one step (platform/whole_file.h): a
+// crash or a failure leaves the old file, a link at the name is replaced and
+// not followed. Throws std::runtime_error "Cannot create file \"<shownName>\""
+// when no new file can be made or the old one may not be written, "Cannot
+// write file \"<shownName>\"" when the data did not all reach the disk; in
+// both cases the old file is as it was.
 void writeFileBytes(const std::filesystem::path& file, const platform::Bytes& content,
                     const std::string& shownName);
 

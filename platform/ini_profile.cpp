@@ -9,6 +9,7 @@
 #include "common/ini_document.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "platform/whole_file.h"
 
 namespace platform {
 
@@ -25,12 +26,10 @@ std::optional<std::string> readFile(const std::string& file) {
   return text.str();
 }
 
+// The whole new text replaces the file in one step: a crash or a failed
+// write leaves the old file, never a truncated one.
 bool writeFile(const std::string& file, std::string_view text) {
-  std::ofstream out(launcher::toPath(file), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  return static_cast<bool>(out);
+  return writeWholeFile(launcher::toPath(file), text) == WholeFileResult::Ok;
 }
 
 // An existing file that cannot be read must not be overwritten with a

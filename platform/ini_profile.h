@@ -2,7 +2,9 @@
 // API: section and key names compare without regard to ASCII case, a missing
 // file or key reads as the default, a write creates the file and keeps every
 // other line of it, and each call opens the file anew (another process may
-// have changed it in between). Written files use CR LF line ends.
+// have changed it in between). Written files use CR LF line ends. Every
+// write replaces the whole file in one step (platform/whole_file.h), so a
+// crash never leaves a file with half its sections.
 //
 // Portable: the Linux back end keeps its profile files and its registry
 // values in it. Calls are serialised inside the process.
@@ -27,7 +29,8 @@ class IniProfileStore {
   std::optional<std::string> readValue(const std::string& file, const std::string& section,
                                        const std::string& key);
   // Replaces the value in place, or adds the key (and its section). false
-  // when the file cannot be written; the folder is not created.
+  // when the file cannot be written (the old one is then unchanged); the
+  // folder is not created.
   bool writeProfileString(const std::string& file, const std::string& section,
                           const std::string& key, const std::string& value);
   // Removes the key's line. true when the key is gone afterwards (also when

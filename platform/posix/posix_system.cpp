@@ -1,17 +1,22 @@
 // Linux system services.
 //
 // Implemented as on Windows:
-//  [x] temporary folder ($TMPDIR, else /tmp), executable path (/proc/self/exe), process id,
-//      local time, sleep
+//  [x] executable path (/proc/self/exe), process id, local time, sleep
 //  [x] exclusive append: an open-file-description write lock (flock where there is none), so
-//      a second writer is Busy even inside this process; readers are not locked out
-//  [x] profile files (IniProfileStore, same semantics as the profile API)
+//      a second writer is Busy even inside this process; readers are not locked out. A link
+//      at the log's name is not followed.
+//  [x] profile files (IniProfileStore, same semantics as the profile API; each write replaces
+//      the file in one step)
 //  [x] shell execute: programs are started directly, documents and addresses with xdg-open
 //  [x] hidden script start: /bin/sh in its own session, standard streams on /dev/null
 //  [x] network adapters (getifaddrs, loopback and all-zero addresses left out), free space
 //  [x] environment expansion of %NAME%, resources from the embedded table
 //  [x] FPU control word (x87, glibc on x86 only)
 // Mapped differently:
+//  [~] temporary folder: $TMPDIR, else /tmp, when no other user can write it; in a shared
+//      sticky one a folder of this user's alone inside it (kestro-launcher-<uid>, 0700), else
+//      <cache>/kestro-launcher (see temp_folder.h). Windows gives every user a folder of their
+//      own; here the launcher's fixed file names would otherwise be open to other users.
 //  [~] ANSI code page: UTF-8, so toAnsi is the identity
 //  [~] registry: an INI file, <config>/kestro-launcher/registry.ini, one section per key
 //      named "<root>\<path>"; HKLM lives in the user's file too. A value under the Run key
@@ -23,7 +28,6 @@
 // Lacking here:
 //  [ ] screen size and work area: fixed defaults until a display back end overrides them
 //  [ ] URL cache: none here (the browser back end clears its own cache)
-#include "platform/signature_check.h"
 #include "platform/posix/posix_system.h"
 
 #include <fcntl.h>
@@ -38,6 +42,8 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/signature_check.h"
 
 #if defined(__GLIBC__) && (defined(__i386__) || defined(__x86_64__))
 #include <fpu_control.h>
@@ -61,6 +67,8 @@
 #include "platform/posix/command_line.h"
 #include "platform/posix/desktop_entry.h"
 #include "platform/posix/replacement_script.h"
+#include "platform/posix/temp_folder.h"
+#include "platform/whole_file.h"
 
 extern char** environ;
 
@@ -114,6 +122,13 @@ fs::path configHome() {
   return launcher::toPath(homeFolder()) / ".config";
 }
 
+// $XDG_CACHE_HOME when it is an absolute path, else ~/.cache.
+fs::path cacheHome() {
+  if (auto cache = environment("XDG_CACHE_HOME"); cache && cache->front() == '/')
+    return launcher::toPath(*cache);
+  return launcher::toPath(homeFolder()) / ".cache";
+}
+
 std::string registryFile() {
   return launcher::fromPath(configHome() / kConfigFolder / "registry.ini");
 }
@@ -148,11 +163,7 @@ bool isRunKey(const Text& path) {
 }
 
 bool writeTextFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  return static_cast<bool>(out);
+  return writeWholeFile(path, text) == WholeFileResult::Ok;
 }
 
 // A spawned child is waited for on a thread of its own, so that it leaves no
@@ -253,10 +264,14 @@ AppendResult lockForWriting(int fd) {
 PosixSystem::PosixSystem(std::vector<EmbeddedResource> resources)
     : resources_(std::move(resources)) {}
 
+// Settled by the first call: start-up fixes its paths from it, and a refusal
+// is said once.
 Text PosixSystem::tempPath() const {
-  std::string path = environment("TMPDIR").value_or("/tmp");
-  if (path.back() != '/') path += '/';
-  return path;
+  std::call_once(tempPathOnce_, [this] {
+    tempPath_ =
+        userTempFolder(environment("TMPDIR").value_or("/tmp"), launcher::fromPath(cacheHome()));
+  });
+  return tempPath_;
 }
 
 Text PosixSystem::executablePath() const {
@@ -285,7 +300,9 @@ void PosixSystem::sleep(std::uint32_t milliseconds) {
 }
 
 AppendResult PosixSystem::appendExclusive(const Text& path, const Bytes& data) {
-  const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  // O_NOFOLLOW: a link planted at the log's name would send the lines elsewhere.
+  const UniqueFd fd(
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (fd.get() < 0) return AppendResult::Failed;
   if (const AppendResult locked = lockForWriting(fd.get()); locked != AppendResult::Ok)
     return locked;

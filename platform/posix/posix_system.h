@@ -1,6 +1,7 @@
 // The Linux system services (see the list at the top of posix_system.cpp).
 #pragma once
 
+#include <mutex>
 #include <vector>
 
 #include "platform/ini_profile.h"
@@ -61,8 +62,7 @@ class PosixSystem : public System {
 
   void setFpuControlWord(std::uint32_t word) override;
 
-  bool verifySignature(const Bytes& data, const Bytes& signature,
-                       const Bytes& publicKey) override;
+  bool verifySignature(const Bytes& data, const Bytes& signature, const Bytes& publicKey) override;
   std::optional<Text> codeSigner(const Text& path) override;
   std::optional<std::vector<Text>> urlCacheEntries() override;
   bool deleteUrlCacheEntry(const Text& url) override;
@@ -70,6 +70,8 @@ class PosixSystem : public System {
  private:
   std::vector<EmbeddedResource> resources_;
   IniProfileStore profiles_;
+  mutable std::once_flag tempPathOnce_;
+  mutable Text tempPath_;
 };
 
 }  // namespace platform::posix

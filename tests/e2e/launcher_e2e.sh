@@ -7,6 +7,10 @@
 #             each other, the screenshot shows the picture's outline and the page
 #   drag      dragging the picture moves the background and the login window follows
 #   sigterm   SIGTERM ends the launcher through its message loop and exit steps (code 0)
+#   sharedtmp TMPDIR is shared by all users (mode 1777): the launcher keeps its log and its
+#             update state file in a folder of its user's alone inside it (mode 0700) and
+#             puts nothing directly into the shared one. The update check runs (the site
+#             announces the launcher's own checksum), so the state file is written.
 # Everything runs in the scratch folder (TMPDIR, HOME); each step is bounded in time and
 # every process started here is stopped on the way out.
 set -uo pipefail
@@ -22,7 +26,20 @@ rm -rf "$work"
 mkdir -p "$work/tmp" "$work/home"
 export TMPDIR="$work/tmp" HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
-log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
+files="$TMPDIR"
+launcher_args=(noupdate=1)
+devsite_args=()
+if [ "$case_name" = sharedtmp ]; then
+  chmod 1777 "$TMPDIR"
+  files="$TMPDIR/kestro-launcher-$(id -u)"
+  launcher_args=()
+  # CRC-32 of a file as the launcher writes it: gzip's trailer carries it.
+  own_crc=$(gzip -c "$launcher" | tail -c8 | od -An -tx4 -N4 | tr -d ' \n')
+  mkdir -p "$work/site"
+  printf '1.0.8.0|%s|1|%s/download/none' "$own_crc" "$site" >"$work/site/version.txt"
+  devsite_args=(--root "$work/site")
+fi
+log="$files/aa_updateself_orvuzqx_log.txt"
 
 pids=()
 cleanup() {
@@ -57,11 +74,11 @@ page_shown() { [ -f "$log" ] && grep -qE '^[0-9-]+ [0-9:]+ web window size:' "$l
 
 # The hosts are compiled in as 127.0.0.1:18090: the site must get that port.
 wait_for 20 port_free || fail "port $port is in use by another program"
-"$devsite" --port "$port" >"$work/devsite.out" 2>&1 &
+"$devsite" --port "$port" "${devsite_args[@]}" >"$work/devsite.out" 2>&1 &
 pids+=($!)
 wait_for 10 site_up || fail "the development site did not answer"
 
-"$launcher" noupdate=1 >"$work/launcher.out" 2>&1 &
+"$launcher" "${launcher_args[@]}" >"$work/launcher.out" 2>&1 &
 launcher_pid=$!
 pids+=($launcher_pid)
 wait_for 60 page_shown || fail "the login page did not finish loading"
@@ -150,6 +167,24 @@ sigterm)
   # message loop ended and the exit steps ran.
   [ "$code" -eq 0 ] || fail "exit code $code"
   [ -z "$(geometry_of TDLGBG)" ] || fail "the background window outlived the process"
+  ;;
+
+sharedtmp)
+  logged() { grep -qF -- "$1" "$log"; }
+  wait_for 30 logged "版本更新结果:" || fail "the update check did not finish"
+  logged "版本更新结果:2:" || fail "the update check did not pass"
+  [ "$(stat -c '%a %u %F' "$files")" = "700 $(id -u) directory" ] ||
+    fail "private folder: $(stat -c '%a %u %F' "$files")"
+  state="$files/aa_updateself_orvuzqx_param.ini"
+  grep -q "^lastmd5=$own_crc" "$state" || fail "state file: $(cat "$state" 2>&1)"
+  grep -q '^forcecopy=0' "$state" || fail "state file: $(cat "$state")"
+  # Nothing else of the launcher's lies in the shared folder, and nothing is
+  # left beside the state file by its saves.
+  others=$(find "$TMPDIR" -mindepth 1 -maxdepth 1 ! -name "kestro-launcher-$(id -u)")
+  [ -z "$others" ] || fail "in the shared folder: $others"
+  leftovers=$(find "$files" -mindepth 1 -name '.*')
+  [ -z "$leftovers" ] || fail "left beside the saved files: $leftovers"
+  ! grep -q 'is not used' "$work/launcher.out" || fail "refused: $(cat "$work/launcher.out")"
   ;;
 
 *)

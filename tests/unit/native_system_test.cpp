@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/file_bytes.h"
 #include "common/paths.h"
 #include "platform/ini_profile.h"
 #include "platform/posix/command_line.h"
@@ -30,11 +32,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/posix/posix_system.h"
+#include "platform/posix/temp_folder.h"
 
 extern char** environ;
 #endif
@@ -203,6 +207,331 @@ TEST(IniProfileStoreTest, DeletesKeysAndListsSections) {
   EXPECT_EQ(store.sectionNames(file), (std::vector<std::string>{"A", "B\\C"}));
   EXPECT_TRUE(store.sectionNames(fromPath(dir / "none.ini")).empty());
 }
+
+// ---- whole-file saves ----
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(fromPath(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+platform::Bytes bytesOf(const std::string& text) {
+  return platform::Bytes(text.begin(), text.end());
+}
+
+#ifndef _WIN32
+unsigned modeOf(const fs::path& path) {
+  struct stat facts {};
+  EXPECT_EQ(lstat(path.c_str(), &facts), 0) << path;
+  return facts.st_mode & 07777;
+}
+#endif
+
+TEST(WholeFileTest, ASaveReplacesTheFileAndLeavesNothingBeside) {
+  ScratchFolder dir;
+  const fs::path state = dir / "state.ini";
+  const fs::path script = dir / "script.sh";
+  platform::IniProfileStore store;
+  writeAll(state, "[setup]\r\nforcecopy=1\r\n[param]\r\ngx=5\r\n");
+#ifndef _WIN32
+  fs::permissions(state, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
+  for (const char* version : {"1.0.8.1", "1.0.8.2"}) {
+    ASSERT_TRUE(store.writeProfileString(fromPath(state), "setup", "forcecopy", "0"));
+    ASSERT_TRUE(store.writeProfileString(fromPath(state), "setup", "lastver", version));
+    launcher::writeFileBytes(script, bytesOf(std::string("echo ") + version), "script.sh");
+  }
+  EXPECT_EQ(readAll(state), "[setup]\r\nforcecopy=0\r\nlastver=1.0.8.2\r\n[param]\r\ngx=5\r\n");
+  EXPECT_EQ(readAll(script), "echo 1.0.8.2");
+  EXPECT_TRUE(store.deleteProfileKey(fromPath(state), "setup", "lastver"));
+  EXPECT_EQ(readAll(state), "[setup]\r\nforcecopy=0\r\n[param]\r\ngx=5\r\n");
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"script.sh", "state.ini"}));
+#ifndef _WIN32
+  EXPECT_EQ(modeOf(state), 0640u);   // the old file's mode is kept
+  EXPECT_EQ(modeOf(script), 0600u);  // a new file is its owner's alone
+#endif
+}
+
+// What makes a save fail, undone at the end of the case.
+enum class Obstacle { ReadOnlyFile, ReadOnlyFolder, DiskFull };
+
+class SaveObstacle {
+ public:
+  SaveObstacle(Obstacle obstacle, const fs::path& folder, const fs::path& file)
+      : obstacle_(obstacle), folder_(folder), file_(file) {
+    switch (obstacle_) {
+      case Obstacle::ReadOnlyFile:
+        fs::permissions(file_,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        break;
+      case Obstacle::ReadOnlyFolder:
+        fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+        break;
+      case Obstacle::DiskFull:
+#ifndef _WIN32
+        // Files may not grow beyond 64 bytes: a write past that fails with EFBIG.
+        oldSignal_ = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &oldLimit_);
+        {
+          rlimit limit = oldLimit_;
+          limit.rlim_cur = 64;
+          setrlimit(RLIMIT_FSIZE, &limit);
+        }
+#endif
+        break;
+    }
+  }
+  ~SaveObstacle() {
+    switch (obstacle_) {
+      case Obstacle::ReadOnlyFile:
+        fs::permissions(file_, fs::perms::owner_write, fs::perm_options::add);
+        break;
+      case Obstacle::ReadOnlyFolder:
+        fs::permissions(folder_, fs::perms::owner_all);
+        break;
+      case Obstacle::DiskFull:
+#ifndef _WIN32
+        setrlimit(RLIMIT_FSIZE, &oldLimit_);
+        signal(SIGXFSZ, oldSignal_);
+#endif
+        break;
+    }
+  }
+  SaveObstacle(const SaveObstacle&) = delete;
+  SaveObstacle& operator=(const SaveObstacle&) = delete;
+
+  // Whether it stops this process (an administrator writes where others may not).
+  static bool applies(Obstacle obstacle) {
+#ifdef _WIN32
+    return obstacle == Obstacle::ReadOnlyFile;
+#else
+    return obstacle == Obstacle::DiskFull || geteuid() != 0;
+#endif
+  }
+
+ private:
+  Obstacle obstacle_;
+  fs::path folder_;
+  fs::path file_;
+#ifndef _WIN32
+  sighandler_t oldSignal_ = SIG_DFL;
+  rlimit oldLimit_{};
+#endif
+};
+
+TEST(WholeFileTest, AFailedSaveLeavesTheOldFile) {
+  const std::string old = "[setup]\r\nforcecopy=1\r\nlastver=1.0.8.0\r\n[param]\r\ngx=5\r\n";
+  const std::string longValue(200, 'v');
+  struct Case {
+    const char* name;
+    Obstacle obstacle;
+  } cases[] = {
+      {"read-only file", Obstacle::ReadOnlyFile},
+      {"read-only folder", Obstacle::ReadOnlyFolder},
+      {"disk full half-way", Obstacle::DiskFull},
+  };
+  for (const Case& c : cases) {
+    if (!SaveObstacle::applies(c.obstacle)) continue;
+    ScratchFolder dir;
+    const fs::path state = dir / "state.ini";
+    writeAll(state, old);
+    platform::IniProfileStore store;
+    bool saved = true;
+    bool threw = false;
+    {
+      SaveObstacle obstacle(c.obstacle, dir.path(), state);
+      saved = store.writeProfileString(fromPath(state), "setup", "lastver", longValue);
+      try {
+        launcher::writeFileBytes(state, bytesOf(longValue), "state.ini");
+      } catch (const std::runtime_error&) {
+        threw = true;
+      }
+    }
+    EXPECT_FALSE(saved) << c.name;
+    EXPECT_TRUE(threw) << c.name;
+    EXPECT_EQ(readAll(state), old) << c.name;
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"state.ini"}) << c.name;
+  }
+}
+
+#ifndef _WIN32
+
+// Links planted at the fixed names of the temporary folder: a save replaces
+// the link, the log refuses it, and the file it points to is never touched.
+TEST(WholeFileTest, ALinkAtTheNameIsNeverFollowed) {
+  ScratchFolder dir;
+  const fs::path victim = dir / "victim";
+  const std::string kept = "[victim]\r\nkept=1\r\n";
+  writeAll(victim, kept);
+  platform::IniProfileStore store;
+  platform::posix::PosixSystem system;
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path&)> write;  // true when the write succeeded
+    bool succeeds;
+    const char* content;
+  } cases[] = {
+      {"profile",
+       [&](const fs::path& p) {
+         return store.writeProfileString(fromPath(p), "setup", "forcecopy", "0");
+       },
+       true, "[victim]\r\nkept=1\r\n[setup]\r\nforcecopy=0\r\n"},  // read, not written
+      {"bytes",
+       [](const fs::path& p) {
+         launcher::writeFileBytes(p, bytesOf("new"), "x");
+         return true;
+       },
+       true, "new"},
+      {"log",
+       [&](const fs::path& p) {
+         return system.appendExclusive(fromPath(p), bytesOf("line\r\n")) ==
+                platform::AppendResult::Ok;
+       },
+       false, nullptr},
+  };
+  for (const Case& c : cases) {
+    const fs::path planted = dir / c.name;
+    fs::create_symlink(victim, planted);
+    EXPECT_EQ(c.write(planted), c.succeeds) << c.name;
+    EXPECT_EQ(readAll(victim), kept) << c.name;
+    if (c.succeeds) {
+      EXPECT_FALSE(fs::is_symlink(planted)) << c.name;
+      EXPECT_EQ(readAll(planted), c.content) << c.name;
+    }
+  }
+}
+
+// ---- the temporary folder ----
+
+TEST(NativeTempFolderTest, AFolderOthersCanWriteIsNotUsedDirectly) {
+  const uid_t uid = geteuid();
+  const bool root = uid == 0;
+  constexpr uid_t kOtherUser = 65534;
+  const std::string ownName =
+      std::string(platform::posix::kTempFolderName) + "-" + std::to_string(uid);
+  enum class Planted { Nothing, OwnFolder, WideFolder, ForeignFolder, Link, File };
+  enum class Where { Shared, Own, Cache, Nowhere };
+  struct Case {
+    const char* name;
+    unsigned sharedMode;
+    bool sharedForeign;  // the shared folder belongs to another user
+    Planted planted;     // what stands at the private folder's name beforehand
+    bool cacheShared;    // the cache folder exists, writable by all
+    Where expected;
+  } cases[] = {
+      {"only this user writes it", 0700, false, Planted::Nothing, false, Where::Shared},
+      {"others only read it", 0755, false, Planted::Nothing, false, Where::Shared},
+      {"sticky and shared: folder made", 01777, false, Planted::Nothing, false, Where::Own},
+      {"sticky, group-writable", 01770, false, Planted::Nothing, false, Where::Own},
+      {"own folder already there", 01777, false, Planted::OwnFolder, false, Where::Own},
+      {"own folder open to others", 01777, false, Planted::WideFolder, false, Where::Cache},
+      {"folder of another user", 01777, false, Planted::ForeignFolder, false, Where::Cache},
+      {"a link at its name", 01777, false, Planted::Link, false, Where::Cache},
+      {"a file at its name", 01777, false, Planted::File, false, Where::Cache},
+      {"shared without the sticky bit", 0777, false, Planted::Nothing, false, Where::Cache},
+      {"sticky, of another user", 01777, true, Planted::Nothing, false, Where::Cache},
+      {"cache folder open to all too", 0777, false, Planted::Nothing, true, Where::Nowhere},
+  };
+  for (const Case& c : cases) {
+    if (!root && (c.sharedForeign || c.planted == Planted::ForeignFolder)) continue;
+    ScratchFolder dir;
+    const fs::path shared = dir / "shared";
+    const fs::path own = shared / ownName;
+    const fs::path cache = dir / "cache";
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(shared);
+    fs::create_directories(elsewhere);
+    ASSERT_EQ(chmod(elsewhere.c_str(), 0700), 0);
+    switch (c.planted) {
+      case Planted::Nothing:
+        break;
+      case Planted::OwnFolder:
+      case Planted::WideFolder:
+      case Planted::ForeignFolder:
+        fs::create_directory(own);
+        ASSERT_EQ(chmod(own.c_str(), c.planted == Planted::WideFolder ? 0755 : 0700), 0);
+        writeAll(own / "aa_updateself_orvuzqx_log.txt", "old line\r\n");
+        if (c.planted == Planted::ForeignFolder) {
+          ASSERT_EQ(chown(own.c_str(), kOtherUser, kOtherUser), 0);
+        }
+        break;
+      case Planted::Link:
+        fs::create_directory_symlink(elsewhere, own);
+        break;
+      case Planted::File:
+        writeAll(own, "");
+        break;
+    }
+    if (c.cacheShared) {
+      fs::create_directories(cache / platform::posix::kTempFolderName);
+      ASSERT_EQ(chmod((cache / platform::posix::kTempFolderName).c_str(), 0777), 0);
+    }
+    ASSERT_EQ(chmod(shared.c_str(), c.sharedMode), 0);
+    if (c.sharedForeign) {
+      ASSERT_EQ(chown(shared.c_str(), kOtherUser, kOtherUser), 0);
+    }
+
+    testing::internal::CaptureStderr();
+    const std::string folder = platform::posix::userTempFolder(fromPath(shared), fromPath(cache));
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    const std::string expected = c.expected == Where::Shared ? fromPath(shared / "")
+                                 : c.expected == Where::Own  ? fromPath(own / "")
+                                 : c.expected == Where::Cache
+                                     ? fromPath(cache / platform::posix::kTempFolderName / "")
+                                     : "";
+    EXPECT_EQ(folder, expected) << c.name;
+    if (c.expected == Where::Own || c.expected == Where::Cache) {
+      struct stat facts {};
+      ASSERT_EQ(lstat(folder.c_str(), &facts), 0) << c.name;
+      EXPECT_TRUE(S_ISDIR(facts.st_mode)) << c.name;
+      EXPECT_EQ(facts.st_uid, uid) << c.name;
+      EXPECT_EQ(facts.st_mode & 07777, 0700u) << c.name;
+    }
+    if (c.planted == Planted::OwnFolder) {
+      EXPECT_EQ(readAll(own / "aa_updateself_orvuzqx_log.txt"), "old line\r\n");
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << c.name;
+    // Only a refusal is reported, and it names what was refused.
+    const bool refused = c.expected == Where::Cache || c.expected == Where::Nowhere;
+    EXPECT_EQ(said.empty(), !refused) << c.name << ": " << said;
+    if (refused) {
+      const std::string named = c.planted == Planted::Nothing ? fromPath(shared) : fromPath(own);
+      EXPECT_NE(said.find(named + " is not used"), std::string::npos) << c.name << ": " << said;
+    }
+    chmod(shared.c_str(), 0700);  // so that the scratch folder can go
+  }
+}
+
+// The launcher asks once, from $TMPDIR and $XDG_CACHE_HOME, and its files
+// then land in the private folder.
+TEST(NativeTempFolderTest, TempPathKeepsTheLaunchersFilesPrivate) {
+  ScratchFolder dir;
+  const fs::path shared = dir / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const ScopedEnvironment tmp("TMPDIR", fromPath(shared));
+  const ScopedEnvironment cache("XDG_CACHE_HOME", fromPath(dir / "cache"));
+  platform::posix::PosixSystem system;
+  const std::string folder = system.tempPath();
+  EXPECT_EQ(folder, fromPath(shared /
+                             (std::string(platform::posix::kTempFolderName) + "-" +
+                              std::to_string(geteuid())) /
+                             ""));
+  const ScopedEnvironment moved("TMPDIR", fromPath(dir / "elsewhere"));
+  EXPECT_EQ(system.tempPath(), folder);  // settled by the first call
+  EXPECT_EQ(system.appendExclusive(folder + "aa_updateself_orvuzqx_log.txt", bytesOf("x\r\n")),
+            platform::AppendResult::Ok);
+  EXPECT_EQ(namesIn(shared),
+            std::vector<std::string>{fromPath(toPath(folder).parent_path().filename())});
+  chmod(shared.c_str(), 0700);
+}
+
+#endif  // !_WIN32
 
 // ---- the log's exclusive append ----
 

@@ -1,0 +1,98 @@
+// Whole-file saves on Windows: a new file (CREATE_NEW) beside the target,
+// FlushFileBuffers, then MoveFileExW with MOVEFILE_REPLACE_EXISTING, which
+// replaces a file in the same folder as one step. The fresh file takes the
+// old one's attributes (hidden, system); its security follows the folder's,
+// as the old file's did when it was created there.
+#include "platform/whole_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+class OpenHandle {
+ public:
+  explicit OpenHandle(HANDLE handle) : handle_(handle) {}
+  OpenHandle(const OpenHandle&) = delete;
+  OpenHandle& operator=(const OpenHandle&) = delete;
+  ~OpenHandle() { close(); }
+  HANDLE get() const { return handle_; }
+  bool close() {
+    if (handle_ == INVALID_HANDLE_VALUE) return true;
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return CloseHandle(handle) != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+class FreshFile {
+ public:
+  explicit FreshFile(std::wstring path) : path_(std::move(path)) {}
+  FreshFile(const FreshFile&) = delete;
+  FreshFile& operator=(const FreshFile&) = delete;
+  ~FreshFile() {
+    if (!kept_) DeleteFileW(path_.c_str());
+  }
+  const std::wstring& path() const { return path_; }
+  void keep() { kept_ = true; }
+
+ private:
+  std::wstring path_;
+  bool kept_ = false;
+};
+
+bool writeAll(HANDLE handle, std::string_view content) {
+  while (!content.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(handle, content.data(), chunk, &written, nullptr) || written == 0) return false;
+    content.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+WholeFileResult writeWholeFile(const std::filesystem::path& file, std::string_view content) {
+  const std::wstring target = file.wstring();
+  if (!file.has_filename()) return WholeFileResult::CannotCreate;
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    attributes = FILE_ATTRIBUTE_NORMAL;
+  } else if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    return WholeFileResult::CannotCreate;  // as an in-place rewrite would fail
+  }
+  attributes &= FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+
+  // Unique among this process's threads and other processes; CREATE_NEW
+  // never opens a file that is already there, so a clash only costs a try.
+  std::wstring name;
+  HANDLE created = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    name = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(GetCurrentThreadId()) + L"-" + std::to_wstring(GetTickCount64()) + L"-" +
+           std::to_wstring(attempt) + L".tmp";
+    created = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+    if (created != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (created == INVALID_HANDLE_VALUE) return WholeFileResult::CannotCreate;
+  FreshFile fresh(std::move(name));
+  OpenHandle handle(created);  // closed before the fresh file may be removed
+  if (!writeAll(handle.get(), content) || !FlushFileBuffers(handle.get()) || !handle.close())
+    return WholeFileResult::CannotWrite;
+  if (!MoveFileExW(fresh.path().c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return WholeFileResult::CannotWrite;
+  fresh.keep();
+  return WholeFileResult::Ok;
+}
+
+}  // namespace platform
