@@ -1,11 +1,11 @@
 #include "common/file_bytes.h"
 
+#include <fstream>
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/whole_file.h"
-
 #include "common/paths.h"
+#include "platform/whole_file.h"
 
 namespace launcher {
 
@@ -22,10 +22,6 @@ void writeFileBytes(const std::filesystem::path& file, const platform::Bytes& co
   }
   throw std::runtime_error("Cannot write file \"" + shownName + "\"");
 }
-
-}  // namespace launcher
-
-namespace launcher {
 
 platform::Bytes readFileBytes(const std::filesystem::path& file, std::int64_t limit) {
   std::ifstream in(file, std::ios::binary | std::ios::ate);
