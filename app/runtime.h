@@ -7,8 +7,10 @@
 #include <random>
 #include <string>
 
+#include "app/workers.h"
 #include "common/build_profile.h"
 #include "common/log.h"
+#include "common/synchronized.h"
 #include "platform/platform.h"
 #include "update/update_state.h"
 
@@ -36,10 +38,10 @@ struct StartupState {
 
 // State shared between the windows, on the main thread.
 struct SharedState {
-  bool inGame = false;                 // the game window has the player
-  std::string currentZone;             // also read by the server-info worker
-  bool messageBoxUp = false;           // the Flash question is showing
-  platform::Size backgroundImageSize;  // recorded when the background is drawn
+  bool inGame = false;                    // the game window has the player
+  Synchronized<std::string> currentZone;  // also read by the server-info worker
+  bool messageBoxUp = false;              // the Flash question is showing
+  platform::Size backgroundImageSize;     // recorded when the background is drawn
   std::string clientFolder;
   std::string machineIdentity;
 };
@@ -80,6 +82,9 @@ class Runtime {
 
   Windows windows;
   std::unique_ptr<TThreadUpdateSelf> updateWorker;
+  // Last, so that its threads are cancelled and joined before anything they
+  // use is destroyed.
+  Workers workers;
 };
 
 }  // namespace launcher

@@ -136,6 +136,8 @@ bool startUp(Runtime& rt, const std::vector<std::string>& arguments) {
 }
 
 void shutDown(Runtime& rt) {
+  // Every worker's transfer is cancelled and its thread joined first.
+  rt.workers.cancelAndJoin();
   // Clear the process-wide reference first, then wait for the worker.
   std::unique_ptr<TThreadUpdateSelf> worker = std::move(rt.updateWorker);
   worker.reset();

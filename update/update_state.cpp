@@ -18,15 +18,11 @@ UpdatePhase classifyUpdateState(std::int32_t state) {
   return UpdatePhase::Settled;
 }
 
-UpdateStatusRecord UpdateStatus::snapshot() const {
-  std::lock_guard lock(mutex_);
-  return record_;
-}
-
 void UpdateStatus::setState(std::int32_t state, std::string text) {
-  std::lock_guard lock(mutex_);
-  record_.FStatusText = std::move(text);
-  record_.FState = state;
+  update([&](UpdateStatusRecord& r) {
+    r.FStatusText = std::move(text);
+    r.FState = state;
+  });
 }
 
 UpdateState::UpdateState(platform::System& system, LogWriter& log, int updateMode,
@@ -36,15 +32,9 @@ UpdateState::UpdateState(platform::System& system, LogWriter& log, int updateMod
       updateMode_(updateMode),
       currentVersion_(std::move(initialVersion)) {}
 
-void UpdateState::setParamFilePath(std::string path) {
-  std::lock_guard lock(mutex_);
-  paramFilePath_ = std::move(path);
-}
+void UpdateState::setParamFilePath(std::string path) { paramFilePath_.set(std::move(path)); }
 
-std::string UpdateState::paramFilePath() const {
-  std::lock_guard lock(mutex_);
-  return paramFilePath_;
-}
+std::string UpdateState::paramFilePath() const { return paramFilePath_.get(); }
 
 void UpdateState::initloaclparam(std::mt19937& random) {
   random.seed(static_cast<std::mt19937::result_type>(
@@ -60,12 +50,9 @@ void UpdateState::initloaclparam(std::mt19937& random) {
   } catch (...) {
     // An unreadable file leaves the defaults.
   }
-  {
-    std::lock_guard lock(mutex_);
-    stored_ = entry;
-    if (!entry.lastver.empty()) currentVersion_ = entry.lastver;
-    if (!entry.lastmd5.empty()) ownChecksum_ = entry.lastmd5;
-  }
+  stored_.set(entry);
+  if (!entry.lastver.empty()) currentVersion_.set(entry.lastver);
+  if (!entry.lastmd5.empty()) ownChecksum_.set(entry.lastmd5);
   log_.write(std::string(54, '='));
   log_.writef("initloaclparam(%d):%s:%s:%s:%s:%s:%s", entry.forcecopy, entry.lastver,
               currentVersion(), entry.lastmd5, ownChecksum(), entry.lastupdatetmp,
@@ -73,59 +60,36 @@ void UpdateState::initloaclparam(std::mt19937& random) {
 }
 
 std::string UpdateState::getTmpFile() {
-  std::string path;
-  {
-    std::lock_guard lock(mutex_);
-    path = downloadPath_;
-  }
+  const std::string path = downloadPath_.get();
   log_.writef("getTmpFile:%s", path);
   return path;
 }
 
-void UpdateState::setDownloadPath(std::string path) {
-  std::lock_guard lock(mutex_);
-  downloadPath_ = std::move(path);
-}
+void UpdateState::setDownloadPath(std::string path) { downloadPath_.set(std::move(path)); }
 
-std::string UpdateState::currentVersion() const {
-  std::lock_guard lock(mutex_);
-  return currentVersion_;
-}
+std::string UpdateState::currentVersion() const { return currentVersion_.get(); }
 
 void UpdateState::setCurrentVersion(std::string version) {
-  std::lock_guard lock(mutex_);
-  currentVersion_ = std::move(version);
+  currentVersion_.set(std::move(version));
 }
 
-std::string UpdateState::ownChecksum() const {
-  std::lock_guard lock(mutex_);
-  return ownChecksum_;
-}
+std::string UpdateState::ownChecksum() const { return ownChecksum_.get(); }
 
-void UpdateState::setOwnChecksum(std::string checksum) {
-  std::lock_guard lock(mutex_);
-  ownChecksum_ = std::move(checksum);
-}
+void UpdateState::setOwnChecksum(std::string checksum) { ownChecksum_.set(std::move(checksum)); }
 
-StoredUpdateEntry UpdateState::stored() const {
-  std::lock_guard lock(mutex_);
-  return stored_;
-}
+StoredUpdateEntry UpdateState::stored() const { return stored_.get(); }
 
 void UpdateState::forgetStoredDownload() {
-  std::lock_guard lock(mutex_);
-  stored_.forcecopy = 0;
-  stored_.lastupdatetmp.clear();
+  stored_.update([](StoredUpdateEntry& entry) {
+    entry.forcecopy = 0;
+    entry.lastupdatetmp.clear();
+  });
 }
 
-std::string UpdateState::serverInfoOverride() const {
-  std::lock_guard lock(mutex_);
-  return serverInfoOverride_;
-}
+std::string UpdateState::serverInfoOverride() const { return serverInfoOverride_.get(); }
 
 void UpdateState::setServerInfoOverride(std::string address) {
-  std::lock_guard lock(mutex_);
-  serverInfoOverride_ = std::move(address);
+  serverInfoOverride_.set(std::move(address));
 }
 
 std::string UpdateState::calSelfMd5(bool force) {
@@ -147,14 +111,8 @@ void UpdateState::writeEntry(const StoredUpdateEntry& entry) {
 }
 
 void UpdateState::writeCheckPassedEntry(const std::string& serverChecksum) {
-  StoredUpdateEntry entry;
-  {
-    std::lock_guard lock(mutex_);
-    stored_.forcecopy = 0;
-    stored_.lastupdatetmp.clear();
-    entry = {0, currentVersion_, serverChecksum, "", ""};
-  }
-  entry.lastsrcpath = system_.executablePath();
+  forgetStoredDownload();
+  StoredUpdateEntry entry{0, currentVersion(), serverChecksum, system_.executablePath(), ""};
   writeEntry(entry);
 }
 

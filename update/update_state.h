@@ -1,7 +1,7 @@
 // The self-update's memory: the update parameter file (section "setup"),
 // the process-wide update parameters, and the worker's status record.
-// Texts shared between the worker thread and the main thread are published
-// under one lock; readers take snapshots.
+// Texts shared between the worker thread and the main thread are
+// synchronised values; readers take copies.
 #pragma once
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/log.h"
+#include "common/synchronized.h"
 #include "platform/system.h"
 
 namespace launcher {
@@ -55,20 +56,10 @@ inline constexpr std::int32_t RestartingNow = 8;    // stored; replacing and res
 enum class UpdatePhase { Checking, Fetching, Settled };
 UpdatePhase classifyUpdateState(std::int32_t state);
 
-class UpdateStatus {
+class UpdateStatus : public Synchronized<UpdateStatusRecord> {
  public:
-  UpdateStatusRecord snapshot() const;
-  // Runs the change under the record's lock.
-  template <class F>
-  void update(F&& change) {
-    std::lock_guard lock(mutex_);
-    change(record_);
-  }
+  UpdateStatusRecord snapshot() const { return get(); }
   void setState(std::int32_t state, std::string text);
-
- private:
-  mutable std::mutex mutex_;
-  UpdateStatusRecord record_;
 };
 
 class UpdateState {
@@ -122,13 +113,12 @@ class UpdateState {
   platform::System& system_;
   LogWriter& log_;
   const int updateMode_;
-  mutable std::mutex mutex_;
-  std::string paramFilePath_ = ".\\aa_updateself_param.ini";
-  std::string currentVersion_;
-  std::string ownChecksum_;
-  std::string downloadPath_;
-  std::string serverInfoOverride_;
-  StoredUpdateEntry stored_;
+  Synchronized<std::string> paramFilePath_{".\\aa_updateself_param.ini"};
+  Synchronized<std::string> currentVersion_;
+  Synchronized<std::string> ownChecksum_;
+  Synchronized<std::string> downloadPath_;
+  Synchronized<std::string> serverInfoOverride_;
+  Synchronized<StoredUpdateEntry> stored_;
   std::atomic<bool> copyOnExit_{false};
 };
 
