@@ -26,8 +26,7 @@ platform::FormStyle formStyle() {
 
 }  // namespace
 
-TDLGBG::TDLGBG(Runtime& runtime)
-    : runtime_(runtime), form_(runtime.platform.windows().createForm(formStyle())) {
+TDLGBG::TDLGBG(Runtime& runtime) : LauncherForm(runtime, formStyle()) {
   tmr1 = runtime_.app.createTimer();
   tmr1->setInterval(kFollowIntervalMs);
   tmr1->setOnTimer([this] { tmr1Timer(); });

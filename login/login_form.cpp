@@ -44,8 +44,7 @@ platform::FormStyle formStyle() {
 
 }  // namespace
 
-Tpxwloginfrm::Tpxwloginfrm(Runtime& runtime)
-    : runtime_(runtime), form_(runtime.platform.windows().createForm(formStyle())) {
+Tpxwloginfrm::Tpxwloginfrm(Runtime& runtime) : LauncherForm(runtime, formStyle()) {
   platform::Form& form = *form_;
 
   lblVer = form.createLabel(kLblVerBounds);

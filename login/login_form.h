@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/launcher_form.h"
 #include "browser/web_browser_with_ui.h"
 #include "platform/application.h"
 #include "platform/forms.h"
@@ -16,14 +17,10 @@ namespace launcher {
 
 class Runtime;
 
-class Tpxwloginfrm {
+class Tpxwloginfrm : public LauncherForm {
  public:
   explicit Tpxwloginfrm(Runtime& runtime);
   ~Tpxwloginfrm();
-  Tpxwloginfrm(const Tpxwloginfrm&) = delete;
-  Tpxwloginfrm& operator=(const Tpxwloginfrm&) = delete;
-
-  platform::Form& form() { return *form_; }
 
   // The application's handler of errors that escape every other handler:
   // it drops them, with no message and no log line.
@@ -59,9 +56,6 @@ class Tpxwloginfrm {
  private:
   void applyBuiltInLayout();
   void loadFaces(platform::ImageButton& button, const char* down, const char* over, const char* up);
-
-  Runtime& runtime_;
-  std::unique_ptr<platform::Form> form_;  // outlives the components below
 
   // The monitor's process-wide state (main thread only).
   std::uint32_t settleTick_ = 0;  // 0 while the page is not loaded

@@ -28,8 +28,7 @@ platform::FormStyle formStyle(const UiTexts& texts) {
 
 }  // namespace
 
-Tcheckupdate::Tcheckupdate(Runtime& runtime)
-    : runtime_(runtime), form_(runtime.platform.windows().createForm(formStyle(runtime.texts))) {
+Tcheckupdate::Tcheckupdate(Runtime& runtime) : LauncherForm(runtime, formStyle(runtime.texts)) {
   lbl1 = form_->createLabel(kLbl1Bounds);
   lbl1->setCaption(runtime_.texts[UiText::CheckUpdateLabel]);
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/launcher_form.h"
 #include "platform/application.h"
 #include "platform/forms.h"
 
@@ -11,14 +12,10 @@ namespace launcher {
 
 class Runtime;
 
-class Tcheckupdate {
+class Tcheckupdate : public LauncherForm {
  public:
   explicit Tcheckupdate(Runtime& runtime);
   ~Tcheckupdate();
-  Tcheckupdate(const Tcheckupdate&) = delete;
-  Tcheckupdate& operator=(const Tcheckupdate&) = delete;
-
-  platform::Form& form() { return *form_; }
 
   void FormCreate();
   void FormShow();
@@ -29,9 +26,6 @@ class Tcheckupdate {
   void showBlockingLogin();
   void showOverLogin();
   void setLoginEnabled(bool enabled);
-
-  Runtime& runtime_;
-  std::unique_ptr<platform::Form> form_;  // outlives the components below
 
  public:
   std::unique_ptr<platform::Label> lbl1;
