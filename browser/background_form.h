@@ -26,6 +26,10 @@ class TDLGBG : public LauncherForm {
   void DrawLayeredImage(const std::string& resourceName, int opacityPercent);
   // Moves the login window to this window's top-left corner.
   void FollowBackground(bool force);
+  // The stacking step's parts: on top of the other windows (the login
+  // window goes above it next), and into the foreground.
+  void stackBelowLogin();
+  void comeForward();
 
   void FormCreate();
   void FormShow();

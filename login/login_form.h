@@ -36,6 +36,19 @@ class Tpxwloginfrm : public LauncherForm {
 
   // Starts loading an address in the login browser and arms the monitor.
   void LoginWeb(const std::string& address);
+
+  // What the other windows may ask of the login window.
+  // The version label: "ver:" and the current version text.
+  void showVersion(const std::string& version);
+  // Blocks (or frees) the player's input while the check-update window is up.
+  void setBlocked(bool blocked);
+  // The outer rectangle, for windows placed over it.
+  platform::Rect outerBounds() const;
+  // Moves the login window's top left corner there (the background window
+  // drags it along); unless forced, only when it is elsewhere.
+  void moveTo(platform::Point topLeft, bool force);
+  // Shows the login window (the background window's show handler does).
+  void show();
   void FormShow();
   void tmr1Timer();
   void wbrwsrwth1DownloadBegin();

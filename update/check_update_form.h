@@ -21,6 +21,8 @@ class Tcheckupdate : public LauncherForm {
   void FormShow();
   // One poll of the worker's status record.
   void tmr1Timer();
+  // The stacking step's part: while it is up, above the login window.
+  void keepOnTop();
 
  private:
   void showBlockingLogin();
