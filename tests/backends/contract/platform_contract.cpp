@@ -30,7 +30,7 @@ constexpr std::uint32_t kBoundMs = 20000;
   } while (false)
 
 void PlatformContract::SetUp() {
-  driver_ = GetParam()();
+  driver_ = GetParam().make();
   ASSERT_NE(driver_, nullptr) << "the platform could not be set up";
 }
 

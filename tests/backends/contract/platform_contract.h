@@ -4,7 +4,8 @@
 // platform_contract.cpp and run against the fake, GTK and Win32 alike. Each
 // platform's test program instantiates the suite with its driver:
 //
-//   INSTANTIATE_TEST_SUITE_P(Fake, PlatformContract, ::testing::Values(&makeFakeDriver));
+//   INSTANTIATE_TEST_SUITE_P(Fake, PlatformContract,
+//                            ::testing::Values(Driver{"fake", &makeFakeDriver}));
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 
 namespace contract {
 
-class PlatformContract : public ::testing::TestWithParam<DriverMaker> {
+class PlatformContract : public ::testing::TestWithParam<Driver> {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,13 @@ class PlatformDriver {
 };
 
 using DriverMaker = std::unique_ptr<PlatformDriver> (*)();
+
+// The suite's parameter. Its name is what a test's name ends with (CTest
+// lists each case by it), so it never depends on where the program loaded.
+struct Driver {
+  const char* name;
+  DriverMaker make;
+};
+inline void PrintTo(const Driver& driver, std::ostream* out) { *out << driver.name; }
 
 }  // namespace contract

@@ -95,5 +95,6 @@ std::unique_ptr<contract::PlatformDriver> makeFakeDriver() {
 }  // namespace
 
 namespace contract {
-INSTANTIATE_TEST_SUITE_P(Fake, PlatformContract, ::testing::Values(&makeFakeDriver));
+INSTANTIATE_TEST_SUITE_P(Fake, PlatformContract,
+                         ::testing::Values(Driver{"fake", &makeFakeDriver}));
 }  // namespace contract

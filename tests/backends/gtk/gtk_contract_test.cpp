@@ -139,5 +139,5 @@ std::unique_ptr<contract::PlatformDriver> makeGtkDriver() { return std::make_uni
 }  // namespace
 
 namespace contract {
-INSTANTIATE_TEST_SUITE_P(Gtk, PlatformContract, ::testing::Values(&makeGtkDriver));
+INSTANTIATE_TEST_SUITE_P(Gtk, PlatformContract, ::testing::Values(Driver{"gtk", &makeGtkDriver}));
 }  // namespace contract

@@ -102,5 +102,6 @@ std::unique_ptr<contract::PlatformDriver> makeWin32Driver() {
 }  // namespace
 
 namespace contract {
-INSTANTIATE_TEST_SUITE_P(Win32, PlatformContract, ::testing::Values(&makeWin32Driver));
+INSTANTIATE_TEST_SUITE_P(Win32, PlatformContract,
+                         ::testing::Values(Driver{"win32", &makeWin32Driver}));
 }  // namespace contract
