@@ -7,6 +7,7 @@
 
 #include "platform/win32/ui/win32_application.h"
 #include "platform/win32/ui/win32_form.h"
+#include "platform/win32/ui/window_link.h"
 #include "platform/win32/wide.h"
 
 namespace platform::win32 {
@@ -54,16 +55,9 @@ void ChildWindow::create(const wchar_t* windowClass, const wchar_t* text, DWORD 
 }
 
 ChildWindow* ChildWindow::link(HWND window, UINT message, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    auto* child = static_cast<ChildWindow*>(create->lpCreateParams);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(child));
-    if (child) child->hwnd_ = window;
-    return child;
-  }
-  auto* child = reinterpret_cast<ChildWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* child = linkedObject<ChildWindow>(window, message, lParam);
+  if (message == WM_NCCREATE && child) child->hwnd_ = window;
   if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     RemovePropW(window, kOwnerProperty);
     if (child) child->hwnd_ = nullptr;
     return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/win32/ui/win32_application.h"
+#include "platform/win32/ui/window_link.h"
 #include "platform/win32/wide.h"
 
 namespace platform::win32 {
@@ -85,11 +86,7 @@ Win32TrayIcon::~Win32TrayIcon() {
 
 LRESULT CALLBACK Win32TrayIcon::windowProc(HWND window, UINT message, WPARAM wParam,
                                            LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* tray = reinterpret_cast<Win32TrayIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* tray = linkedObject<Win32TrayIcon>(window, message, lParam);
   if (tray && message == kTrayCallback) {
     tray->callback(lParam);
     return 0;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/forms.h"
+#include "platform/win32/ui/window_link.h"
 #include "platform/win32/wide.h"
 
 namespace platform::win32 {
@@ -135,11 +136,7 @@ Win32Application::~Win32Application() {
 
 LRESULT CALLBACK Win32Application::windowProc(HWND window, UINT message, WPARAM wParam,
                                               LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* app = reinterpret_cast<Win32Application*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* app = linkedObject<Win32Application>(window, message, lParam);
   if (app) {
     switch (message) {
       case kPostedCallMessage:
@@ -150,9 +147,6 @@ LRESULT CALLBACK Win32Application::windowProc(HWND window, UINT message, WPARAM 
         if (it != app->timers_.end()) it->second->fire();
         return 0;
       }
-      case WM_NCDESTROY:
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        break;
       default:
         break;
     }

@@ -12,6 +12,7 @@
 #include "platform/win32/ui/shell_menus.h"
 #include "platform/win32/ui/web_browser.h"
 #include "platform/win32/ui/win32_application.h"
+#include "platform/win32/ui/window_link.h"
 #include "platform/win32/wide.h"
 
 namespace platform::win32 {
@@ -83,15 +84,9 @@ Win32Form::~Win32Form() {
 }
 
 LRESULT CALLBACK Win32Form::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    auto* form = static_cast<Win32Form*>(create->lpCreateParams);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-    form->window_.reset(window);
-  }
-  auto* form = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* form = linkedObject<Win32Form>(window, message, lParam);
+  if (message == WM_NCCREATE && form) form->window_.reset(window);
   if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     if (form) (void)form->window_.release();
     return DefWindowProcW(window, message, wParam, lParam);
   }
