@@ -39,7 +39,7 @@ class ServiceTest : public ::testing::Test {
  protected:
   TempFolder work;
   TestHttpServer content;
-  std::unique_ptr<platform::Http> http = testing_http::nativeHttp();
+  std::unique_ptr<ResourceHttp> http = nativeResourceHttp();
   std::unique_ptr<HbnHelper> service;
   std::thread runner;
 
