@@ -353,6 +353,8 @@ bool FileLoader::downloaded(const std::string& name,
   } catch (const std::exception& e) {
     // The received file goes (a folder in the way, say): it is not left
     // behind on every try.
+    std::error_code ignored;
+    std::filesystem::remove(staged, ignored);
     log.log(std::string("loader:") + e.what());
     return false;
   }
