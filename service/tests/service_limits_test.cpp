@@ -284,11 +284,11 @@ class NoFreeDescriptors {
 };
 
 TEST_F(ServiceTest, AcceptErrorsAreLoggedOncePerEpisodeAndTheClientIsServedLater) {
-  writeFile(at("a.swf"), "A");
   start();
+  // A client that asks for nothing: the service opens no file for it that
+  // it could close while descriptors are scarce.
   ServiceClient first(mainPort());
-  expectReply(first.getFile("a.swf", cdn()), "a.swf", bytesOf("A"));
-  service->log().flush();
+  ASSERT_TRUE(eventually([&] { return logged("启动一个客户端"); }));
   const auto logFile = at("debugLog.txt");
   const auto sizeBefore = std::filesystem::file_size(logFile);
   asio::io_context context;
