@@ -140,6 +140,12 @@ void FileLoader::abort() {
     if (socketOpen_) {
       asio::error_code ignored;
       socket_.shutdown(asio::socket_base::shutdown_both, ignored);
+#ifdef _WIN32
+      // Winsock ends another thread's blocking receive only when the socket
+      // is closed; the connection's thread then sees the error and ends.
+      socket_.close(ignored);
+      socketOpen_ = false;
+#endif
     }
   }
   std::lock_guard lock(downloadsMutex_);
@@ -149,14 +155,16 @@ void FileLoader::abort() {
 void FileLoader::close() {
   {
     std::lock_guard lock(socketMutex_);
-    if (!socketOpen_) return;
-    asio::error_code ignored;
-    // Wakes a writer that waits on a client that no longer reads.
-    socket_.shutdown(asio::socket_base::shutdown_both, ignored);
+    if (socketOpen_) {
+      asio::error_code ignored;
+      // Wakes a writer that waits on a client that no longer reads.
+      socket_.shutdown(asio::socket_base::shutdown_both, ignored);
+    }
   }
   std::lock_guard sendLock(sendMutex_);
   closed_ = true;
   std::lock_guard lock(socketMutex_);
+  if (!socketOpen_) return;
   asio::error_code error;
   socket_.close(error);
   socketOpen_ = false;
