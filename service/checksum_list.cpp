@@ -7,11 +7,7 @@
 namespace hbnhelper {
 namespace {
 
-// The inflated size that no honest list comes near; guards against a small
-// stream that inflates without end.
-constexpr std::size_t kMaxInflated = 256u * 1024 * 1024;
-
-Bytes inflateAll(const Bytes& compressed) {
+Bytes inflateAll(const Bytes& compressed, std::size_t maxInflated) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw ListError("inflateInit failed");
   Bytes out;
@@ -28,11 +24,14 @@ Bytes inflateAll(const Bytes& compressed) {
       inflateEnd(&stream);
       throw ListError("not a zlib stream: " + reason);
     }
-    out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - stream.avail_out));
-    if (out.size() > kMaxInflated) {
+    const std::size_t produced = buffer.size() - stream.avail_out;
+    // Refused before the output grows: a small stream that inflates without
+    // end never costs more than the cap.
+    if (produced > maxInflated - out.size()) {
       inflateEnd(&stream);
       throw ListError("list too large");
     }
+    out.insert(out.end(), buffer.data(), buffer.data() + produced);
     if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
       inflateEnd(&stream);
       throw ListError("not a zlib stream: truncated stream");
@@ -54,8 +53,8 @@ std::string readRecord(const Bytes& data, std::size_t& at) {
 
 }  // namespace
 
-ChecksumMap decodeChecksumList(const Bytes& compressed) {
-  const Bytes records = inflateAll(compressed);
+ChecksumMap decodeChecksumList(const Bytes& compressed, std::size_t maxInflated) {
+  const Bytes records = inflateAll(compressed, maxInflated);
   ChecksumMap entries;
   std::size_t at = 0;
   while (at < records.size()) {

@@ -21,9 +21,17 @@ class ListError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws ListError for data that is not zlib, not whole records or has a
-// duplicated key.
-ChecksumMap decodeChecksumList(const Bytes& compressed);
+// The largest list taken, compressed or inflated. A record is at most
+// 1 + 127 bytes of key and 1 + 127 of checksum, about 60 bytes in practice
+// (a resource path and 8 hexadecimal digits): 32 MB holds more than 130,000
+// records of the largest size and half a million real ones, several times
+// the files of a whole game client, while a hostile list stops well before
+// it costs memory that matters.
+inline constexpr std::size_t kMaxListBytes = 32u * 1024 * 1024;
+
+// Throws ListError for data that is not zlib, inflates to more than
+// maxInflated bytes, is not whole records or has a duplicated key.
+ChecksumMap decodeChecksumList(const Bytes& compressed, std::size_t maxInflated = kMaxListBytes);
 // The records of every entry, uncompressed. Entries whose key or value is
 // longer than a length byte can say are left out.
 Bytes encodeRecords(const ChecksumMap& entries);

@@ -1,6 +1,7 @@
 #include "service/hbnhelper.h"
 
 #include <asio/read.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 #include <system_error>
 
@@ -15,12 +16,13 @@ constexpr std::size_t kPolicyReadLimit = 1024;
 
 }  // namespace
 
-HbnHelper::HbnHelper(Settings settings, platform::Http& http)
+HbnHelper::HbnHelper(Settings settings, ResourceHttp& http)
     : settings_(std::move(settings)),
       http_(http),
       log_(settings_.workDir / kLogFileName, settings_.console),
       lists_(settings_.workDir, log_),
       watchdog_(settings_.watchdogTick, settings_.downloadTimeout),
+      downloads_(settings_.maxDownloads, settings_.maxDownloadsPerConnection),
       policy_(policyText(settings_.policyDomain)) {}
 
 HbnHelper::~HbnHelper() {
@@ -29,21 +31,27 @@ HbnHelper::~HbnHelper() {
 }
 
 bool HbnHelper::start() {
-  std::error_code error;
-  std::filesystem::remove(settings_.workDir / kLogFileName, error);
-  if (error) log_.log("delete debugLog" + error.message());
   log_.console(kConsoleBanner);
-
+  // A second copy must leave the running copy's log alone: the log is
+  // started anew only once this copy knows it is the only one.
   if (settings_.otherInstanceRunning && settings_.otherInstanceRunning()) {
     log_.both("启动失败，重复进程", {});
     return false;
   }
+  std::string resetError;
+  if (!log_.reset(resetError)) log_.log("delete debugLog" + resetError);
   log_.both("启动成功", {});
 
   auto policyHandler = [this](asio::ip::tcp::socket socket) { servePolicy(std::move(socket)); };
+  auto acceptError = [this](std::uint16_t port) {
+    return [this, port](const asio::error_code& error) {
+      log_.both("接受连接失败" + std::to_string(port) + ":" + error.message(), {});
+    };
+  };
   try {
-    masterPolicyListener_ = std::make_unique<Listener>(settings_.masterPolicyPort, kPolicyBacklog,
-                                                       nullptr, policyHandler);
+    masterPolicyListener_ =
+        std::make_unique<Listener>(settings_.masterPolicyPort, kPolicyBacklog, nullptr,
+                                   policyHandler, acceptError(settings_.masterPolicyPort));
     masterPolicyListener_->start(platform::ThreadPriority::Highest);
     log_.both("启动843安全策略监听成功", {});
   } catch (const std::exception& e) {
@@ -52,7 +60,8 @@ bool HbnHelper::start() {
   }
   try {
     policyListener_ =
-        std::make_unique<Listener>(settings_.ports.policy, kPolicyBacklog, nullptr, policyHandler);
+        std::make_unique<Listener>(settings_.ports.policy, kPolicyBacklog, nullptr, policyHandler,
+                                   acceptError(settings_.ports.policy));
     policyListener_->start(platform::ThreadPriority::Highest);
     log_.both("启动安全策略监听成功", {});
   } catch (const std::exception& e) {
@@ -65,7 +74,8 @@ bool HbnHelper::start() {
   try {
     mainListener_ = std::make_unique<Listener>(
         settings_.ports.main, kMainBacklog, &clientContext_,
-        [this](asio::ip::tcp::socket socket) { startClient(std::move(socket)); });
+        [this](asio::ip::tcp::socket socket) { startClient(std::move(socket)); },
+        acceptError(settings_.ports.main));
     log_.both("启动监听成功", {});
   } catch (const std::exception& e) {
     mainListener_.reset();
@@ -83,21 +93,34 @@ bool HbnHelper::start() {
 
 void HbnHelper::servePolicy(asio::ip::tcp::socket socket) {
   // Read once (the content does not matter), answer, close; all on the
-  // listener's own thread, so a silent client holds nothing up.
+  // listener's own thread, so a silent client holds nothing up. A client
+  // that has not been answered within the policy time is closed.
   struct Exchange {
+    explicit Exchange(asio::ip::tcp::socket s)
+        : socket(std::move(s)), deadline(socket.get_executor()) {}
+    void close() {
+      asio::error_code ignored;
+      deadline.cancel();
+      socket.shutdown(asio::socket_base::shutdown_both, ignored);
+      socket.close(ignored);
+    }
     asio::ip::tcp::socket socket;
+    asio::steady_timer deadline;
     std::array<char, kPolicyReadLimit> buffer{};
   };
-  auto exchange = std::make_shared<Exchange>(Exchange{std::move(socket)});
+  auto exchange = std::make_shared<Exchange>(std::move(socket));
+  exchange->deadline.expires_after(settings_.policyTimeout);
+  exchange->deadline.async_wait([exchange](const asio::error_code& error) {
+    if (!error) exchange->close();
+  });
   exchange->socket.async_read_some(
       asio::buffer(exchange->buffer), [this, exchange](const asio::error_code& error, std::size_t) {
-        if (error) return;
+        if (error) {
+          exchange->close();
+          return;
+        }
         asio::async_write(exchange->socket, asio::buffer(policy_),
-                          [exchange](const asio::error_code&, std::size_t) {
-                            asio::error_code ignored;
-                            exchange->socket.shutdown(asio::socket_base::shutdown_both, ignored);
-                            exchange->socket.close(ignored);
-                          });
+                          [exchange](const asio::error_code&, std::size_t) { exchange->close(); });
       });
 }
 
@@ -220,6 +243,8 @@ void HbnHelper::shutDownOnce() {
     for (auto& [id, client] : remaining) client.thread.join();
     remaining.clear();
   }
+  // The last downloads' checksums are kept, whatever ended the service.
+  lists_.saveIfChanged();
   std::lock_guard lock(stateMutex_);
   shutDown_ = true;
 }

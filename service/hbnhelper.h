@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "platform/http.h"
+#include "service/download_queue.h"
 #include "service/download_watchdog.h"
 #include "service/listener.h"
 #include "service/md5_lists.h"
 #include "service/port_table.h"
+#include "service/resource_http.h"
 #include "service/service_log.h"
 
 namespace hbnhelper {
@@ -41,16 +43,29 @@ struct Settings {
   // checkExitTime: the wait after the last client before the service ends.
   std::chrono::milliseconds exitTime{15000};
   std::chrono::milliseconds savePeriod{60000};
+  // A client of a policy port that has not been answered within this time
+  // (it sent nothing) is closed.
+  std::chrono::milliseconds policyTimeout{10000};
   // Request and read time-outs of downloads, and the watchdog's stall time.
   std::chrono::milliseconds downloadTimeout{45000};
   std::chrono::milliseconds watchdogTick{1000};
+  // Downloads running at once, in all and per connection; the rest wait.
+  // The client asks for a few resources at a time (a browser keeps about six
+  // connections per server); eight in all keep the threads, sockets and open
+  // files of downloads to a few dozen however many requests come.
+  std::size_t maxDownloads = 8;
+  std::size_t maxDownloadsPerConnection = 4;
+  // The largest resource taken. Downloads go to disk, so this guards the
+  // disk, not memory: game resources are a few MB, and a reply's length
+  // field holds at most 2 GB.
+  std::uint64_t maxDownloadBytes = 256u * 1024 * 1024;
 };
 
 class FileLoader;
 
 class HbnHelper {
  public:
-  HbnHelper(Settings settings, platform::Http& http);
+  HbnHelper(Settings settings, ResourceHttp& http);
   ~HbnHelper();
   HbnHelper(const HbnHelper&) = delete;
   HbnHelper& operator=(const HbnHelper&) = delete;
@@ -72,8 +87,9 @@ class HbnHelper {
   const Settings& settings() const { return settings_; }
   ServiceLog& log() { return log_; }
   Md5Lists& lists() { return lists_; }
-  platform::Http& http() { return http_; }
+  ResourceHttp& http() { return http_; }
   DownloadWatchdog& watchdog() { return watchdog_; }
+  DownloadQueue& downloads() { return downloads_; }
   const std::string& policy() const { return policy_; }
   platform::HttpOptions downloadOptions(const std::atomic<bool>* cancel) const;
   // updatelisturl: the list address of the accepted initmd5.
@@ -91,10 +107,11 @@ class HbnHelper {
   void shutDownOnce();
 
   Settings settings_;
-  platform::Http& http_;
+  ResourceHttp& http_;
   ServiceLog log_;
   Md5Lists lists_;
   DownloadWatchdog watchdog_;
+  DownloadQueue downloads_;
   std::string policy_;
   asio::io_context clientContext_;
   std::unique_ptr<Listener> masterPolicyListener_;

@@ -1,14 +1,22 @@
 #include "service/listener.h"
 
+#include <algorithm>
 #include <asio/post.hpp>
 
 namespace hbnhelper {
 
+std::chrono::milliseconds AcceptBackoff::failed() {
+  next_ = next_ == std::chrono::milliseconds::zero() ? kFirst : std::min(next_ * 2, kLongest);
+  return next_;
+}
+
 Listener::Listener(std::uint16_t port, int backlog, asio::io_context* clientContext,
-                   Handler handler)
+                   Handler handler, ErrorHandler onAcceptError)
     : clientContext_(clientContext != nullptr ? *clientContext : context_),
       acceptor_(context_),
-      handler_(std::move(handler)) {
+      handler_(std::move(handler)),
+      onAcceptError_(std::move(onAcceptError)),
+      retryTimer_(context_) {
   const asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
   acceptor_.open(endpoint.protocol());
 #ifndef _WIN32
@@ -37,8 +45,17 @@ void Listener::acceptNext() {
                            if (error == asio::error::operation_aborted || !acceptor_.is_open()) {
                              return;
                            }
-                           if (!error) handler_(std::move(socket));
-                           acceptNext();
+                           if (!error) {
+                             backoff_.succeeded();
+                             handler_(std::move(socket));
+                             acceptNext();
+                             return;
+                           }
+                           if (!backoff_.inEpisode() && onAcceptError_) onAcceptError_(error);
+                           retryTimer_.expires_after(backoff_.failed());
+                           retryTimer_.async_wait([this](const asio::error_code& waitError) {
+                             if (!waitError && acceptor_.is_open()) acceptNext();
+                           });
                          });
 }
 
@@ -47,6 +64,7 @@ void Listener::close() {
     asio::post(context_, [this] {
       asio::error_code ignored;
       acceptor_.close(ignored);
+      retryTimer_.cancel();
       context_.stop();
     });
     thread_.join();

@@ -5,6 +5,8 @@
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -13,15 +15,38 @@
 
 namespace hbnhelper {
 
+// The pause after failed accepts. An accept that fails for want of
+// resources (too many open files, no buffer space) would fail again at once
+// while the connection waits in the backlog, so the loop waits 100 ms, twice
+// as long after every further failure, at most 2 s; the first success ends
+// the episode.
+class AcceptBackoff {
+ public:
+  static constexpr std::chrono::milliseconds kFirst{100};
+  static constexpr std::chrono::milliseconds kLongest{2000};
+
+  // After a failure: the wait before the next accept.
+  std::chrono::milliseconds failed();
+  void succeeded() { next_ = std::chrono::milliseconds::zero(); }
+  // True from the first failure until the next success.
+  bool inEpisode() const { return next_ != std::chrono::milliseconds::zero(); }
+
+ private:
+  std::chrono::milliseconds next_{0};
+};
+
 class Listener {
  public:
   using Handler = std::function<void(asio::ip::tcp::socket)>;
+  // Told of the first failed accept of every episode of failures.
+  using ErrorHandler = std::function<void(const asio::error_code&)>;
 
   // Binds and listens (port 0: any free port); throws asio::system_error.
   // Accepted sockets belong to clientContext (for blocking calls on
   // connection threads), or with nullptr to the listener's own context, where
   // the handler may start asynchronous work.
-  Listener(std::uint16_t port, int backlog, asio::io_context* clientContext, Handler handler);
+  Listener(std::uint16_t port, int backlog, asio::io_context* clientContext, Handler handler,
+           ErrorHandler onAcceptError = nullptr);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -44,6 +69,9 @@ class Listener {
   asio::ip::tcp::acceptor acceptor_;
   std::uint16_t port_ = 0;
   Handler handler_;
+  ErrorHandler onAcceptError_;
+  AcceptBackoff backoff_;
+  asio::steady_timer retryTimer_;
   std::thread thread_;
 };
 

@@ -8,14 +8,15 @@
 #include <windows.h>
 
 #include "platform/win32/wide.h"
-#include "platform/win32/winhttp_http.h"
 #else
-#include "platform/posix/curl_http.h"
+#include "platform/posix/termination_signals.h"
 #endif
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,34 @@ bool readMilliseconds(const std::string& argument, std::string_view option,
   }
   return true;
 }
+
+#ifdef _WIN32
+// The service that the console's control events end. A console control
+// handler takes no context, so the one running service is kept here; the
+// lock keeps the service alive while the handler asks it to end.
+struct ConsoleStop {
+  std::mutex mutex;
+  hbnhelper::HbnHelper* service = nullptr;
+  std::atomic<bool> ended{false};
+};
+ConsoleStop gConsoleStop;
+
+// Ctrl+C and Ctrl+Break end the service as the idle exit does. Closing the
+// console, logging off and shutting down end the process as soon as the
+// handler returns, so the handler waits (within the system's grace time)
+// until the service has shut down.
+BOOL WINAPI onConsoleControl(DWORD event) {
+  {
+    std::lock_guard lock(gConsoleStop.mutex);
+    if (gConsoleStop.service == nullptr) return FALSE;
+    gConsoleStop.service->requestShutdown();
+  }
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    for (int i = 0; i < 45 && !gConsoleStop.ended; ++i) Sleep(100);
+  }
+  return TRUE;
+}
+#endif
 
 bool isSafeDomain(std::string_view domain) {
   return !domain.empty() && domain.find_first_of("\"<>&' ") == std::string_view::npos;
@@ -69,14 +98,28 @@ int run(const std::vector<std::string>& arguments) {
   const std::string name = hbnhelper::ownProcessName();
   settings.otherInstanceRunning = [name] { return hbnhelper::otherProcessNamed(name); };
 
-#ifdef _WIN32
   // No download goes through a proxy.
-  platform::win32::WinHttpHttp http(platform::win32::WinHttpHttp::Proxy::None);
+  const std::unique_ptr<hbnhelper::ResourceHttp> http = hbnhelper::nativeResourceHttp();
+  hbnhelper::HbnHelper service(std::move(settings), *http);
+  if (!service.start()) return 0;
+    // A request to end (SIGTERM, SIGINT, the console's control events) shuts
+    // the service down in order, so that its checksum list is saved.
+#ifdef _WIN32
+  {
+    std::lock_guard lock(gConsoleStop.mutex);
+    gConsoleStop.service = &service;
+  }
+  SetConsoleCtrlHandler(&onConsoleControl, TRUE);
+  service.waitUntilEnded();
+  {
+    std::lock_guard lock(gConsoleStop.mutex);
+    gConsoleStop.service = nullptr;
+  }
+  gConsoleStop.ended = true;
 #else
-  platform::posix::CurlHttp http(platform::posix::CurlHttp::Proxy::None);
+  platform::posix::TerminationSignals signals([&service](int) { service.requestShutdown(); });
+  service.waitUntilEnded();
 #endif
-  hbnhelper::HbnHelper service(std::move(settings), http);
-  if (service.start()) service.waitUntilEnded();
   return 0;
 }
 

@@ -16,6 +16,10 @@ long long millisecondsSince(Clock::time_point start) {
 }
 
 Bytes readFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) > kMaxListBytes && !error) {
+    throw std::runtime_error("list too large");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + path.filename().string());
   Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -46,12 +50,23 @@ bool Md5Lists::ready() const {
   return isMD5Loadde_;
 }
 
-void Md5Lists::load(const std::string& url, platform::Http& http,
+void Md5Lists::load(const std::string& url, ResourceHttp& http,
                     const platform::HttpOptions& options) {
   log_.log("{开始加载md5list列表...");
   auto start = Clock::now();
-  platform::HttpResult list = http.get(url, options, {});
-  if (!list.ok) list = http.get(url, options, {});
+  Bytes body;
+  const BodySink sink = [&body](const std::uint8_t* data, std::size_t size) {
+    body.insert(body.end(), data, data + size);
+    return true;
+  };
+  // A compressed list is never larger than the list it holds (but for a
+  // few bytes of framing).
+  constexpr std::uint64_t kMaxDownload = kMaxListBytes + 64 * 1024;
+  DownloadResult list = http.get(url, options, {}, kMaxDownload, sink);
+  if (!list.ok) {
+    body.clear();
+    list = http.get(url, options, {}, kMaxDownload, sink);
+  }
   if (!list.ok) throw std::runtime_error("md5list download failed: " + list.error);
   log_.log("下载MD5耗时:" + std::to_string(millisecondsSince(start)));
 
@@ -60,7 +75,7 @@ void Md5Lists::load(const std::string& url, platform::Http& http,
   localMD5Map_.clear();
   bool serverDecoded = false;
   try {
-    serverMD5Map_.assign(decodeChecksumList(list.body));
+    serverMD5Map_.assign(decodeChecksumList(body));
     serverDecoded = true;
   } catch (const std::exception& e) {
     serverMD5Map_.clear();
@@ -93,7 +108,7 @@ void Md5Lists::load(const std::string& url, platform::Http& http,
     localMD5Map_.assign(serverMD5Map_.snapshot());
     try {
       const auto staged = file(".zlib");
-      writeFile(staged, list.body);
+      writeFile(staged, body);
       std::filesystem::rename(staged, localFile);
     } catch (const std::exception& e) {
       log_.log(std::string("saveMD5File move ERROR") + e.what());

@@ -12,6 +12,7 @@
 
 #include "platform/http.h"
 #include "service/checksum_list.h"
+#include "service/resource_http.h"
 #include "service/service_log.h"
 
 namespace hbnhelper {
@@ -27,7 +28,9 @@ class Md5Lists {
   // Downloads and decodes the lists (a second try when the first download
   // fails). Throws std::runtime_error when both downloads fail; the lists
   // then stay not ready.
-  void load(const std::string& url, platform::Http& http, const platform::HttpOptions& options);
+  // A list larger than kMaxListBytes is refused like one that cannot be
+  // decoded.
+  void load(const std::string& url, ResourceHttp& http, const platform::HttpOptions& options);
 
   bool ready() const;
   // Whether a file that exists must be fetched again (case rules as the

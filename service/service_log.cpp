@@ -72,20 +72,49 @@ void ServiceLog::flush() {
   written_.wait(lock, [&] { return writtenCount_ >= target; });
 }
 
+bool ServiceLog::reset(std::string& error) {
+  std::unique_lock lock(queueMutex_);
+  const std::uint64_t target = ++resetRequests_;
+  queued_.notify_one();
+  written_.wait(lock, [&] { return resetsDone_ >= target; });
+  error = resetError_;
+  return error.empty();
+}
+
 void ServiceLog::writeLoop() {
   std::unique_lock lock(queueMutex_);
   for (;;) {
-    queued_.wait(lock, [this] { return !pending_.empty() || stopping_; });
-    if (pending_.empty()) return;  // stopping, and everything is written
-    std::string text;
-    text.swap(pending_);
-    const std::uint64_t count = queuedCount_;
-    lock.unlock();
-    writeToFile(text);
-    lock.lock();
-    writtenCount_ = count;
-    written_.notify_all();
+    queued_.wait(lock,
+                 [this] { return !pending_.empty() || resetsDone_ < resetRequests_ || stopping_; });
+    if (!pending_.empty()) {
+      std::string text;
+      text.swap(pending_);
+      const std::uint64_t count = queuedCount_;
+      lock.unlock();
+      writeToFile(text);
+      lock.lock();
+      writtenCount_ = count;
+      written_.notify_all();
+    } else if (resetsDone_ < resetRequests_) {
+      const std::uint64_t target = resetRequests_;
+      lock.unlock();
+      std::string error = removeFile();
+      lock.lock();
+      resetError_ = std::move(error);
+      resetsDone_ = target;
+      written_.notify_all();
+    } else {
+      return;  // stopping, and everything is written
+    }
   }
+}
+
+std::string ServiceLog::removeFile() {
+  file_.reset();
+  openFailed_ = false;
+  std::error_code error;
+  std::filesystem::remove(path_, error);
+  return error ? error.message() : std::string();
 }
 
 void ServiceLog::writeToFile(const std::string& text) {

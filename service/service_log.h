@@ -46,6 +46,9 @@ class ServiceLog {
   void both(std::string_view message, std::string_view client);
   // Returns once every line logged before the call is in the file.
   void flush();
+  // Deletes the log file (with the lines written so far); later lines start
+  // a new one. false with the reason when the file could not be deleted.
+  bool reset(std::string& error);
 
   // "HH:mm:ss" of the local clock, as the platform's long time format gives it.
   static std::string timeOfDay();
@@ -54,6 +57,7 @@ class ServiceLog {
   void enqueue(std::string_view text);
   void writeLoop();
   void writeToFile(const std::string& text);
+  std::string removeFile();
 
   std::filesystem::path path_;
   std::FILE* console_;
@@ -66,6 +70,9 @@ class ServiceLog {
   std::string pending_;
   std::uint64_t queuedCount_ = 0;
   std::uint64_t writtenCount_ = 0;
+  std::uint64_t resetRequests_ = 0;
+  std::uint64_t resetsDone_ = 0;
+  std::string resetError_;
   bool stopping_ = false;
   // Only the writer thread touches the file.
   CFile file_;

@@ -41,5 +41,16 @@ TEST(ChecksumListTest, RefusesListsThatAreNotWholeOrNotUnique) {
   EXPECT_THROW(decodeChecksumList(cut), ListError) << "stream cut short";
 }
 
+TEST(ChecksumListTest, ListsAreTakenUpToTheCapOnly) {
+  // 600 records of 10 bytes each: 6,000 bytes once inflated.
+  ChecksumMap entries;
+  for (int i = 100; i < 700; ++i) entries.emplace("k" + std::to_string(i), "abcd");
+  const Bytes list = zlibCompress(encodeRecords(entries));
+  EXPECT_EQ(decodeChecksumList(list, 6000), entries);
+  EXPECT_THROW(decodeChecksumList(list, 5999), ListError);
+  // A stream of zeros that inflates far past the cap.
+  EXPECT_THROW(decodeChecksumList(zlibCompress(Bytes(4 * 1024 * 1024, 0)), 256 * 1024), ListError);
+}
+
 }  // namespace
 }  // namespace hbnhelper

@@ -5,93 +5,24 @@
 #include <functional>
 #include <thread>
 
-#include "eventually.h"
-#include "log_messages.h"
-#include "native_http.h"
-#include "service/hbnhelper.h"
-#include "service_client.h"
-#include "temp_folder.h"
-#include "test_http_server.h"
+#include "service_fixture.h"
 
 namespace hbnhelper {
 namespace {
+
+using testing_service::expectReply;
+using testing_service::kFailure;
+using testing_service::kPolicyRequest;
+using testing_service::listBytes;
+using testing_service::ServiceTest;
 
 using namespace std::chrono_literals;
 using testing_files::eventually;
 using testing_files::readFile;
 using testing_files::TempFolder;
 using testing_files::writeFile;
-using testing_http::TestHttpServer;
 using testing_service::bytesOf;
-using testing_service::Reply;
 using testing_service::ServiceClient;
-
-const Bytes kFailure{0xFF};
-const std::string kPolicyRequest("<policy-file-request/>\0", 23);
-
-// Waits (bounded) for a condition that another thread makes true.
-std::string listBytes(const ChecksumMap& entries) {
-  const Bytes b = zlibCompress(encodeRecords(entries));
-  return std::string(b.begin(), b.end());
-}
-
-class ServiceTest : public ::testing::Test {
- protected:
-  TempFolder work;
-  TestHttpServer content;
-  std::unique_ptr<platform::Http> http = testing_http::nativeHttp();
-  std::unique_ptr<HbnHelper> service;
-  std::thread runner;
-
-  ~ServiceTest() override {
-    if (service) service->requestShutdown();
-    if (runner.joinable()) runner.join();
-  }
-
-  Settings settings() const {
-    Settings s;
-    s.workDir = work.path();
-    s.ports = {0, 0};
-    s.masterPolicyPort = 0;
-    s.policyDomain = "res.test";
-    s.exitTime = 60s;
-    s.savePeriod = 100ms;
-    s.downloadTimeout = 1000ms;
-    s.watchdogTick = 100ms;
-    return s;
-  }
-
-  void start(Settings s) {
-    service = std::make_unique<HbnHelper>(std::move(s), *http);
-    ASSERT_TRUE(service->start());
-    runner = std::thread([this] { service->waitUntilEnded(); });
-  }
-  void start() { start(settings()); }
-
-  std::uint16_t mainPort() const { return service->listeningPorts().main; }
-  std::string cdn() const { return content.url("/cdn/"); }
-  std::filesystem::path at(const std::string& relative) const { return work.path() / relative; }
-
-  std::vector<std::string> logMessages() const {
-    if (service) service->log().flush();
-    return testing_files::logMessagesIn(work.path() / "debugLog.txt");
-  }
-  bool logged(const std::string& message) const {
-    const auto lines = logMessages();
-    return std::find(lines.begin(), lines.end(), message) != lines.end();
-  }
-  bool loggedStart(const std::string& start) const {
-    const auto lines = logMessages();
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.starts_with(start); });
-  }
-};
-
-void expectReply(const std::optional<Reply>& reply, const std::string& name, const Bytes& data) {
-  ASSERT_TRUE(reply.has_value()) << name;
-  EXPECT_EQ(reply->name, name);
-  EXPECT_EQ(reply->data, data) << name;
-}
 
 TEST_F(ServiceTest, StartsListeningAndLogsItsSteps) {
   writeFile(at("debugLog.txt"), "old lines\r\n");

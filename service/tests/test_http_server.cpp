@@ -1,5 +1,6 @@
 #include "test_http_server.h"
 
+#include <algorithm>
 #include <asio/post.hpp>
 #include <asio/read_until.hpp>
 #include <asio/streambuf.hpp>
@@ -30,6 +31,7 @@ TestHttpServer::~TestHttpServer() {
     asio::error_code ignored;
     acceptor_.close(ignored);
     for (auto& held : held_) held->socket.close(ignored);
+    for (auto& held : waiting_) held.second->socket.close(ignored);
     context_.stop();
   });
   thread_.join();
@@ -47,6 +49,53 @@ void TestHttpServer::setBody(const std::string& path, std::string body) {
 void TestHttpServer::setStalled(const std::string& path) {
   std::lock_guard lock(mutex_);
   routes_[path] = Route{{}, true};
+}
+
+void TestHttpServer::setUnannounced(const std::string& path, std::string body) {
+  std::lock_guard lock(mutex_);
+  routes_[path] = Route{std::move(body), false, false};
+}
+
+void TestHttpServer::setHeld(const std::string& path, std::string body) {
+  std::lock_guard lock(mutex_);
+  routes_[path] = Route{std::move(body), false, true, true};
+}
+
+void TestHttpServer::release(const std::string& path) {
+  asio::post(context_, [this, path] {
+    std::vector<std::shared_ptr<Connection>> released;
+    std::string body;
+    {
+      std::lock_guard lock(mutex_);
+      std::erase_if(waiting_, [&](const auto& held) {
+        if (held.first != path) return false;
+        released.push_back(held.second);
+        return true;
+      });
+      body = routes_[path].body;
+    }
+    for (const auto& connection : released) {
+      connection->response = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + body;
+      asio::async_write(connection->socket, asio::buffer(connection->response),
+                        [connection](const asio::error_code&, std::size_t) {
+                          asio::error_code ignored;
+                          connection->socket.shutdown(asio::socket_base::shutdown_send, ignored);
+                        });
+    }
+  });
+}
+
+std::vector<std::string> TestHttpServer::heldPaths() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& held : waiting_) out.push_back(held.first);
+  return out;
+}
+
+std::size_t TestHttpServer::mostHeld() const {
+  std::lock_guard lock(mutex_);
+  return mostHeld_;
 }
 
 int TestHttpServer::requests(const std::string& path) const {
@@ -89,9 +138,17 @@ void TestHttpServer::answer(const std::shared_ptr<Connection>& connection) {
       found = true;
     }
   }
+  if (found && route.held) {
+    std::lock_guard lock(mutex_);
+    waiting_.emplace_back(path, connection);
+    mostHeld_ = std::max(mostHeld_, waiting_.size());
+    return;
+  }
   if (found && route.stalled) {
     connection->response = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
     held_.push_back(connection);
+  } else if (found && !route.announced) {
+    connection->response = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + route.body;
   } else if (found) {
     connection->response =
         "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(route.body.size()) +

@@ -1,6 +1,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests: serves bodies the test
-// sets, 404 for every other path, and can stall an answer (headers sent,
-// body withheld) until it stops. One thread, any number of connections.
+// sets, 404 for every other path, can stall an answer (headers sent, body
+// withheld) until it stops, send a body without announcing its length, and
+// hold whole answers until the test releases them. One thread, any number
+// of connections.
 #pragma once
 
 #include <asio/io_context.hpp>
@@ -28,6 +30,16 @@ class TestHttpServer {
   void setBody(const std::string& path, std::string body);
   // Sends the headers announcing a body, then nothing more.
   void setStalled(const std::string& path);
+  // Sends the body with no Content-Length, ending it by closing.
+  void setUnannounced(const std::string& path, std::string body);
+  // Holds each request for the path, unanswered, until release(path).
+  void setHeld(const std::string& path, std::string body);
+  // Answers the held requests for the path.
+  void release(const std::string& path);
+  // The paths of the requests held now, in the order they came.
+  std::vector<std::string> heldPaths() const;
+  // The most requests that were held at the same time.
+  std::size_t mostHeld() const;
   // How many requests asked for the path.
   int requests(const std::string& path) const;
   int totalRequests() const;
@@ -36,6 +48,8 @@ class TestHttpServer {
   struct Route {
     std::string body;
     bool stalled = false;
+    bool announced = true;
+    bool held = false;
   };
   struct Connection;
   void acceptNext();
@@ -48,6 +62,9 @@ class TestHttpServer {
   std::map<std::string, Route> routes_;
   std::map<std::string, int> counts_;
   std::vector<std::shared_ptr<Connection>> held_;  // stalled answers
+  // Held requests: path and connection, in the order they came.
+  std::vector<std::pair<std::string, std::shared_ptr<Connection>>> waiting_;
+  std::size_t mostHeld_ = 0;
   std::thread thread_;
 };
 
