@@ -10,7 +10,7 @@ namespace launcher {
 
 void Tpxwloginfrm::stackWindows() {
   TDLGBG* background = runtime_.windows.background.get();
-  if (runtime_.shared.messageBoxUp) {
+  if (runtime_.shared.openQuestions > 0) {
     runtime_.log.write("setwindowpos on messagebox!");
     if (background) background->form().setZOrder(platform::ZOrder::Top);
     form_->setZOrder(platform::ZOrder::Top);

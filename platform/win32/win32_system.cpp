@@ -313,6 +313,13 @@ std::uint32_t Win32System::startScript(const Text& scriptPath, const std::vector
   return process.dwProcessId;
 }
 
+// A program and a script start the same way: a hidden window of their own.
+std::uint32_t Win32System::startProgram(const Text& programPath,
+                                        const std::vector<Text>& arguments,
+                                        const Text& workingDirectory) {
+  return startScript(programPath, arguments, workingDirectory);
+}
+
 ScriptText Win32System::replacementScript(bool restart) const {
   // The script is ASCII, so its ANSI form is the same bytes.
   const std::string text = win32ReplacementScript(restart);

@@ -273,12 +273,14 @@ platform::MessageBoxResult FakeApplication::messageBox(const platform::Text& tex
                                                        const platform::Text& caption,
                                                        platform::MessageBoxButtons buttons,
                                                        platform::MessageBoxIcon icon,
-                                                       platform::WindowHandle owner) {
+                                                       platform::WindowHandle owner,
+                                                       const platform::MessageBoxOptions& options) {
   desktop_.mainThreadOnly("FakeApplication::messageBox");
-  MessageBoxCall call{text, caption, buttons, icon, owner, platform::MessageBoxResult::Ok};
+  MessageBoxCall call{text, caption, buttons, icon, owner, platform::MessageBoxResult::Ok, options};
   // A question asked while the run ends is not shown, and one that is up
   // when it ends is answered as its escape button would answer it.
   if (terminated_) return escapeAnswer(buttons);
+  if (whileBoxOpen_) whileBoxOpen_(call);
   if (!answers_.empty() && !answers_.front()) {
     answers_.pop_front();
     terminate();
