@@ -25,6 +25,28 @@ constexpr Setting kSettings[] = {
     {"pmid", &BuildProfile::promotionId, false},
 };
 
+// The form of a whole number, whatever its size.
+bool looksLikeWholeNumber(const std::string& text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  bool hex = false;
+  if (i < text.size() && text[i] == '$') {
+    hex = true;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i >= text.size()) return false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool digit = (c >= '0' && c <= '9') ||
+                       (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    if (!digit) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool isWebAddress(std::string_view text) {
@@ -34,10 +56,23 @@ bool isWebAddress(std::string_view text) {
   return false;
 }
 
+// One pass over the text, so that no replacement is searched again.
 std::string fillPlaceholders(std::string_view text, std::string_view machineIdentity,
                              std::string_view promotionId) {
-  return replaceAllIgnoreCase(replaceAllIgnoreCase(text, "{@mac}", machineIdentity), "{@pmid}",
-                              promotionId);
+  constexpr std::string_view kMac = "{@mac}", kPmid = "{@pmid}";
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (equalsIgnoreCase(text.substr(i, kMac.size()), kMac)) {
+      out += machineIdentity;
+      i += kMac.size();
+    } else if (equalsIgnoreCase(text.substr(i, kPmid.size()), kPmid)) {
+      out += promotionId;
+      i += kPmid.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
 }
 
 int readWholeNumber(const std::string& text) {
@@ -79,8 +114,7 @@ OneShotRequest readAndRewriteSettingsFile(ProfileFile& file, BuildProfile& profi
     // A boolean is a whole number: 0 is false; one that is not a number
     // gives the default (a request), one that overflows reads as 0.
     const std::string run1 = file.readString(kSection, "run_1", "");
-    std::int64_t ignored = 0;
-    oneShot.requested = parseInteger(run1, ignored) ? readWholeNumber(run1) != 0 : true;
+    oneShot.requested = looksLikeWholeNumber(run1) ? readWholeNumber(run1) != 0 : true;
     oneShot.address = pm1Read;
     if (oneShot.requested && !oneShot.address.empty() && !isWebAddress(oneShot.address)) {
       log.writef("pm_config pm_1 is not a web address, ignored:%s", oneShot.address);

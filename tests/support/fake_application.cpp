@@ -280,7 +280,8 @@ platform::MessageBoxResult FakeApplication::messageBox(const platform::Text& tex
   // A question asked while the run ends is not shown, and one that is up
   // when it ends is answered as its escape button would answer it.
   if (terminated_) return escapeAnswer(buttons);
-  if (whileBoxOpen_) whileBoxOpen_(call);
+  // A copy: the callback may replace itself.
+  if (const auto whileOpen = whileBoxOpen_) whileOpen(call);
   if (!answers_.empty() && !answers_.front()) {
     answers_.pop_front();
     terminate();
