@@ -428,3 +428,102 @@ TEST_F(ServerInfoTest, NoAddressNoRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The client folder and the service programs, with the client folder switch
+// on. Drive roots are folders of the test.
+class ClientFolderTest : public ::testing::Test {
+ protected:
+  std::string drive(const std::string& name, std::uint64_t freeMb, bool withFolder = false) {
+    const fs::path root = platform.folder() / name;
+    fs::create_directories(root);
+    if (withFolder) fs::create_directories(root / "vtkngame" / "zqx");
+    drives.push_back({launcher::fromPath(root), platform::DriveType::Fixed, freeMb * 1048576});
+    return launcher::fromPath(root);
+  }
+  void choose() {
+    rt.profile.clientFolder = true;
+    system.setDrives(drives);
+    launcher::chooseClientFolder(rt);
+  }
+
+  fake::FakePlatform platform;
+  fake::FakeSystem& system = platform.system();
+  launcher::Runtime rt{platform, launcher::currentEdition()};
+  std::vector<fake::FakeDrive> drives;
+};
+
+TEST_F(ClientFolderTest, AnExistingFolderWinsOverMoreSpace) {
+  drive("c", 100000);
+  const std::string d = drive("d", 40000, true);
+  choose();
+  EXPECT_EQ(rt.shared.clientFolder, launcher::clientFolderOnDrive(d, "\\vtkngame\\zqx\\"));
+  EXPECT_TRUE(rt.profile.clientFolder);
+}
+
+TEST_F(ClientFolderTest, TheMostFreeSpaceWinsAndIsCreated) {
+  drive("c", 1000);
+  const std::string e = drive("e", 5000);
+  choose();
+  EXPECT_EQ(rt.shared.clientFolder, launcher::clientFolderOnDrive(e, "\\vtkngame\\zqx\\"));
+  EXPECT_TRUE(fs::is_directory(launcher::toPath(rt.shared.clientFolder)));
+}
+
+TEST_F(ClientFolderTest, TooLittleSpaceClearsTheSwitch) {
+  drive("c", 400);
+  drive("e", 300);
+  choose();
+  EXPECT_FALSE(rt.profile.clientFolder);
+  EXPECT_EQ(rt.shared.clientFolder, launcher::folderOf(system.executablePath()));
+}
+
+TEST_F(ClientFolderTest, AHelperBesideTheLauncherKeepsTheExecutablesFolder) {
+  drive("c", 5000);
+  testfiles::write(system.tempFolder() + "zqxhelper.exe", "x");
+  choose();
+  EXPECT_EQ(rt.shared.clientFolder, launcher::folderOf(system.executablePath()));
+}
+
+TEST_F(ClientFolderTest, ServiceProgramsAreWrittenWholeAndTheNewerOneStarted) {
+  drive("c", 5000);
+  choose();
+  system.addRegistryKey(platform::RegistryRoot::LocalMachine,
+                        "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v2.0.50727");
+  system.addRegistryKey(platform::RegistryRoot::LocalMachine,
+                        "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4");
+  system.setResource("RESHELPER", bytes("old build"));
+  system.setResource("RESHELPER4", bytes("new build"));
+  rt.shared.serviceProgram = "zqxhelper.exe";
+  launcher::detectRuntime(rt);
+  EXPECT_TRUE(rt.shared.runtime2);
+  EXPECT_DOUBLE_EQ(rt.shared.newestRuntime, 4);
+  launcher::installServicePrograms(rt);
+  EXPECT_EQ(testfiles::read(rt.shared.clientFolder + "zqxhelper.exe"), "old build");
+  EXPECT_EQ(testfiles::read(rt.shared.clientFolder + "zqxhelper4.exe"), "new build");
+  EXPECT_FALSE(fs::exists(launcher::toPath(rt.shared.clientFolder + "zqxhelper4.exe.part")));
+  EXPECT_EQ(rt.shared.serviceProgram, "zqxhelper4.exe");
+  ASSERT_TRUE(launcher::startServiceProgram(rt));
+  ASSERT_EQ(system.programCalls().size(), 1u);
+  EXPECT_EQ(system.programCalls()[0].scriptPath, rt.shared.clientFolder + "zqxhelper4.exe");
+  EXPECT_EQ(system.programCalls()[0].workingDirectory, rt.shared.clientFolder);
+
+  // Gone before the start: nothing is started.
+  fs::remove(launcher::toPath(rt.shared.clientFolder + "zqxhelper4.exe"));
+  EXPECT_FALSE(launcher::startServiceProgram(rt));
+}
+
+TEST_F(ClientFolderTest, AnOldRuntimeWritesAndStartsNothing) {
+  drive("c", 5000);
+  choose();
+  system.addRegistryKey(platform::RegistryRoot::LocalMachine,
+                        "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v1.1.4322");
+  system.setResource("RESHELPER", bytes("old build"));
+  launcher::detectRuntime(rt);
+  EXPECT_FALSE(rt.shared.runtime2);
+  launcher::installServicePrograms(rt);
+  EXPECT_FALSE(fs::exists(launcher::toPath(rt.shared.clientFolder + "zqxhelper.exe")));
+  EXPECT_FALSE(launcher::startServiceProgram(rt));
+}
+
+}  // namespace
