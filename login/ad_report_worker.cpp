@@ -20,7 +20,11 @@ std::string adReportLogLine(const std::string& address, const std::string& answe
   std::size_t characters = 0;
   for (std::size_t i = 0; i < answer.size() && characters < kLoggedCharacters;) {
     const unsigned char lead = static_cast<unsigned char>(answer[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::size_t length = lead < 0x80    ? 1
+                         : lead >= 0xF0 ? 4
+                         : lead >= 0xE0 ? 3
+                         : lead >= 0xC0 ? 2
+                                        : 1;
     if (i + length > answer.size()) length = answer.size() - i;
     if (answer[i] == '\r' && i + 1 < answer.size() && answer[i + 1] == '\n') {
       shown += ' ';

@@ -64,8 +64,7 @@ void Tpxwloginfrm::wbrwsrwthcheckflashverBeforeNavigate2(platform::NavigationReq
         if (isWebAddress(address))
           runtime_.system.shellExecute("open", address, "", "");
         else
-          runtime_.log.writef("checkflashver address is not a web address, not opened:%s",
-                              address);
+          runtime_.log.writef("checkflashver address is not a web address, not opened:%s", address);
       }
     }
   } catch (const std::exception&) {

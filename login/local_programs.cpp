@@ -91,8 +91,9 @@ void chooseClientFolder(Runtime& rt) {
     rt.shared.clientFolder = clientFolderOnDrive(*bestDrive, name);
 
   if (rt.profile.clientFolder) {
-    for (const std::string& file : {rt.profile.updaterProgram, rt.constants.settingsFileName,
-                                    rt.constants.serviceProgramNew, rt.constants.serviceProgramOld}) {
+    for (const std::string& file :
+         {rt.profile.updaterProgram, rt.constants.settingsFileName, rt.constants.serviceProgramNew,
+          rt.constants.serviceProgramOld}) {
       if (fileExists(exeFolder + file)) {
         rt.shared.clientFolder = exeFolder;
         return;
@@ -130,8 +131,7 @@ std::string readMachineIdentity(platform::System& system) {
   const auto adapters = system.networkAdapters();
   if (!adapters) throw std::runtime_error("the network adapters cannot be listed");
   for (const platform::NetworkAdapter& adapter : *adapters)
-    system.debugOutput("adapter " + adapter.name + ": " +
-                       machineIdentityText({adapter}) + "\n");
+    system.debugOutput("adapter " + adapter.name + ": " + machineIdentityText({adapter}) + "\n");
   return machineIdentityText(*adapters);
 }
 

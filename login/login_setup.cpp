@@ -139,8 +139,7 @@ void Tpxwloginfrm::readSettingsFile() {
   const std::string path = runtime_.shared.clientFolder + runtime_.constants.settingsFileName;
   if (!runtime_.profile.clientFolder && !fileExists(path)) return;
   ProfileFile file(runtime_.system, path);
-  const OneShotRequest oneShot =
-      readAndRewriteSettingsFile(file, runtime_.profile, runtime_.log);
+  const OneShotRequest oneShot = readAndRewriteSettingsFile(file, runtime_.profile, runtime_.log);
   oneShotRequested_ = oneShot.requested;
   oneShotAddress_ = oneShot.address;
 }

@@ -46,7 +46,6 @@ void writeSettingsFileValues(ProfileFile& file, const BuildProfile& profile);
 // The whole read-and-rewrite of the set-up: the rule above, the one-shot
 // request, and in every case (a failed read included) the rewrite with
 // run_1 cleared and pm_1 as it was read. Throws only when the rewrite fails.
-OneShotRequest readAndRewriteSettingsFile(ProfileFile& file, BuildProfile& profile,
-                                          LogWriter& log);
+OneShotRequest readAndRewriteSettingsFile(ProfileFile& file, BuildProfile& profile, LogWriter& log);
 
 }  // namespace launcher

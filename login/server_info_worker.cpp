@@ -44,8 +44,7 @@ void showServerName(Runtime& rt, const std::string& zone, const std::string& nam
 
 }  // namespace
 
-const platform::XmlElement* findElement(const platform::XmlElement& root,
-                                        const std::string& name) {
+const platform::XmlElement* findElement(const platform::XmlElement& root, const std::string& name) {
   for (const platform::XmlElement& child : root.children) {
     if (child.name == name) return &child;
     if (const platform::XmlElement* found = findElement(child, name)) return found;

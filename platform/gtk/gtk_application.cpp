@@ -411,7 +411,8 @@ MessageBoxResult GtkApp::messageBox(const Text& text, const Text& caption,
     // The default button answers Enter; the second is the escape answer.
     const int second = buttons == MessageBoxButtons::YesNo ? GTK_RESPONSE_NO : GTK_RESPONSE_CANCEL;
     const int first = buttons == MessageBoxButtons::YesNo ? GTK_RESPONSE_YES : GTK_RESPONSE_OK;
-    const int chosen = options.defaultButton == 2 && buttons != MessageBoxButtons::Ok ? second : first;
+    const int chosen =
+        options.defaultButton == 2 && buttons != MessageBoxButtons::Ok ? second : first;
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), chosen);
     if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), chosen))
       gtk_widget_grab_focus(button);

@@ -14,7 +14,9 @@ namespace {
 
 using Document = std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>;
 
-Text textOf(const xmlChar* text) { return text ? Text(reinterpret_cast<const char*>(text)) : Text(); }
+Text textOf(const xmlChar* text) {
+  return text ? Text(reinterpret_cast<const char*>(text)) : Text();
+}
 
 bool convert(const xmlNode* node, int depth, XmlElement& out) {
   if (depth > kMaxXmlDepth) return false;
@@ -43,8 +45,8 @@ bool convert(const xmlNode* node, int depth, XmlElement& out) {
 
 std::optional<XmlElement> readXmlDocument(const Bytes& utf8) {
   if (utf8.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-  constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                           XML_PARSE_NOCDATA;
+  constexpr int kOptions =
+      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
   Document document(xmlReadMemory(reinterpret_cast<const char*>(utf8.data()),
                                   static_cast<int>(utf8.size()), nullptr, "UTF-8", kOptions),
                     xmlFreeDoc);

@@ -407,8 +407,7 @@ std::uint32_t PosixSystem::startScript(const Text& scriptPath, const std::vector
   return static_cast<std::uint32_t>(spawn(argv, options));
 }
 
-std::uint32_t PosixSystem::startProgram(const Text& programPath,
-                                        const std::vector<Text>& arguments,
+std::uint32_t PosixSystem::startProgram(const Text& programPath, const std::vector<Text>& arguments,
                                         const Text& workingDirectory) {
   std::vector<std::string> argv{programPath};
   argv.insert(argv.end(), arguments.begin(), arguments.end());

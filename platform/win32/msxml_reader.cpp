@@ -30,7 +30,8 @@ struct Com {
 
 struct Bstr {
   BSTR b = nullptr;
-  explicit Bstr(const std::wstring& s) : b(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))) {}
+  explicit Bstr(const std::wstring& s)
+      : b(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))) {}
   Bstr() = default;
   Bstr(const Bstr&) = delete;
   Bstr& operator=(const Bstr&) = delete;

@@ -47,8 +47,7 @@ class LoginSetupTest : public ::testing::Test {
     return *platform.desktop().find<fake::FakeBrowser>(login().wbrwsrwth1->handle());
   }
   fake::FakeBrowser& checkBrowser() {
-    return *platform.desktop().find<fake::FakeBrowser>(
-        login().wbrwsrwthcheckflashver->handle());
+    return *platform.desktop().find<fake::FakeBrowser>(login().wbrwsrwthcheckflashver->handle());
   }
   std::vector<std::string> log() {
     return testfiles::logMessages(system.tempFolder() + "aa_updateself_orvuzqx_log.txt");
@@ -94,12 +93,13 @@ TEST_F(LoginSetupTest, TheBuildStampRuleDecidesWhoseValuesCount) {
   } cases[] = {
       {"same build", std::string("[setup]\npmver=") + kStamp + "\npm=http://a/login\nrun_1=0\n",
        "http://a/login", "", "http://a/login"},
-      {"other build", "[setup]\npmver=20140221\npm=http://a/login\nrun_1=0\n", compiledLogin(),
-       "", compiledLogin()},
+      {"other build", "[setup]\npmver=20140221\npm=http://a/login\nrun_1=0\n", compiledLogin(), "",
+       compiledLogin()},
       {"no stamp", "[setup]\npm=http://a/login\nadurl=http://a/ad\nrun_1=0\n", compiledLogin(),
        "http://a/ad", compiledLogin()},
-      {"not a web address", std::string("[setup]\npmver=") + kStamp +
-                                "\npm=file:///etc/passwd\nadurl=javascript:x\nrun_1=0\n",
+      {"not a web address",
+       std::string("[setup]\npmver=") + kStamp +
+           "\npm=file:///etc/passwd\nadurl=javascript:x\nrun_1=0\n",
        compiledLogin(), "", compiledLogin()},
   };
   for (const Case& c : cases) {
@@ -202,7 +202,8 @@ TEST_F(LoginSetupTest, NoAdapterListLeavesTheIdentityEmpty) {
 }
 
 TEST_F(LoginSetupTest, TheAdReportLogsItsAnswerOnce) {
-  writeSettings(std::string("[setup]\npmver=") + kStamp + "\nadurl=http://ad/r?m={@mac}\nrun_1=0\n");
+  writeSettings(std::string("[setup]\npmver=") + kStamp +
+                "\nadurl=http://ad/r?m={@mac}\nrun_1=0\n");
   platform.fakeHttp().setBody("http://ad/r?m=00163E123456", "thanks\r\nbye");
   start();
   ASSERT_TRUE(eventually([&] { return logged("sendad:http://ad/r?m=00163E123456:thanks bye"); }));
@@ -303,8 +304,8 @@ TEST_F(LoginSetupTest, CheckPagesPassAndOtherVerdictsAreHandledSafely) {
   EXPECT_TRUE(checkBrowser().beforeNavigate2("file:///c:/evil.exe?fls_v=1"));
   EXPECT_EQ(app.messageBoxes().size(), 2u);
   EXPECT_TRUE(system.shellCalls().empty());
-  EXPECT_TRUE(logged(
-      "checkflashver address is not a web address, not opened:file:///c:/evil.exe?fls_v=1"));
+  EXPECT_TRUE(
+      logged("checkflashver address is not a web address, not opened:file:///c:/evil.exe?fls_v=1"));
   EXPECT_TRUE(logged("checkflashver url:http://dl/flash"));
 }
 
@@ -407,7 +408,8 @@ TEST_F(ServerInfoTest, AnswersForAnotherZoneOrAfterTheZoneChangedAreDropped) {
                               "<r><code>13</code><server_name>wrong</server_name></r>");
   platform.fakeHttp().setBody("http://over/s?z=5",
                               "<r><code>5</code><server_name>late</server_name></r>");
-  platform.fakeHttp().setBody("http://over/s?z=", "<r><code>-1</code><server_name>x</server_name></r>");
+  platform.fakeHttp().setBody("http://over/s?z=",
+                              "<r><code>-1</code><server_name>x</server_name></r>");
   ask("12");
   ask("5");
   ask("");

@@ -81,11 +81,10 @@ TEST_F(StartupTest, NoArgumentStartsTheLauncherWithUpdating) {
   rt.workers.cancelAndJoin();
   std::vector<std::string> lines = log();
   EXPECT_EQ(std::erase(lines, "sendad::"), 1u);
-  EXPECT_EQ(lines, (std::vector<std::string>{std::string(54, '='),
-                                             "initloaclparam(0)::1.0.8.0::::",
-                                             "app param:(" + folder + "):(00163E123456)",
-                                             "back web window size:258,205,672,384",
-                                             "setwindowpos!"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{std::string(54, '='), "initloaclparam(0)::1.0.8.0::::",
+                                      "app param:(" + folder + "):(00163E123456)",
+                                      "back web window size:258,205,672,384", "setwindowpos!"}));
 
   // The worker exists, suspended.
   ASSERT_TRUE(rt.updateWorker);

@@ -38,9 +38,10 @@ TEST(Placeholders, CaseIgnoredAndReplacedTextNotSearchedAgain) {
 
 TEST(WholeNumbers, NotANumberOrOverflowReadsAsZero) {
   const std::pair<const char*, int> cases[] = {
-      {"299", 299},   {"-1", -1},          {"0", 0},          {"", 0},
-      {"12px", 0},    {"2147483647", 2147483647}, {"2147483648", 0}, {"-2147483649", 0},
-      {"99999999999999999999999", 0}, {"$10", 16},
+      {"299", 299},      {"-1", -1},         {"0", 0},
+      {"", 0},           {"12px", 0},        {"2147483647", 2147483647},
+      {"2147483648", 0}, {"-2147483649", 0}, {"99999999999999999999999", 0},
+      {"$10", 16},
   };
   for (const auto& [text, expected] : cases)
     EXPECT_EQ(launcher::readWholeNumber(text), expected) << text;
@@ -48,9 +49,9 @@ TEST(WholeNumbers, NotANumberOrOverflowReadsAsZero) {
 
 TEST(WebAddresses, OnlyHttpAndHttpsWithSomethingAfterTheScheme) {
   const std::pair<const char*, bool> cases[] = {
-      {"http://127.0.0.1/a", true}, {"HTTPS://host", true},   {"http://", false},
+      {"http://127.0.0.1/a", true},  {"HTTPS://host", true},         {"http://", false},
       {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"", false},
-      {" http://host", false},       {"ftp://host", false},   {"{@pmid}", false},
+      {" http://host", false},       {"ftp://host", false},          {"{@pmid}", false},
   };
   for (const auto& [text, expected] : cases)
     EXPECT_EQ(launcher::isWebAddress(text), expected) << text;
@@ -69,8 +70,8 @@ TEST(MachineIdentity, SortedUpperCaseHexJoinedWithoutSeparators) {
 
 TEST(RuntimeKeys, UpToThreeCharactersAfterALowerCaseV) {
   const std::pair<const char*, double> cases[] = {
-      {"v2.0.50727", 2.0}, {"v3.5", 3.5}, {"v4", 4},   {"v4.0", 4.0}, {"v1.1.4322", 1.1},
-      {"V4", 0},           {"4.0", 0},    {"vx", 0},   {"v", 0},      {"CDF", 0},
+      {"v2.0.50727", 2.0}, {"v3.5", 3.5}, {"v4", 4}, {"v4.0", 4.0}, {"v1.1.4322", 1.1},
+      {"V4", 0},           {"4.0", 0},    {"vx", 0}, {"v", 0},      {"CDF", 0},
       {"v4x", 0},          {"v.5", 0.5},
   };
   for (const auto& [key, expected] : cases)
@@ -83,8 +84,8 @@ TEST(ServerInfo, AcceptedForCodeOneOrTheZoneItWasAskedFor) {
     const char* zone;
     bool accepted;
   } cases[] = {
-      {1, "12", true},  {12, "12", true}, {0, "12", false}, {13, "12", false},
-      {1, "", true},    {-1, "", false},  {0, "", false},   {-1, "abc", false},
+      {1, "12", true},  {12, "12", true},  {0, "12", false},   {13, "12", false},
+      {1, "", true},    {-1, "", false},   {0, "", false},     {-1, "abc", false},
       {1, "abc", true}, {12, "012", true}, {12, "12a", false}, {-1, "-1", false},
   };
   for (const Case& c : cases)
@@ -136,7 +137,8 @@ TEST(ServerInfo, DeepNestingIsRefused) {
 
 TEST(ServerInfo, AddressFromTheOverrideOrThePatternWithTheZoneAsOneValue) {
   EXPECT_EQ(launcher::serverInfoAddress("", "http://h/i?z=%s", "12"), "http://h/i?z=12");
-  EXPECT_EQ(launcher::serverInfoAddress("http://o/?z=%s", "http://h/?z=%s", "12"), "http://o/?z=12");
+  EXPECT_EQ(launcher::serverInfoAddress("http://o/?z=%s", "http://h/?z=%s", "12"),
+            "http://o/?z=12");
   EXPECT_EQ(launcher::serverInfoAddress("  ", "http://h/?z=%s", "3"), "http://h/?z=3");
   EXPECT_EQ(launcher::serverInfoAddress("", " ", "3"), "");
   EXPECT_EQ(launcher::serverInfoAddress("", "http://h/?z=%s", "1&x=2#f"),
@@ -148,7 +150,8 @@ TEST(AdReport, LogLineCarriesAtMost200CharactersOnOneLine) {
   EXPECT_EQ(launcher::adReportLogLine("http://a/r", "ok"), "sendad:http://a/r:ok");
   EXPECT_EQ(launcher::adReportLogLine("", ""), "sendad::");
   EXPECT_EQ(launcher::adReportLogLine("u", "a\r\nb\nc\rd"), "sendad:u:a b c d");
-  EXPECT_EQ(launcher::adReportLogLine("u", std::string(500, 'x')), "sendad:u:" + std::string(200, 'x'));
+  EXPECT_EQ(launcher::adReportLogLine("u", std::string(500, 'x')),
+            "sendad:u:" + std::string(200, 'x'));
   // Characters, not bytes: 201 Chinese characters keep 200 whole ones.
   std::string chinese;
   for (int i = 0; i < 201; ++i) chinese += "区";
@@ -172,8 +175,8 @@ TEST(FlashVerdict, VersionTextsFromTheAddress) {
     EXPECT_EQ(v.fullVersion, c.full) << c.address;
   }
   EXPECT_FALSE(launcher::isFlashVerdict("", "checkflashver.php"));
-  EXPECT_FALSE(launcher::isFlashVerdict("http://m/x/zqx_checkflashver.php?agent=orvu",
-                                        "checkflashver.php"));
+  EXPECT_FALSE(
+      launcher::isFlashVerdict("http://m/x/zqx_checkflashver.php?agent=orvu", "checkflashver.php"));
   EXPECT_TRUE(launcher::isFlashVerdict("http://m/x/CheckFlashVer.php", "checkflashver.php"));
   EXPECT_TRUE(launcher::isFlashVerdict("about:blank", "checkflashver.php"));
 }
