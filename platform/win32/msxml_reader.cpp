@@ -15,6 +15,10 @@ namespace platform {
 
 namespace {
 
+// IXMLDOMDocument2 {2933BF95-7B36-11d2-B20E-00C04F983E60}
+constexpr IID kIXMLDOMDocument2 = {
+    0x2933BF95, 0x7B36, 0x11d2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+
 template <class T>
 struct Com {
   T* p = nullptr;
@@ -89,11 +93,17 @@ std::optional<XmlElement> readXmlDocument(const Bytes& utf8) {
     return std::nullopt;
   ComScope com;
   Com<IXMLDOMDocument2> document;
-  if (FAILED(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IXMLDOMDocument2, reinterpret_cast<void**>(document.out()))) &&
-      FAILED(CoCreateInstance(CLSID_DOMDocument30, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IXMLDOMDocument2, reinterpret_cast<void**>(document.out()))))
-    return std::nullopt;
+  bool created = false;
+  for (const wchar_t* progId : {L"Msxml2.DOMDocument.6.0", L"Msxml2.DOMDocument.3.0"}) {
+    CLSID clsid{};
+    if (FAILED(CLSIDFromProgID(progId, &clsid))) continue;
+    if (SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, kIXMLDOMDocument2,
+                                   reinterpret_cast<void**>(document.out())))) {
+      created = true;
+      break;
+    }
+  }
+  if (!created) return std::nullopt;
   document->put_async(VARIANT_FALSE);
   document->put_validateOnParse(VARIANT_FALSE);
   document->put_resolveExternals(VARIANT_FALSE);
