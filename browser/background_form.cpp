@@ -26,8 +26,7 @@ platform::FormStyle formStyle() {
 
 }  // namespace
 
-TDLGBG::TDLGBG(Runtime& runtime)
-    : runtime_(runtime), form_(runtime.platform.windows().createForm(formStyle())) {
+TDLGBG::TDLGBG(Runtime& runtime) : LauncherForm(runtime, formStyle()) {
   tmr1 = runtime_.app.createTimer();
   tmr1->setInterval(kFollowIntervalMs);
   tmr1->setOnTimer([this] { tmr1Timer(); });
@@ -87,18 +86,20 @@ void TDLGBG::placeLogin(bool force) {
   Tpxwloginfrm* login = runtime_.windows.login.get();
   if (login == nullptr) return;
   const platform::Rect mine = form_->bounds();
-  platform::Rect theirs = login->form().bounds();
-  if (!force && theirs.top == mine.top && theirs.left == mine.left) return;
-  theirs.top = mine.top;
-  theirs.left = mine.left;
-  login->form().setBounds(theirs);
+  login->moveTo({mine.left, mine.top}, force);
+}
+
+void TDLGBG::stackBelowLogin() { form_->setZOrder(platform::ZOrder::Top); }
+
+void TDLGBG::comeForward() {
+  if (runtime_.app.foregroundWindow() != form_->handle()) form_->bringToForeground();
 }
 
 void TDLGBG::FormShow() {
   // The window is about to be shown, although some systems report it
   // visible only afterwards: the login window goes to its corner now.
   placeLogin(true);
-  if (runtime_.windows.login) runtime_.windows.login->form().show();
+  if (runtime_.windows.login) runtime_.windows.login->show();
 }
 
 void TDLGBG::FormActivate() {

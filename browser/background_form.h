@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/launcher_form.h"
 #include "platform/application.h"
 #include "platform/forms.h"
 
@@ -15,20 +16,20 @@ namespace launcher {
 
 class Runtime;
 
-class TDLGBG {
+class TDLGBG : public LauncherForm {
  public:
   explicit TDLGBG(Runtime& runtime);
   ~TDLGBG();
-  TDLGBG(const TDLGBG&) = delete;
-  TDLGBG& operator=(const TDLGBG&) = delete;
-
-  platform::Form& form() { return *form_; }
 
   // Loads a picture resource and makes it the window's layered content at
   // the given opacity in percent (outside 0..100 counts as 100).
   void DrawLayeredImage(const std::string& resourceName, int opacityPercent);
   // Moves the login window to this window's top-left corner.
   void FollowBackground(bool force);
+  // The stacking step's parts: on top of the other windows (the login
+  // window goes above it next), and into the foreground.
+  void stackBelowLogin();
+  void comeForward();
 
   void FormCreate();
   void FormShow();
@@ -42,9 +43,6 @@ class TDLGBG {
   std::array<std::uint8_t, 4> FBlend{0, 0, 255, 1};
 
  private:
-  Runtime& runtime_;
-  std::unique_ptr<platform::Form> form_;  // outlives the components below
-
   // Moves the login window to this window's corner, shown or not.
   void placeLogin(bool force);
 

@@ -23,8 +23,7 @@ platform::FormStyle formStyle() {
 
 }  // namespace
 
-THbnDesktopAniS5::THbnDesktopAniS5(Runtime& runtime)
-    : runtime_(runtime), form_(runtime.platform.windows().createForm(formStyle())) {
+THbnDesktopAniS5::THbnDesktopAniS5(Runtime& runtime) : LauncherForm(runtime, formStyle()) {
   img1 = form_->createImage(kImg1Bounds);
 
   const UiTexts& texts = runtime_.texts;

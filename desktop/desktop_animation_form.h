@@ -5,24 +5,17 @@
 
 #include <memory>
 
+#include "app/launcher_form.h"
 #include "platform/forms.h"
 
 namespace launcher {
 
 class Runtime;
 
-class THbnDesktopAniS5 {
+class THbnDesktopAniS5 : public LauncherForm {
  public:
   explicit THbnDesktopAniS5(Runtime& runtime);
   ~THbnDesktopAniS5();
-  THbnDesktopAniS5(const THbnDesktopAniS5&) = delete;
-  THbnDesktopAniS5& operator=(const THbnDesktopAniS5&) = delete;
-
-  platform::Form& form() { return *form_; }
-
- private:
-  Runtime& runtime_;
-  std::unique_ptr<platform::Form> form_;  // outlives the components below
 
  public:
   std::unique_ptr<platform::Image> img1;  // the animated picture

@@ -41,8 +41,7 @@ platform::FormStyle formStyle() {
 
 }  // namespace
 
-Tpxwgamefrm::Tpxwgamefrm(Runtime& runtime)
-    : runtime_(runtime), form_(runtime.platform.windows().createForm(formStyle())) {
+Tpxwgamefrm::Tpxwgamefrm(Runtime& runtime) : LauncherForm(runtime, formStyle()) {
   platform::Form& form = *form_;
 
   titleimage = form.createImage(kTitleimageBounds);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/launcher_form.h"
 #include "browser/web_browser_with_ui.h"
 #include "platform/forms.h"
 #include "platform/types.h"
@@ -13,23 +14,15 @@ namespace launcher {
 
 class Runtime;
 
-class Tpxwgamefrm {
+class Tpxwgamefrm : public LauncherForm {
  public:
   explicit Tpxwgamefrm(Runtime& runtime);
   ~Tpxwgamefrm();
-  Tpxwgamefrm(const Tpxwgamefrm&) = delete;
-  Tpxwgamefrm& operator=(const Tpxwgamefrm&) = delete;
-
-  platform::Form& form() { return *form_; }
 
   // The application-wide message filter: sees every message the main
   // thread's loop retrieves, before dispatch; handled true keeps the
   // message from being dispatched.
   void ApplicationMessage(platform::Message& msg, bool& handled);
-
- private:
-  Runtime& runtime_;
-  std::unique_ptr<platform::Form> form_;  // outlives the components below
 
  public:
   std::unique_ptr<platform::Image> titleimage;

@@ -44,8 +44,7 @@ platform::FormStyle formStyle() {
 
 }  // namespace
 
-Tpxwloginfrm::Tpxwloginfrm(Runtime& runtime)
-    : runtime_(runtime), form_(runtime.platform.windows().createForm(formStyle())) {
+Tpxwloginfrm::Tpxwloginfrm(Runtime& runtime) : LauncherForm(runtime, formStyle()) {
   platform::Form& form = *form_;
 
   lblVer = form.createLabel(kLblVerBounds);
@@ -121,5 +120,21 @@ void Tpxwloginfrm::FormActivate() { stackWindows(); }
 
 // Closing the login window ends the program.
 void Tpxwloginfrm::FormClose() { runtime_.app.terminate(); }
+
+void Tpxwloginfrm::showVersion(const std::string& version) { lblVer->setCaption("ver:" + version); }
+
+void Tpxwloginfrm::setBlocked(bool blocked) { form_->setEnabled(!blocked); }
+
+platform::Rect Tpxwloginfrm::outerBounds() const { return form_->bounds(); }
+
+void Tpxwloginfrm::moveTo(platform::Point topLeft, bool force) {
+  platform::Rect bounds = form_->bounds();
+  if (!force && bounds.left == topLeft.x && bounds.top == topLeft.y) return;
+  bounds.left = topLeft.x;
+  bounds.top = topLeft.y;
+  form_->setBounds(bounds);
+}
+
+void Tpxwloginfrm::show() { form_->show(); }
 
 }  // namespace launcher

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/launcher_form.h"
 #include "browser/web_browser_with_ui.h"
 #include "platform/application.h"
 #include "platform/forms.h"
@@ -16,14 +17,10 @@ namespace launcher {
 
 class Runtime;
 
-class Tpxwloginfrm {
+class Tpxwloginfrm : public LauncherForm {
  public:
   explicit Tpxwloginfrm(Runtime& runtime);
   ~Tpxwloginfrm();
-  Tpxwloginfrm(const Tpxwloginfrm&) = delete;
-  Tpxwloginfrm& operator=(const Tpxwloginfrm&) = delete;
-
-  platform::Form& form() { return *form_; }
 
   // The application's handler of errors that escape every other handler:
   // it drops them, with no message and no log line.
@@ -39,6 +36,19 @@ class Tpxwloginfrm {
 
   // Starts loading an address in the login browser and arms the monitor.
   void LoginWeb(const std::string& address);
+
+  // What the other windows may ask of the login window.
+  // The version label: "ver:" and the current version text.
+  void showVersion(const std::string& version);
+  // Blocks (or frees) the player's input while the check-update window is up.
+  void setBlocked(bool blocked);
+  // The outer rectangle, for windows placed over it.
+  platform::Rect outerBounds() const;
+  // Moves the login window's top left corner there (the background window
+  // drags it along); unless forced, only when it is elsewhere.
+  void moveTo(platform::Point topLeft, bool force);
+  // Shows the login window (the background window's show handler does).
+  void show();
   void FormShow();
   void tmr1Timer();
   void wbrwsrwth1DownloadBegin();
@@ -77,9 +87,6 @@ class Tpxwloginfrm {
   void fillPlaceholderSettings();
   void reloadPendingPage(std::uint32_t now);
   void loadFaces(platform::ImageButton& button, const char* down, const char* over, const char* up);
-
-  Runtime& runtime_;
-  std::unique_ptr<platform::Form> form_;  // outlives the components below
 
   // The monitor's process-wide state (main thread only).
   std::uint32_t settleTick_ = 0;  // 0 while the page is not loaded

@@ -10,22 +10,12 @@ namespace launcher {
 
 void Tpxwloginfrm::stackWindows() {
   TDLGBG* background = runtime_.windows.background.get();
-  if (runtime_.shared.openQuestions > 0) {
-    runtime_.log.write("setwindowpos on messagebox!");
-    if (background) background->form().setZOrder(platform::ZOrder::Top);
-    form_->setZOrder(platform::ZOrder::Top);
-  } else {
-    runtime_.log.write("setwindowpos!");
-    if (background) background->form().setZOrder(platform::ZOrder::Top);
-    form_->setZOrder(platform::ZOrder::Topmost);
-    if (background && runtime_.app.foregroundWindow() != background->form().handle())
-      background->form().bringToForeground();
-  }
-  Tcheckupdate* checkUpdate = runtime_.windows.checkUpdate.get();
-  if (checkUpdate && checkUpdate->form().showing() && checkUpdate->form().visible()) {
-    runtime_.log.write("setwindowpos on checkupdate!");
-    checkUpdate->form().setZOrder(platform::ZOrder::Topmost);
-  }
+  const bool questionUp = runtime_.shared.openQuestions > 0;
+  runtime_.log.write(questionUp ? "setwindowpos on messagebox!" : "setwindowpos!");
+  if (background) background->stackBelowLogin();
+  form_->setZOrder(questionUp ? platform::ZOrder::Top : platform::ZOrder::Topmost);
+  if (background && !questionUp) background->comeForward();
+  if (Tcheckupdate* checkUpdate = runtime_.windows.checkUpdate.get()) checkUpdate->keepOnTop();
 }
 
 }  // namespace launcher

@@ -28,8 +28,7 @@ platform::FormStyle formStyle() {
 
 }  // namespace
 
-Tclearfrm::Tclearfrm(Runtime& runtime)
-    : runtime_(runtime), form_(runtime.platform.windows().createForm(formStyle())) {
+Tclearfrm::Tclearfrm(Runtime& runtime) : LauncherForm(runtime, formStyle()) {
   platform::Form& form = *form_;
   const UiTexts& texts = runtime_.texts;
 

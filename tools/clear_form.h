@@ -4,24 +4,17 @@
 
 #include <memory>
 
+#include "app/launcher_form.h"
 #include "platform/forms.h"
 
 namespace launcher {
 
 class Runtime;
 
-class Tclearfrm {
+class Tclearfrm : public LauncherForm {
  public:
   explicit Tclearfrm(Runtime& runtime);
   ~Tclearfrm();
-  Tclearfrm(const Tclearfrm&) = delete;
-  Tclearfrm& operator=(const Tclearfrm&) = delete;
-
-  platform::Form& form() { return *form_; }
-
- private:
-  Runtime& runtime_;
-  std::unique_ptr<platform::Form> form_;  // outlives the components below
 
  public:
   std::unique_ptr<platform::CheckBox> chkclearIE;

@@ -28,8 +28,7 @@ platform::FormStyle formStyle(const UiTexts& texts) {
 
 }  // namespace
 
-Tcheckupdate::Tcheckupdate(Runtime& runtime)
-    : runtime_(runtime), form_(runtime.platform.windows().createForm(formStyle(runtime.texts))) {
+Tcheckupdate::Tcheckupdate(Runtime& runtime) : LauncherForm(runtime, formStyle(runtime.texts)) {
   lbl1 = form_->createLabel(kLbl1Bounds);
   lbl1->setCaption(runtime_.texts[UiText::CheckUpdateLabel]);
 
@@ -56,8 +55,14 @@ void Tcheckupdate::FormCreate() {
 
 void Tcheckupdate::FormShow() { form_->setZOrder(platform::ZOrder::Topmost); }
 
+void Tcheckupdate::keepOnTop() {
+  if (!form_->showing() || !form_->visible()) return;
+  runtime_.log.write("setwindowpos on checkupdate!");
+  form_->setZOrder(platform::ZOrder::Topmost);
+}
+
 void Tcheckupdate::setLoginEnabled(bool enabled) {
-  if (runtime_.windows.login) runtime_.windows.login->form().setEnabled(enabled);
+  if (runtime_.windows.login) runtime_.windows.login->setBlocked(!enabled);
 }
 
 // Shown, the login window blocked while it is up.
@@ -71,7 +76,7 @@ void Tcheckupdate::showBlockingLogin() {
 void Tcheckupdate::showOverLogin() {
   showBlockingLogin();
   if (!runtime_.windows.login) return;
-  form_->setBounds(centredOver(form_->bounds(), runtime_.windows.login->form().bounds()));
+  form_->setBounds(centredOver(form_->bounds(), runtime_.windows.login->outerBounds()));
   form_->setZOrder(platform::ZOrder::Top);
   form_->show();
 }
@@ -95,7 +100,7 @@ void Tcheckupdate::tmr1Timer() {
       case update_code::UpToDate:
         lbl1->setCaption(texts[UiText::StatusUpToDate]);
         if (runtime_.windows.login)
-          runtime_.windows.login->lblVer->setCaption("ver:" + runtime_.update.currentVersion());
+          runtime_.windows.login->showVersion(runtime_.update.currentVersion());
         break;
       case update_code::Downloading:
         lbl1->setCaption(texts[UiText::StatusDownloading]);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/launcher_form.h"
 #include "platform/application.h"
 #include "platform/forms.h"
 
@@ -11,27 +12,22 @@ namespace launcher {
 
 class Runtime;
 
-class Tcheckupdate {
+class Tcheckupdate : public LauncherForm {
  public:
   explicit Tcheckupdate(Runtime& runtime);
   ~Tcheckupdate();
-  Tcheckupdate(const Tcheckupdate&) = delete;
-  Tcheckupdate& operator=(const Tcheckupdate&) = delete;
-
-  platform::Form& form() { return *form_; }
 
   void FormCreate();
   void FormShow();
   // One poll of the worker's status record.
   void tmr1Timer();
+  // The stacking step's part: while it is up, above the login window.
+  void keepOnTop();
 
  private:
   void showBlockingLogin();
   void showOverLogin();
   void setLoginEnabled(bool enabled);
-
-  Runtime& runtime_;
-  std::unique_ptr<platform::Form> form_;  // outlives the components below
 
  public:
   std::unique_ptr<platform::Label> lbl1;

@@ -63,7 +63,10 @@ class GtkTimer final : public Timer {
     restart();
   }
   std::uint32_t interval() const override { return interval_; }
+  // Enabling a running timer keeps its period, as on Windows: only a change
+  // starts or stops it.
   void setEnabled(bool enabled) override {
+    if (enabled == enabled_) return;
     enabled_ = enabled;
     restart();
   }
@@ -253,7 +256,9 @@ bool GtkApp::retrieve(Message& message) {
   if (message.message == msg::Null) return false;
   bool handled = false;
   browserTook_ = false;
-  if (filter_) guarded([&] { filter_(message, handled); });
+  // While a question is up its own loop retrieves the messages, as on
+  // Windows: the hooks see them, the application's filter does not.
+  if (filter_ && modals_.empty()) guarded([&] { filter_(message, handled); });
   return !handled || browserTook_;
 }
 
@@ -337,11 +342,18 @@ gboolean GtkApp::onEvent(GtkWidget* widget, GdkEvent* event, gpointer data) {
   return self->retrieve(message) ? FALSE : TRUE;
 }
 
+// Atom names compare without ASCII case, as on Windows. A running system
+// holds many atoms already, so the first one here is not the bottom of the
+// range: an atom minus 0xC000 is never 0, which callers read as "none".
 std::uint16_t GtkApp::globalAddAtom(const Text& name) {
-  const auto it = atoms_.find(name);
+  constexpr std::uint16_t kFirstAtom = 0xC100;
+  Text key = name;
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const auto it = atoms_.find(key);
   if (it != atoms_.end()) return it->second;
-  const auto atom = static_cast<std::uint16_t>(0xC000 + atoms_.size());
-  atoms_[name] = atom;
+  const auto atom = static_cast<std::uint16_t>(kFirstAtom + atoms_.size());
+  atoms_[key] = atom;
   return atom;
 }
 

@@ -419,6 +419,11 @@ gboolean GtkForm::onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
 gboolean GtkForm::onButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* self = static_cast<GtkForm*>(data);
   if (event->type != GDK_BUTTON_PRESS) return FALSE;
+  // GTK hands the toplevel the same press twice (known by its address and
+  // time); the form's mouse-down is raised once.
+  if (self->lastPress_ == event && self->lastPressTime_ == event->time) return FALSE;
+  self->lastPress_ = event;
+  self->lastPressTime_ = event->time;
   gpointer owner = nullptr;
   gdk_window_get_user_data(event->window, &owner);
   if (owner == nullptr || self->app_.handles().owning(GTK_WIDGET(owner)) != self->handle_)

@@ -93,6 +93,8 @@ class GtkForm final : public Form {
   guint shapeSource_ = 0;
   std::int64_t requestedAt_ = 0;  // when the last setBounds was asked for
   Rect requested_;
+  const GdkEventButton* lastPress_ = nullptr;  // the press last raised as mouse-down
+  guint32 lastPressTime_ = 0;
 };
 
 class GtkWindowFactory final : public WindowFactory {

@@ -56,6 +56,9 @@ bool X11HotKeys::add(int id, std::uint32_t modifiers, std::uint32_t virtualKey) 
   Display* dpy = xdisplay();
   const KeySym sym = keySymOf(virtualKey);
   if (dpy == nullptr || sym == NoSymbol || grabs_.contains(id)) return false;
+  // A key is one hot key: under another id it is taken, as on Windows.
+  for (const auto& [other, grab] : grabs_)
+    if (grab.modifiers == modifiers && grab.virtualKey == virtualKey) return false;
   const int keycode = XKeysymToKeycode(dpy, sym);
   if (keycode == 0) return false;
   const Grab grab{keycode, maskOf(modifiers), modifiers, virtualKey};

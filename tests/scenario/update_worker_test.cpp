@@ -11,7 +11,7 @@
 #include "common/crc_code.h"
 #include "common/profile_file.h"
 #include "common/text.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/launcher_sandbox.h"
 #include "tests/unit/signature_test_keys.h"
 #include "tests/unit/test_files.h"
 
@@ -47,9 +47,6 @@ std::string withForgedCrc(std::string data, std::uint32_t target) {
 class UpdateWorkerTest : public ::testing::Test {
  protected:
   UpdateWorkerTest() {
-    rt.log.setPath(folder + "log.txt");
-    rt.update.setParamFilePath(paramPath);
-    rt.startup.editionTag = "zqx_orvu";
     testfiles::write(exe, oldBuild);
     system.setExecutablePath(exe);
   }
@@ -62,11 +59,8 @@ class UpdateWorkerTest : public ::testing::Test {
     rt.update.initloaclparam(rt.random);
     return std::make_unique<launcher::TThreadUpdateSelf>(rt, kVersionUrl, downloadPath, 1);
   }
-  std::vector<std::string> log() { return testfiles::logMessages(folder + "log.txt"); }
-  bool logged(const std::string& line) {
-    const auto lines = log();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
+  std::vector<std::string> log() { return sandbox.log(); }
+  bool logged(const std::string& line) { return sandbox.logged(line); }
   std::string setting(const char* key) {
     return launcher::ProfileFile(system, paramPath).readString("setup", key, "<none>");
   }
@@ -77,12 +71,13 @@ class UpdateWorkerTest : public ::testing::Test {
   static constexpr const char* kEncodedDownloadUrl =
       "http://127.0.0.1:18090/dl/%E6%96%B0%20launcher.exe";
 
-  fake::FakePlatform platform;
-  fake::FakeSystem& system = platform.system();
-  fake::FakeHttp& http = platform.fakeHttp();
-  launcher::Runtime rt{platform, launcher::currentEdition()};
-  std::string folder = system.tempFolder();
-  std::string paramPath = folder + "aa_updateself_orvuzqx_param.ini";
+  fake::LauncherSandbox sandbox;
+  fake::FakePlatform& platform = sandbox.platform;
+  fake::FakeSystem& system = sandbox.system;
+  fake::FakeHttp& http = sandbox.http;
+  launcher::Runtime& rt = sandbox.rt;
+  std::string folder = sandbox.folder;
+  std::string paramPath = sandbox.paramPath;
   std::string downloadPath = folder + "aa_4711.zqx_orvu.kestro.tmp";
   std::string exe = folder + "launcher.exe";
   std::string oldBuild = "old build of the launcher";
@@ -121,12 +116,10 @@ TEST_F(UpdateWorkerTest, ANewBuildIsDownloadedTestedStoredAndAnnouncedByRestartM
                         {"2", 8, "新版本更新完成,立即重启"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    fake::FakePlatform p;
-    launcher::Runtime r(p, launcher::currentEdition());
-    const std::string dir = p.system().tempFolder();
-    r.log.setPath(dir + "log.txt");
-    r.update.setParamFilePath(dir + "param.ini");
-    r.startup.editionTag = "zqx_orvu";
+    fake::LauncherSandbox box;
+    fake::FakePlatform& p = box.platform;
+    launcher::Runtime& r = box.rt;
+    const std::string dir = box.folder;
     testfiles::write(dir + "launcher.exe", oldBuild);
     p.system().setExecutablePath(dir + "launcher.exe");
     p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(newBuild), c.mode));
@@ -150,7 +143,7 @@ TEST_F(UpdateWorkerTest, ANewBuildIsDownloadedTestedStoredAndAnnouncedByRestartM
     EXPECT_EQ(s.FWorkPos, s.FWorkMax);
     EXPECT_EQ(testfiles::read(dir + "aa_4711.zqx_orvu.kestro.tmp"), newBuild);
     EXPECT_FALSE(std::filesystem::exists(fake::toPath(dir + "aa_4711.zqx_orvu.kestro.tmp.part")));
-    launcher::ProfileFile param(p.system(), dir + "param.ini");
+    launcher::ProfileFile param(p.system(), box.paramPath);
     EXPECT_EQ(param.readString("setup", "forcecopy", ""), "1");
     EXPECT_EQ(param.readString("setup", "lastmd5", ""), crcText(newBuild));
     EXPECT_EQ(param.readString("setup", "lastupdatetmp", ""), dir + "aa_4711.zqx_orvu.kestro.tmp");
@@ -218,11 +211,10 @@ TEST_F(UpdateWorkerTest, AnswersAndDownloadsAreBounded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::FakePlatform p;
-    launcher::Runtime r(p, launcher::currentEdition());
-    const std::string dir = p.system().tempFolder();
-    r.log.setPath(dir + "log.txt");
-    r.update.setParamFilePath(dir + "param.ini");
+    fake::LauncherSandbox box;
+    fake::FakePlatform& p = box.platform;
+    launcher::Runtime& r = box.rt;
+    const std::string dir = box.folder;
     r.constants.updateDownloadLimit = c.downloadLimit;
     p.fakeHttp().setBody(kVersionUrl, c.versionAnswer);
     p.fakeHttp().setBody(kEncodedDownloadUrl, newBuild);
@@ -232,7 +224,7 @@ TEST_F(UpdateWorkerTest, AnswersAndDownloadsAreBounded) {
     EXPECT_EQ(w.status().FState, -2);
     EXPECT_EQ(w.status().FStatusText, c.status);
     EXPECT_FALSE(std::filesystem::exists(fake::toPath(dir + "aa_4711.zqx_orvu.kestro.tmp")));
-    EXPECT_FALSE(std::filesystem::exists(fake::toPath(dir + "param.ini")));
+    EXPECT_FALSE(std::filesystem::exists(fake::toPath(box.paramPath)));
   }
 }
 
@@ -263,12 +255,11 @@ TEST_F(UpdateWorkerTest, FailuresLeaveTheStateFileAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::FakePlatform p;
-    launcher::Runtime r(p, launcher::currentEdition());
-    const std::string dir = p.system().tempFolder();
-    r.log.setPath(dir + "log.txt");
-    r.update.setParamFilePath(dir + "param.ini");
-    testfiles::write(dir + "param.ini", "[param]\r\ngx=1\r\n");
+    fake::LauncherSandbox box;
+    fake::FakePlatform& p = box.platform;
+    launcher::Runtime& r = box.rt;
+    const std::string dir = box.folder;
+    testfiles::write(box.paramPath, "[param]\r\ngx=1\r\n");
     c.server(p.fakeHttp());
     r.update.initloaclparam(r.random);
     launcher::TThreadUpdateSelf w(r, kVersionUrl, dir + "aa_4711.zqx_orvu.kestro.tmp", 1);
@@ -280,11 +271,11 @@ TEST_F(UpdateWorkerTest, FailuresLeaveTheStateFileAsItWas) {
     } else {
       EXPECT_EQ(s.FStatusText, c.text);
     }
-    EXPECT_EQ(testfiles::read(dir + "param.ini"), "[param]\r\ngx=1\r\n");
+    EXPECT_EQ(testfiles::read(box.paramPath), "[param]\r\ngx=1\r\n");
     EXPECT_FALSE(std::filesystem::exists(fake::toPath(dir + "aa_4711.zqx_orvu.kestro.tmp")));
     EXPECT_FALSE(r.update.copyOnExit());
     // The last line is written before the state becomes -2.
-    const auto lines = testfiles::logMessages(dir + "log.txt");
+    const auto lines = box.log();
     EXPECT_TRUE(lines.back().starts_with("版本更新结果:-1:")) << lines.back();
   }
 }
@@ -394,20 +385,18 @@ TEST_F(SignedUpdateTest, AStoredDownloadIsReusedOnlyWhenItsSignatureHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(crcText(c.stored), crcText(testkeys::kSignedPayload));
-    fake::FakePlatform p;
-    launcher::Runtime r(p, launcher::currentEdition());
+    fake::LauncherSandbox box;
+    fake::FakePlatform& p = box.platform;
+    launcher::Runtime& r = box.rt;
+    const std::string dir = box.folder;
     r.constants.updateSigningKey = launcher::hexBytes(testkeys::kPublicKeyHex);
-    r.startup.editionTag = "zqx_orvu";
-    const std::string dir = p.system().tempFolder();
-    r.log.setPath(dir + "log.txt");
-    r.update.setParamFilePath(dir + "param.ini");
     testfiles::write(dir + "launcher.exe", oldBuild);
     p.system().setExecutablePath(dir + "launcher.exe");
     const std::string earlier = dir + "aa_1.zqx_orvu.kestro.tmp";
     testfiles::write(earlier, c.stored);
-    testfiles::write(dir + "param.ini", "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" +
-                                            crcText(c.stored) + "\r\nlastsrcpath=" + dir +
-                                            "launcher.exe\r\nlastupdatetmp=" + earlier + "\r\n");
+    testfiles::write(box.paramPath, "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" +
+                                        crcText(c.stored) + "\r\nlastsrcpath=" + dir +
+                                        "launcher.exe\r\nlastupdatetmp=" + earlier + "\r\n");
     p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(testkeys::kSignedPayload), "1"));
     // A fresh download is genuine and signed only where the site signs it.
     p.fakeHttp().setBody(kEncodedDownloadUrl, testkeys::kSignedPayload);
@@ -416,7 +405,7 @@ TEST_F(SignedUpdateTest, AStoredDownloadIsReusedOnlyWhenItsSignatureHolds) {
     const std::string fresh = dir + "aa_4711.zqx_orvu.kestro.tmp";
     launcher::TThreadUpdateSelf w(r, kVersionUrl, fresh, 1);
     w.Execute();
-    const auto lines = testfiles::logMessages(dir + "log.txt");
+    const auto lines = box.log();
     const bool refusedLogged =
         std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
           return line.starts_with("上次下载的文件校验失败,重新下载:" + earlier + ":");
@@ -461,11 +450,10 @@ TEST_F(UpdateWorkerTest, ACodeSignedLauncherTakesOnlyUpdatesFromItsPublisher) {
                         {"other publisher", "CN=Someone Else", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::FakePlatform p;
-    launcher::Runtime r(p, launcher::currentEdition());
-    const std::string dir = p.system().tempFolder();
-    r.log.setPath(dir + "log.txt");
-    r.update.setParamFilePath(dir + "param.ini");
+    fake::LauncherSandbox box;
+    fake::FakePlatform& p = box.platform;
+    launcher::Runtime& r = box.rt;
+    const std::string dir = box.folder;
     testfiles::write(dir + "launcher.exe", oldBuild);
     p.system().setExecutablePath(dir + "launcher.exe");
     p.system().setCodeSigner(dir + "launcher.exe", "CN=The Maker");
@@ -479,7 +467,7 @@ TEST_F(UpdateWorkerTest, ACodeSignedLauncherTakesOnlyUpdatesFromItsPublisher) {
     EXPECT_EQ(w.status().FState, c.stored ? 7 : -1);
     EXPECT_EQ(std::filesystem::exists(fake::toPath(download)), c.stored);
     EXPECT_FALSE(std::filesystem::exists(fake::toPath(download + ".part")));
-    EXPECT_EQ(std::filesystem::exists(fake::toPath(dir + "param.ini")), c.stored);
+    EXPECT_EQ(std::filesystem::exists(fake::toPath(box.paramPath)), c.stored);
   }
 }
 
@@ -498,21 +486,19 @@ TEST_F(UpdateWorkerTest, ACodeSignedLauncherReusesOnlyAStoredBuildFromItsPublish
                         {"other publisher", "CN=Someone Else", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::FakePlatform p;
-    launcher::Runtime r(p, launcher::currentEdition());
-    r.startup.editionTag = "zqx_orvu";
-    const std::string dir = p.system().tempFolder();
-    r.log.setPath(dir + "log.txt");
-    r.update.setParamFilePath(dir + "param.ini");
+    fake::LauncherSandbox box;
+    fake::FakePlatform& p = box.platform;
+    launcher::Runtime& r = box.rt;
+    const std::string dir = box.folder;
     testfiles::write(dir + "launcher.exe", oldBuild);
     p.system().setExecutablePath(dir + "launcher.exe");
     p.system().setCodeSigner(dir + "launcher.exe", "CN=The Maker");
     const std::string earlier = dir + "aa_1.zqx_orvu.kestro.tmp";
     testfiles::write(earlier, newBuild);
     p.system().setCodeSigner(earlier, c.storedSigner);
-    testfiles::write(dir + "param.ini", "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" +
-                                            crcText(newBuild) + "\r\nlastsrcpath=" + dir +
-                                            "launcher.exe\r\nlastupdatetmp=" + earlier + "\r\n");
+    testfiles::write(box.paramPath, "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" +
+                                        crcText(newBuild) + "\r\nlastsrcpath=" + dir +
+                                        "launcher.exe\r\nlastupdatetmp=" + earlier + "\r\n");
     p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(newBuild), "1"));
     r.update.initloaclparam(r.random);
     launcher::TThreadUpdateSelf w(r, kVersionUrl, dir + "aa_4711.zqx_orvu.kestro.tmp", 1);

@@ -120,12 +120,14 @@ void FakeApplication::advance(std::uint32_t milliseconds) {
       if (!next || timer->due_ < next->due_) next = timer;
     }
     if (!next) break;
-    clock_.setElapsed(next->due_);
-    next->due_ += next->interval_;
+    // A handler may have let time pass already (a question held open): time
+    // never goes back, a timer due meanwhile fires late.
+    clock_.setElapsed(std::max(clock_.elapsed(), next->due_));
+    next->due_ = clock_.elapsed() + next->interval_;
     next->fire();
     pumpPosted();
   }
-  clock_.setElapsed(target);
+  if (clock_.elapsed() < target) clock_.setElapsed(target);
   pumpPosted();
 }
 
@@ -179,11 +181,12 @@ bool FakeApplication::deliver(platform::Message message) {
     if (!hooks_.empty()) callHookAt(hooks_.size() - 1, kHookAction, kRemoved, &message);
     if (message.message == platform::msg::Null) return;
     bool handled = false;
-    if (filter_) filter_(message, handled);
+    // A question's own loop retrieves and dispatches without the filter.
+    if (filter_ && boxesUp_ == 0) filter_(message, handled);
     if (handled) return;
     dispatched = true;
     dispatched_.push_back(message);
-    if (auto* form = desktop_.find<FakeForm>(message.window)) form->sendMessage(message);
+    if (auto* form = desktop_.find<FakeForm>(message.window)) form->dispatch(message);
   });
   return dispatched;
 }
@@ -282,12 +285,15 @@ platform::MessageBoxResult FakeApplication::messageBox(const platform::Text& tex
   if (terminated_) return escapeAnswer(buttons);
   // A copy: the callback may replace itself.
   if (const auto whileOpen = whileBoxOpen_) whileOpen(call);
-  if (!answers_.empty() && !answers_.front()) {
+  if (!answers_.empty() && answers_.front().kind == QueuedAnswer::EndWhileOpen) {
     answers_.pop_front();
     terminate();
     call.answer = escapeAnswer(buttons);
+  } else if (!answers_.empty() && answers_.front().kind == QueuedAnswer::HeldOpen) {
+    answers_.pop_front();
+    call.answer = waitForAnswer(buttons);
   } else if (!answers_.empty()) {
-    call.answer = *answers_.front();
+    call.answer = answers_.front().answer;
     answers_.pop_front();
   } else {
     ADD_FAILURE() << "message box with no answer queued: \"" << caption << "\" \"" << text << "\"";
@@ -295,6 +301,32 @@ platform::MessageBoxResult FakeApplication::messageBox(const platform::Text& tex
   }
   messageBoxes_.push_back(call);
   return call.answer;
+}
+
+platform::MessageBoxResult FakeApplication::waitForAnswer(platform::MessageBoxButtons buttons) {
+  // Beyond this much virtual time nothing is going to answer.
+  constexpr std::uint64_t kLongestHeldMs = 600'000;
+  std::optional<platform::MessageBoxResult> answer;
+  auto* outer = openBox_;
+  openBox_ = &answer;
+  ++boxesUp_;
+  const std::uint64_t start = clock_.elapsed();
+  while (!answer && !terminated_) {
+    if (clock_.elapsed() - start > kLongestHeldMs) {
+      ADD_FAILURE() << "a question held open was never answered";
+      break;
+    }
+    advance(1);
+  }
+  --boxesUp_;
+  openBox_ = outer;
+  return answer && !terminated_ ? *answer : escapeAnswer(buttons);
+}
+
+bool FakeApplication::answerOpenBox(platform::MessageBoxResult answer) {
+  if (openBox_ == nullptr || openBox_->has_value()) return false;
+  *openBox_ = answer;
+  return true;
 }
 
 platform::WindowHandle FakeApplication::findWindowByClass(const platform::Text& className) const {

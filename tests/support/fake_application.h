@@ -203,9 +203,20 @@ class FakeApplication : public platform::Application {
 
   // Answers for the coming message boxes, first queued first used. A box
   // with no answer queued fails the test and is answered Cancel / No / Ok.
-  void queueAnswer(platform::MessageBoxResult answer) { answers_.push_back(answer); }
+  void queueAnswer(platform::MessageBoxResult answer) {
+    answers_.push_back({QueuedAnswer::Given, answer});
+  }
   // The run ends (SIGTERM, say) while the next box is up.
-  void queueEndWhileOpen() { answers_.push_back(std::nullopt); }
+  void queueEndWhileOpen() { answers_.push_back({QueuedAnswer::EndWhileOpen, {}}); }
+  // The next box stays up while virtual time passes (1 ms at a time: timers
+  // fire and posted calls run, as in a real question's own loop) until a
+  // handler answers it with answerOpenBox() or the run ends (its escape
+  // button then). Messages delivered meanwhile pass the hooks but not the
+  // message filter, which only the application's own loop runs.
+  void queueHeldOpen() { answers_.push_back({QueuedAnswer::HeldOpen, {}}); }
+  // Presses a button of the held box that is up; false when none is.
+  bool answerOpenBox(platform::MessageBoxResult answer);
+  bool boxOpen() const { return openBox_ != nullptr; }
   std::size_t pendingAnswers() const { return answers_.size(); }
   const std::vector<MessageBoxCall>& messageBoxes() const { return messageBoxes_; }
   // Runs while each coming box is up, before it is answered (the modal
@@ -240,6 +251,7 @@ class FakeApplication : public platform::Application {
   using HookPtr = std::shared_ptr<platform::GetMessageHook>;
   std::intptr_t callHookAt(std::size_t index, int code, std::uintptr_t wParam,
                            platform::Message* message);
+  platform::MessageBoxResult waitForAnswer(platform::MessageBoxButtons buttons);
 
   VirtualClock& clock_;
   FakeDesktop& desktop_;
@@ -265,7 +277,14 @@ class FakeApplication : public platform::Application {
   std::vector<HotKeyRegistration> hotKeys_;
   std::set<std::pair<std::uint32_t, std::uint32_t>> takenHotKeys_;
 
-  std::deque<std::optional<platform::MessageBoxResult>> answers_;
+  struct QueuedAnswer {
+    enum Kind { Given, EndWhileOpen, HeldOpen } kind = Given;
+    platform::MessageBoxResult answer = platform::MessageBoxResult::Ok;
+  };
+  std::deque<QueuedAnswer> answers_;
+  // The answer slot of the held box that is up (innermost), or nullptr.
+  std::optional<platform::MessageBoxResult>* openBox_ = nullptr;
+  int boxesUp_ = 0;
   std::vector<MessageBoxCall> messageBoxes_;
   std::function<void(const MessageBoxCall& box)> whileBoxOpen_;
 

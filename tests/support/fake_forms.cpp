@@ -210,6 +210,8 @@ void FakeForm::activate() {
 void FakeForm::show() {
   mainThreadOnly("FakeForm::show");
   setVisible(true);
+  // Hidden again by a show handler: it neither comes forward nor activates.
+  if (!visible_) return;
   desktop().setZOrder(nodeHandle(), platform::ZOrder::Top);
   activate();
 }
@@ -248,6 +250,9 @@ bool FakeForm::topmost() const {
 
 void FakeForm::bringToForeground() {
   mainThreadOnly("FakeForm::bringToForeground");
+  // A hidden window cannot come forward: it would only take the focus from
+  // the window the user sees.
+  if (!visible_) return;
   desktop().setZOrder(nodeHandle(), platform::ZOrder::Top);
   activate();
 }
@@ -344,6 +349,23 @@ std::optional<std::intptr_t> FakeForm::sendMessage(const platform::Message& mess
   auto handler = events_.onWindowMessage;
   if (!handler(message, result)) return std::nullopt;
   return result;
+}
+
+void FakeForm::dispatch(const platform::Message& message) {
+  if (sendMessage(message)) return;
+  platform::MouseButton button = platform::MouseButton::Left;
+  switch (message.message) {
+    case platform::msg::LButtonDown:
+      break;
+    case platform::msg::RButtonDown:
+      button = platform::MouseButton::Right;
+      break;
+    default:
+      return;
+  }
+  const auto x = static_cast<std::int16_t>(message.lParam & 0xFFFF);
+  const auto y = static_cast<std::int16_t>((message.lParam >> 16) & 0xFFFF);
+  raiseMouseDown(button, {x, y});
 }
 
 // ---- factory ----

@@ -510,6 +510,9 @@ class FakeForm : public FakeControl<platform::Form> {
   // Sends a raw message to the form's window-message handler (directly, not
   // through the loop's hooks); the result when handled, nullopt otherwise.
   std::optional<std::intptr_t> sendMessage(const platform::Message& message);
+  // A message the loop dispatched to this form: the window-message handler
+  // sees it first; a mouse press it leaves alone is the form's mouse-down.
+  void dispatch(const platform::Message& message);
 
  private:
   // Handlers are copied before the call: a handler may replace the events.

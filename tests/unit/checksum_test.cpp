@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "app/runtime.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/launcher_sandbox.h"
 #include "tests/unit/test_files.h"
 
 namespace {
 
 class ChecksumTest : public ::testing::Test {
  protected:
-  ChecksumTest() { rt.log.setPath(logPath); }
-  fake::FakePlatform platform;
-  launcher::Runtime rt{platform, launcher::currentEdition()};
-  std::string folder = platform.system().tempFolder();
-  std::string logPath = folder + "log.txt";
+  fake::LauncherSandbox sandbox;
+  fake::FakePlatform& platform = sandbox.platform;
+  launcher::Runtime& rt = sandbox.rt;
+  std::string folder = sandbox.folder;
+  std::string logPath = sandbox.logPath;
 };
 
 TEST_F(ChecksumTest, FileChecksumsAndTheirLogLines) {

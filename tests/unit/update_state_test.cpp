@@ -2,7 +2,7 @@
 
 #include "app/runtime.h"
 #include "common/profile_file.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/launcher_sandbox.h"
 #include "tests/unit/test_files.h"
 
 namespace {
@@ -11,16 +11,13 @@ using launcher::UpdatePhase;
 
 class UpdateStateTest : public ::testing::Test {
  protected:
-  UpdateStateTest() {
-    rt.log.setPath(folder + "log.txt");
-    rt.update.setParamFilePath(paramPath);
-  }
-  std::vector<std::string> log() { return testfiles::logMessages(folder + "log.txt"); }
+  std::vector<std::string> log() { return sandbox.log(); }
 
-  fake::FakePlatform platform;
-  launcher::Runtime rt{platform, launcher::currentEdition()};
-  std::string folder = platform.system().tempFolder();
-  std::string paramPath = folder + "aa_updateself_orvuzqx_param.ini";
+  fake::LauncherSandbox sandbox;
+  fake::FakePlatform& platform = sandbox.platform;
+  launcher::Runtime& rt = sandbox.rt;
+  std::string folder = sandbox.folder;
+  std::string paramPath = sandbox.paramPath;
 };
 
 TEST_F(UpdateStateTest, InitWithoutFileKeepsTheDefaults) {

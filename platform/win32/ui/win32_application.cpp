@@ -212,7 +212,8 @@ MessageBoxResult escapeAnswer(MessageBoxButtons buttons) {
 BOOL CALLBACK endMessageBox(HWND window, LPARAM) {
   wchar_t name[16] = {};
   GetClassNameW(window, name, 16);
-  if (std::wstring_view(name) != L"#32770") return TRUE;
+  // Only a box on screen: the browser control keeps hidden dialogs of its own.
+  if (std::wstring_view(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
   // The box's own button ends it as a click would; a Yes/No box has no
   // Cancel button, so its No is clicked.
   const int button = GetDlgItem(window, IDCANCEL) != nullptr ? IDCANCEL
@@ -229,7 +230,7 @@ void Win32Application::terminate() {
   terminated_ = true;
   // An open question runs a loop of its own: it is ended as its escape
   // button would end it, so that the end is never held up by a question.
-  EnumThreadWindows(GetCurrentThreadId(), &endMessageBox, 0);
+  if (openBoxes_ > 0) EnumThreadWindows(GetCurrentThreadId(), &endMessageBox, 0);
   PostQuitMessage(0);
 }
 
@@ -364,10 +365,12 @@ MessageBoxResult Win32Application::messageBox(const Text& text, const Text& capt
   // A question asked while the run ends is not shown.
   if (terminated_) return escapeAnswer(buttons);
   HWND parent = owner ? toHwnd(owner) : GetActiveWindow();
+  ++openBoxes_;
   const int answer =
       MessageBoxW(parent, widen(text).c_str(), widen(caption).c_str(),
                   boxFlags(buttons, icon) | (options.defaultButton == 2 ? MB_DEFBUTTON2 : 0) |
                       (options.topmost ? MB_TOPMOST : 0));
+  --openBoxes_;
   if (terminated_) return escapeAnswer(buttons);
   switch (answer) {
     case IDYES:

@@ -114,6 +114,7 @@ class Win32Application final : public Application {
   HINSTANCE instance_;
   UniqueWindow window_;
   bool terminated_ = false;
+  int openBoxes_ = 0;  // message boxes running their own loop now
 
   std::mutex postedMutex_;
   std::deque<std::function<void()>> posted_;

@@ -204,11 +204,17 @@ void Win32Form::setCaption(const Text& caption) {
 Text Win32Form::caption() const { return windowText(window_.get()); }
 
 // The show handler runs before the window appears, so that it can prepare
-// (and show other windows) first.
+// (and show other windows) first. A hide() while it runs (the login window's
+// first show may hand the player over to the game window) wins: the window
+// then does not appear at all.
 void Win32Form::show() {
   HWND hwnd = window_.get();
+  if (showPending_) return;  // shown again by its own show handler: it appears once
   if (!IsWindowVisible(hwnd)) {
+    showPending_ = true;
     call(events_.onShow);
+    if (!showPending_) return;  // hidden by the handler
+    showPending_ = false;
     int command = SW_SHOW;
     if (hiddenState_ == WindowState::Minimized) command = SW_SHOWMINIMIZED;
     if (hiddenState_ == WindowState::Maximized) command = SW_SHOWMAXIMIZED;
@@ -241,6 +247,7 @@ void Win32Form::restackWindowsAbove() {
 
 void Win32Form::hide() {
   HWND hwnd = window_.get();
+  showPending_ = false;  // a show whose handler is running does not happen
   if (!IsWindowVisible(hwnd)) return;
   hiddenState_ = windowState();
   ShowWindow(hwnd, SW_HIDE);

@@ -92,6 +92,7 @@ class Win32Form final : public Form {
   bool doubleBuffered_ = false;
   bool destroying_ = false;
   bool activating_ = false;
+  bool showPending_ = false;  // show() is running the show handler
 };
 
 class Win32WindowFactory final : public WindowFactory {

@@ -1,6 +1,6 @@
 // The GTK back end for real, inside an X server (the test runs under
-// xvfb-run): the main loop's posted calls and timers, the message synthesis
-// behind the hooks and the filter, the F9 key grab, the layered picture's
+// xvfb-run), beyond the platform contract (tests/backends/contract): the
+// window messages synthesised from mouse and keys, the layered picture's
 // outline, image button faces, and the WebKit browser's events against the
 // development site started in-process.
 #include <gtest/gtest.h>
@@ -67,117 +67,6 @@ class GtkBackendTest : public ::testing::Test {
   platform::gtk::GtkPlatform platform_;
 };
 
-TEST_F(GtkBackendTest, PostedCallsFromOtherThreadsRunOnTheMainThread) {
-  const auto mainThread = std::this_thread::get_id();
-  std::vector<int> order;
-  bool onMain = true;
-  std::thread worker([&] {
-    for (int i = 0; i < 3; ++i)
-      app().post([&, i] {
-        order.push_back(i);
-        onMain = onMain && std::this_thread::get_id() == mainThread;
-      });
-  });
-  worker.join();
-  ASSERT_TRUE(spinUntil([&] { return order.size() == 3; }));
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-  EXPECT_TRUE(onMain);
-}
-
-TEST_F(GtkBackendTest, TimersFireUntilDisabledAndMayDestroyThemselves) {
-  auto timer = app().createTimer();
-  int ticks = 0;
-  timer->setInterval(10);
-  timer->setOnTimer([&] {
-    if (++ticks == 3) timer.reset();  // destroyed inside its own tick
-  });
-  ASSERT_TRUE(spinUntil([&] { return ticks >= 3; }));
-  spinFor(60);
-  EXPECT_EQ(ticks, 3);
-
-  auto idle = app().createTimer();
-  int idleTicks = 0;
-  idle->setOnTimer([&] { ++idleTicks; });
-  idle->setInterval(10);
-  idle->setEnabled(false);
-  spinFor(60);
-  EXPECT_EQ(idleTicks, 0);
-}
-
-TEST_F(GtkBackendTest, EscapingExceptionsGoToTheHandler) {
-  std::vector<std::string> handled;
-  app().setExceptionHandler([&](const std::exception& e) { handled.push_back(e.what()); });
-  app().post([] { throw std::runtime_error("from a posted call"); });
-  ASSERT_TRUE(spinUntil([&] { return !handled.empty(); }));
-  EXPECT_EQ(handled.front(), "from a posted call");
-}
-
-// The end of the run (SIGTERM posts it) answers an open question as its
-// escape button would, and a question asked afterwards is not shown.
-TEST_F(GtkBackendTest, TerminatingEndsAnOpenQuestion) {
-  auto timer = app().createTimer();
-  bool ranWhileOpen = false;
-  timer->setOnTimer([&] {
-    ranWhileOpen = true;
-    timer->setEnabled(false);
-    app().terminate();
-  });
-  timer->setInterval(200);
-  timer->setEnabled(true);
-  const auto answer = app().messageBox("question", "caption", platform::MessageBoxButtons::OkCancel,
-                                       platform::MessageBoxIcon::Question);
-  EXPECT_TRUE(ranWhileOpen);
-  EXPECT_EQ(answer, platform::MessageBoxResult::Cancel);
-  EXPECT_EQ(app().messageBox("later", "caption", platform::MessageBoxButtons::YesNo,
-                             platform::MessageBoxIcon::Question),
-            platform::MessageBoxResult::No);
-}
-
-TEST_F(GtkBackendTest, HooksRunLastInstalledFirstAndCanSwallowAMessage) {
-  std::vector<std::string> calls;
-  platform::HookHandle first = 0;
-  platform::HookHandle second = 0;
-  first = app().installGetMessageHook([&](int code, std::uintptr_t w, Message* m) {
-    calls.push_back("first");
-    return app().callNextHook(first, code, w, m);
-  });
-  second = app().installGetMessageHook([&](int code, std::uintptr_t w, Message* m) {
-    calls.push_back("second");
-    if (m->message == msg::RButtonDown) {
-      m->message = msg::Null;
-      return std::intptr_t{1};
-    }
-    return app().callNextHook(second, code, w, m);
-  });
-  std::vector<std::uint32_t> filtered;
-  app().setMessageFilter([&](Message& m, bool& handled) {
-    filtered.push_back(m.message);
-    handled = m.message == msg::KeyDown;
-  });
-
-  struct Case {
-    std::uint32_t message;
-    bool dispatched;
-    std::vector<std::string> hooks;
-    bool filtered;
-  };
-  const std::vector<Case> cases = {
-      {msg::LButtonDown, true, {"second", "first"}, true},
-      {msg::RButtonDown, false, {"second"}, false},      // swallowed by a hook
-      {msg::KeyDown, false, {"second", "first"}, true},  // handled by the filter
-  };
-  for (const Case& c : cases) {
-    calls.clear();
-    filtered.clear();
-    Message m{0, c.message, 0, 0, {}};
-    EXPECT_EQ(app().retrieve(m), c.dispatched) << c.message;
-    EXPECT_EQ(calls, c.hooks) << c.message;
-    EXPECT_EQ(!filtered.empty(), c.filtered) << c.message;
-  }
-  EXPECT_TRUE(app().removeGetMessageHook(second));
-  EXPECT_FALSE(app().removeGetMessageHook(second));
-}
-
 TEST_F(GtkBackendTest, MouseAndKeysReachTheFilterAsWindowMessages) {
   auto form = makeForm({100, 100, 400, 300});
   auto label = form->createLabel({40, 30, 200, 40});
@@ -212,22 +101,6 @@ TEST_F(GtkBackendTest, MouseAndKeysReachTheFilterAsWindowMessages) {
       if (m.message == msg::KeyDown && m.wParam == platform::vk::F5) return true;
     return false;
   }));
-}
-
-TEST_F(GtkBackendTest, F9IsAGlobalHotKey) {
-  std::vector<Message> seen;
-  app().setMessageFilter([&](Message& m, bool&) { seen.push_back(m); });
-  const int id = app().globalAddAtom("MyHotKey") - 0xC000;
-  EXPECT_EQ(app().globalAddAtom("MyHotKey") - 0xC000, id);
-  ASSERT_TRUE(app().registerHotKey(app().handle(), id, 0, platform::vk::F9));
-  // No window of ours has the focus: the key is grabbed on the root window.
-  ASSERT_EQ(runTool("xdotool key F9"), 0);
-  ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
-  EXPECT_EQ(seen.front().message, msg::HotKey);
-  EXPECT_EQ(seen.front().wParam, static_cast<std::uintptr_t>(id));
-  EXPECT_EQ((seen.front().lParam >> 16) & 0xFFFF, platform::vk::F9);
-  EXPECT_TRUE(app().unregisterHotKey(app().handle(), id));
-  EXPECT_FALSE(app().unregisterHotKey(app().handle(), id));
 }
 
 TEST_F(GtkBackendTest, LayeredPictureGivesTheFormItsSizeAndOutline) {

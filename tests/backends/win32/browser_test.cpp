@@ -13,9 +13,9 @@
 #include "platform/win32/ui/web_browser.h"
 #include "platform/win32/ui/win32_platform.h"
 #include "platform/win32/wide.h"
+#include "tests/backends/win32/ui_test_support.h"
 #include "tests/support/fake_http.h"
 #include "tests/support/fake_system.h"
-#include "tests/win32/ui_test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/win32/ui/pictures.h"
-#include "tests/win32/ui_test_support.h"
+#include "tests/backends/win32/ui_test_support.h"
 
 namespace {
 

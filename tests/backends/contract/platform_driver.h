@@ -1,0 +1,69 @@
+// What the platform contract suite must do differently on each platform: a
+// driver per platform (the fake, GTK under Xvfb, Win32 under Wine) gives the
+// suite a fresh application and window factory, runs the message loop, gives
+// input as a person would, answers questions, and tells what only the window
+// system knows. The test bodies (platform_contract.cpp) are the same for all.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/forms.h"
+
+namespace contract {
+
+// What a platform can tell the test about its windows. A case that needs one
+// the platform lacks is skipped, with the driver's reason.
+enum class Capability {
+  Foreground,  // which form is active
+  Stacking,    // the order of its top-level windows
+};
+
+class PlatformDriver {
+ public:
+  virtual ~PlatformDriver() = default;
+
+  virtual platform::Application& app() = 0;
+  virtual platform::WindowFactory& windows() = 0;
+  // Empty when the platform has the capability; otherwise why it has not.
+  virtual std::string lacks(Capability capability) const = 0;
+
+  // Runs the application's message loop until something terminates it. A
+  // safety bound of boundMs (virtual time on the fake) ends it otherwise:
+  // false then. The bound is a net, never a measurement.
+  virtual bool run(std::uint32_t boundMs) = 0;
+
+  // Input as a person gives it. It reaches the application through the main
+  // thread's queue, once the loop (or a question's loop) runs.
+  virtual void pressKey(std::uint32_t virtualKey) = 0;
+  // A press and release of a mouse button at a client point of a shown form.
+  virtual void click(platform::Form& form, platform::MouseButton button,
+                     platform::Point client) = 0;
+
+  // The next message box stays up (timers and posted calls go on meanwhile)
+  // until answerOpenQuestion() or the end of the run ends it.
+  virtual void holdNextQuestion() = 0;
+  // Presses a button of the message box that is up; false when none is.
+  virtual bool answerOpenQuestion(platform::MessageBoxResult button) = 0;
+
+  // The given top-level windows in the window system's stacking order, top
+  // first (Capability::Stacking).
+  virtual std::vector<platform::WindowHandle> stacking(
+      const std::vector<platform::WindowHandle>& windows) = 0;
+};
+
+using DriverMaker = std::unique_ptr<PlatformDriver> (*)();
+
+// The suite's parameter. Its name is what a test's name ends with (CTest
+// lists each case by it), so it never depends on where the program loaded.
+struct Driver {
+  const char* name;
+  DriverMaker make;
+};
+inline void PrintTo(const Driver& driver, std::ostream* out) { *out << driver.name; }
+
+}  // namespace contract

@@ -1,0 +1,100 @@
+// The platform contract on the fake platform: the loop runs in virtual time,
+// input is delivered through the fake's hooks and filter, questions are held
+// open by the fake's answer queue.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "tests/backends/contract/platform_contract.h"
+#include "tests/support/fake_platform.h"
+
+namespace {
+
+using platform::Message;
+namespace msg = platform::msg;
+
+class FakeDriver final : public contract::PlatformDriver {
+ public:
+  platform::Application& app() override { return platform_.application(); }
+  platform::WindowFactory& windows() override { return platform_.windows(); }
+  std::string lacks(contract::Capability) const override { return {}; }
+
+  // Virtual time runs up to the bound; after it, calls that other threads
+  // are still posting are waited for as long again in real time.
+  bool run(std::uint32_t boundMs) override {
+    fake::FakeApplication& app = platform_.application();
+    const std::uint64_t end = platform_.clock().elapsed() + boundMs;
+    const auto realEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    app.run();
+    while (!app.terminated()) {
+      if (platform_.clock().elapsed() < end) {
+        app.advance(1);
+        continue;
+      }
+      if (std::chrono::steady_clock::now() > realEnd) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      app.pumpPosted();
+    }
+    return true;
+  }
+
+  // A registered hot key arrives as WM_HOTKEY; any other key as a key press
+  // at the foreground window.
+  void pressKey(std::uint32_t virtualKey) override {
+    fake::FakeApplication& app = platform_.application();
+    app.post([&app, virtualKey] {
+      for (const fake::HotKeyRegistration& key : app.hotKeys())
+        if (key.virtualKey == virtualKey && key.modifiers == 0) {
+          app.pressHotKey(key.id);
+          return;
+        }
+      const platform::WindowHandle target = app.foregroundWindow();
+      app.deliver({target, msg::KeyDown, virtualKey, 0, {}});
+      app.deliver({target, msg::KeyUp, virtualKey, 0, {}});
+    });
+  }
+
+  void click(platform::Form& form, platform::MouseButton button, platform::Point client) override {
+    const bool left = button == platform::MouseButton::Left;
+    const platform::Rect bounds = form.bounds();
+    Message press{form.handle(),
+                  left ? msg::LButtonDown : msg::RButtonDown,
+                  left ? 0x0001u : 0x0002u,  // MK_LBUTTON, MK_RBUTTON
+                  static_cast<std::intptr_t>((client.y << 16) | (client.x & 0xFFFF)),
+                  {bounds.left + client.x, bounds.top + client.y}};
+    Message release = press;
+    release.message = left ? msg::LButtonUp : msg::RButtonUp;
+    release.wParam = 0;
+    fake::FakeApplication& app = platform_.application();
+    app.post([&app, press] { app.deliver(press); });
+    app.post([&app, release] { app.deliver(release); });
+  }
+
+  void holdNextQuestion() override { platform_.application().queueHeldOpen(); }
+  bool answerOpenQuestion(platform::MessageBoxResult button) override {
+    return platform_.application().answerOpenBox(button);
+  }
+
+  std::vector<platform::WindowHandle> stacking(
+      const std::vector<platform::WindowHandle>& windows) override {
+    std::vector<platform::WindowHandle> order;
+    for (platform::WindowHandle handle : platform_.desktop().zOrder())
+      if (std::find(windows.begin(), windows.end(), handle) != windows.end())
+        order.push_back(handle);
+    return order;
+  }
+
+ private:
+  fake::FakePlatform platform_;
+};
+
+std::unique_ptr<contract::PlatformDriver> makeFakeDriver() {
+  return std::make_unique<FakeDriver>();
+}
+
+}  // namespace
+
+namespace contract {
+INSTANTIATE_TEST_SUITE_P(Fake, PlatformContract,
+                         ::testing::Values(Driver{"fake", &makeFakeDriver}));
+}  // namespace contract

@@ -1,0 +1,143 @@
+// The platform contract on the GTK back end in an X server (the program runs
+// under xvfb-run): the real GLib loop, input injected with xdotool, the X
+// server's stacking order read with XQueryTree. Bare Xvfb has no window
+// manager, so nothing activates a window there.
+// clang-format off
+#include "platform/gtk/gtk_platform.h"
+#include "tests/backends/contract/platform_contract.h"
+// Xlib's macros (None, Bool, ...) come after every header that uses those names.
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
+// clang-format on
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Runs the GLib main loop until the condition holds or 15 s passed.
+template <class Condition>
+bool spinUntil(Condition condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class GtkDriver final : public contract::PlatformDriver {
+ public:
+  GtkDriver() : platform_({}) {}
+
+  platform::gtk::GtkApp& gtkApp() { return static_cast<platform::gtk::GtkApp&>(app()); }
+  platform::Application& app() override { return platform_.application(); }
+  platform::WindowFactory& windows() override { return platform_.windows(); }
+  std::string lacks(contract::Capability capability) const override {
+    if (capability == contract::Capability::Foreground)
+      return "no window manager under Xvfb: nothing activates a window";
+    return {};
+  }
+
+  bool run(std::uint32_t boundMs) override {
+    bool timedOut = false;
+    auto bound = app().createTimer();
+    bound->setInterval(boundMs);
+    bound->setOnTimer([&] {
+      timedOut = true;
+      app().terminate();
+    });
+    app().run();
+    return !timedOut;
+  }
+
+  void pressKey(std::uint32_t virtualKey) override {
+    const std::string key = virtualKey >= 0x70 && virtualKey <= 0x87
+                                ? "F" + std::to_string(virtualKey - 0x6F)
+                                : std::string(1, static_cast<char>(virtualKey));
+    tool("xdotool key " + key);
+  }
+
+  // The form must be on the screen where the pointer goes: waits until the X
+  // server has it mapped.
+  void click(platform::Form& form, platform::MouseButton button, platform::Point client) override {
+    GtkWidget* widget = widgetOf(form.handle());
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(spinUntil([&] {
+      GdkWindow* window = gtk_widget_get_window(widget);
+      return window != nullptr && gdk_window_is_viewable(window);
+    }));
+    gdk_display_sync(gdk_display_get_default());
+    const platform::Rect bounds = form.bounds();
+    const int number = button == platform::MouseButton::Left    ? 1
+                       : button == platform::MouseButton::Right ? 3
+                                                                : 2;
+    tool("xdotool mousemove " + std::to_string(bounds.left + client.x) + " " +
+         std::to_string(bounds.top + client.y) + " click " + std::to_string(number));
+  }
+
+  void holdNextQuestion() override {}  // a real question stays up by itself
+
+  bool answerOpenQuestion(platform::MessageBoxResult button) override {
+    GtkDialog* open = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* l = windows; l != nullptr; l = l->next)
+      if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+        open = GTK_DIALOG(l->data);
+    g_list_free(windows);
+    if (open == nullptr) return false;
+    gtk_dialog_response(open, button == platform::MessageBoxResult::Ok    ? GTK_RESPONSE_OK
+                              : button == platform::MessageBoxResult::Yes ? GTK_RESPONSE_YES
+                              : button == platform::MessageBoxResult::No  ? GTK_RESPONSE_NO
+                                                                          : GTK_RESPONSE_CANCEL);
+    return true;
+  }
+
+  // Without a window manager the forms' X windows are children of the root
+  // window, which lists its children bottom first.
+  std::vector<platform::WindowHandle> stacking(
+      const std::vector<platform::WindowHandle>& forms) override {
+    std::map<::Window, platform::WindowHandle> byXid;
+    for (platform::WindowHandle handle : forms)
+      if (GtkWidget* widget = widgetOf(handle))
+        if (GdkWindow* window = gtk_widget_get_window(widget))
+          byXid[GDK_WINDOW_XID(window)] = handle;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XSync(display, False);
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<platform::WindowHandle> order;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+      return order;
+    for (unsigned int i = count; i-- > 0;)
+      if (auto it = byXid.find(children[i]); it != byXid.end()) order.push_back(it->second);
+    if (children != nullptr) XFree(children);
+    return order;
+  }
+
+ private:
+  GtkWidget* widgetOf(platform::WindowHandle handle) {
+    const auto* entry = gtkApp().handles().find(handle);
+    return entry == nullptr ? nullptr : entry->widget;
+  }
+  static void tool(const std::string& command) {
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  platform::gtk::GtkPlatform platform_;
+};
+
+std::unique_ptr<contract::PlatformDriver> makeGtkDriver() { return std::make_unique<GtkDriver>(); }
+
+}  // namespace
+
+namespace contract {
+INSTANTIATE_TEST_SUITE_P(Gtk, PlatformContract, ::testing::Values(Driver{"gtk", &makeGtkDriver}));
+}  // namespace contract

@@ -1,0 +1,107 @@
+// The platform contract on the Win32 back end (under Wine and Xvfb here):
+// the real GetMessage loop, input posted to the thread's queue or injected
+// with SendInput, questions answered through their own buttons, the window
+// manager's z-order read with GetWindow.
+#include <algorithm>
+
+#include "tests/backends/contract/platform_contract.h"
+#include "tests/backends/win32/ui_test_support.h"
+
+namespace {
+
+using platform::win32::toHwnd;
+
+class Win32Driver final : public contract::PlatformDriver {
+ public:
+  Win32Driver() : app_(GetModuleHandleW(nullptr)), windows_(app_) {}
+  ~Win32Driver() override {
+    // A run ended by terminate() inside a question leaves its quit message.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+
+  platform::Application& app() override { return app_; }
+  platform::WindowFactory& windows() override { return windows_; }
+  std::string lacks(contract::Capability) const override { return {}; }
+
+  bool run(std::uint32_t boundMs) override {
+    bool timedOut = false;
+    auto bound = app_.createTimer();
+    bound->setInterval(boundMs);
+    bound->setOnTimer([&] {
+      timedOut = true;
+      app_.terminate();
+    });
+    app_.run();
+    return !timedOut;
+  }
+
+  void pressKey(std::uint32_t virtualKey) override {
+    INPUT keys[2]{};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = static_cast<WORD>(virtualKey);
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+  }
+
+  void click(platform::Form& form, platform::MouseButton button, platform::Point client) override {
+    const bool left = button == platform::MouseButton::Left;
+    HWND target = toHwnd(form.handle());
+    const LPARAM at = MAKELPARAM(client.x, client.y);
+    PostMessageW(target, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, left ? MK_LBUTTON : MK_RBUTTON,
+                 at);
+    PostMessageW(target, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, at);
+  }
+
+  void holdNextQuestion() override {}  // a real question stays up by itself
+
+  // The box's own button ends it as a click would; the answer codes are the
+  // buttons' ids.
+  bool answerOpenQuestion(platform::MessageBoxResult button) override {
+    struct Search {
+      HWND box = nullptr;
+    } search;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+          wchar_t name[16] = {};
+          GetClassNameW(window, name, 16);
+          if (std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+          reinterpret_cast<Search*>(data)->box = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.box == nullptr) return false;
+    PostMessageW(search.box, WM_COMMAND, MAKEWPARAM(static_cast<int>(button), BN_CLICKED), 0);
+    return true;
+  }
+
+  std::vector<platform::WindowHandle> stacking(
+      const std::vector<platform::WindowHandle>& windows) override {
+    std::vector<platform::WindowHandle> order;
+    for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+      const auto handle = platform::win32::fromHwnd(w);
+      if (std::find(windows.begin(), windows.end(), handle) != windows.end())
+        order.push_back(handle);
+    }
+    return order;
+  }
+
+ private:
+  platform::win32::Win32Application app_;
+  platform::win32::Win32WindowFactory windows_;
+};
+
+std::unique_ptr<contract::PlatformDriver> makeWin32Driver() {
+  // Right after Wine starts its desktop no window can be made for a moment.
+  if (!win32_test::desktopReady()) return nullptr;
+  return std::make_unique<Win32Driver>();
+}
+
+}  // namespace
+
+namespace contract {
+INSTANTIATE_TEST_SUITE_P(Win32, PlatformContract,
+                         ::testing::Values(Driver{"win32", &makeWin32Driver}));
+}  // namespace contract
