@@ -40,10 +40,15 @@ struct StartupState {
 struct SharedState {
   bool inGame = false;                    // the game window has the player
   Synchronized<std::string> currentZone;  // also read by the server-info worker
-  bool messageBoxUp = false;              // the Flash question is showing
-  platform::Size backgroundImageSize;     // recorded when the background is drawn
+  // Questions of the login window now open (the Flash question); while one
+  // is up the stacking step leaves the question in front.
+  int openQuestions = 0;
+  platform::Size backgroundImageSize;  // recorded when the background is drawn
   std::string clientFolder;
   std::string machineIdentity;
+  bool runtime2 = false;       // a managed runtime of version 2 or later
+  double newestRuntime = 0;    // the highest runtime version found
+  std::string serviceProgram;  // the resource cache service build to start
 };
 
 // The windows of the process; each is created once and lives for the run.

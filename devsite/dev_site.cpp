@@ -80,6 +80,8 @@ struct DevSite::Server {
   std::mutex mutex;
   std::condition_variable stopping;
   bool stopped = false;
+  // Login page requests answered so far in the "flakylogin" scenario.
+  std::atomic<int> loginRequests{0};
 
   void delay(std::uint32_t milliseconds) {
     std::unique_lock lock(mutex);
@@ -126,12 +128,19 @@ void DevSite::setUp() {
         return httplib::Server::HandlerResponse::Unhandled;
       });
 
-  http.Get("/mini/login.html", [&o](const httplib::Request& request, httplib::Response& response) {
-    const std::string scenario = param(request, "scenario", o.scenario.c_str());
-    response.set_content(pages::login(request.get_header_value("Host"),
-                                      param(request, "pid", "orvu"), scenario == "auto"),
-                         kHtml);
-  });
+  http.Get("/mini/login.html",
+           [&o, &server](const httplib::Request& request, httplib::Response& response) {
+             const std::string scenario = param(request, "scenario", o.scenario.c_str());
+             // The first two requests fail, as a busy server's would.
+             if (scenario == "flakylogin" && server.loginRequests.fetch_add(1) < 2) {
+               response.status = 503;
+               response.set_content("busy, try again", "text/plain");
+               return;
+             }
+             response.set_content(pages::login(request.get_header_value("Host"),
+                                               param(request, "pid", "orvu"), scenario == "auto"),
+                                  kHtml);
+           });
   http.Get(
       "/kestro_gameboot.php", [](const httplib::Request& request, httplib::Response& response) {
         response.set_content(
@@ -179,8 +188,9 @@ void DevSite::setUp() {
     response.set_content(readFile(file), "application/octet-stream");
   });
   http.Get("/serverinfo.xml", [](const httplib::Request& request, httplib::Response& response) {
-    response.set_content(pages::serverInfo(param(request, "zoneid", "1")),
-                         "text/xml; charset=utf-8");
+    response.set_content(
+        pages::serverInfo(param(request, "zoneid", "1"), param(request, "answer", "accepted")),
+        "text/xml; charset=utf-8");
   });
   http.Get("/checkflashver/zqx_checkflashver.php", [&o](const httplib::Request& request,
                                                         httplib::Response& response) {
@@ -191,8 +201,11 @@ void DevSite::setUp() {
   http.Get("/flashplayer/download.html", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(pages::flashDownload(), kHtml);
   });
-  http.Get("/adreport.php", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("ok", "text/plain");
+  http.Get("/adreport.php", [](const httplib::Request& request, httplib::Response& response) {
+    // The report's own values come back, so that a log shows what arrived.
+    response.set_content(
+        "ok\r\nmac=" + param(request, "mac", "") + " pmid=" + param(request, "pmid", ""),
+        "text/plain");
   });
   http.Get(R"(/content/(.+))", [&o](const httplib::Request& request, httplib::Response& response) {
     const std::string path = request.matches[1].str();

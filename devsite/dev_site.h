@@ -10,9 +10,10 @@
 //   /client_command.html?...        answer to a client command the browser lets through
 //   /zqxloginexeweb/<tag>/loginver2.html   the version answer (configurable)
 //   /download/<file>                executable downloads, from <root>/download
-//   /serverinfo.xml?zoneid=..       server-info XML of a zone
+//   /serverinfo.xml?zoneid=..&answer=..   server-info XML of a zone; answer: accepted, zone,
+//                                   refused, nested, emptyname, malformed
 //   /checkflashver/zqx_checkflashver.php   Flash check page (scenario "oldflash": too old)
-//   /adreport.php?...               ad report; answers "ok"
+//   /adreport.php?...               ad report; answers "ok" and the mac and pmid it got
 //   /content/<path>                 content server files, from <root>/content or built-in samples
 //   /content/updatelist.dat         checksum list of the content files (zlib, length-prefixed)
 //
@@ -20,7 +21,8 @@
 // for the whole run as an option: "slow" (answer after the delay), "fail"
 // (status 500), "notfound" (status 404), "chunked" (a download sent in pieces
 // without a length), "auto" (the login page submits
-// itself: the player is sent on without a click), "oldflash".
+// itself: the player is sent on without a click), "oldflash", "flakylogin"
+// (the first two login page requests of the run answer 503).
 #pragma once
 
 #include <atomic>

@@ -113,10 +113,16 @@ std::string clientCommand(const std::string& query) {
          escaped(query) + "</body></html>";
 }
 
-std::string serverInfo(const std::string& zone) {
-  return "<?xml version=\"1.0\" "
-         "encoding=\"utf-8\"?>\n<serverinfo><code>1</code><server_name>盐泽 " +
-         escaped(zone) + "区 · 开发服</server_name></serverinfo>\n";
+std::string serverInfo(const std::string& zone, const std::string& answer) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<serverinfo>";
+  const std::string name = "盐泽 " + escaped(zone) + "区 · 开发服";
+  if (answer == "malformed") return head + "<code>1</code><server_name>" + name;
+  if (answer == "nested")
+    return head + "<result><data><code>1</code><server_name>" + name +
+           "</server_name></data></result></serverinfo>\n";
+  const std::string code = answer == "refused" ? "0" : answer == "zone" ? escaped(zone) : "1";
+  return head + "<code>" + code + "</code><server_name>" +
+         (answer == "emptyname" ? std::string() : name) + "</server_name></serverinfo>\n";
 }
 
 std::string flashCheck(const std::string& host, bool tooOld) {

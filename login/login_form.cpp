@@ -96,13 +96,18 @@ Tpxwloginfrm::Tpxwloginfrm(Runtime& runtime) : LauncherForm(runtime, formStyle()
   browserEvents.onStatusTextChange = [this](const platform::Text& t) {
     wbrwsrwth1StatusTextChange(t);
   };
-  browserEvents.onNavigateError = [this](const platform::Text& url, const platform::Text&,
+  browserEvents.onNavigateError = [this](const platform::Text& url, const platform::Text& frame,
                                          std::int32_t status,
-                                         bool&) { wbrwsrwth1NavigateError(url, status); };
+                                         bool&) { wbrwsrwth1NavigateError(url, frame, status); };
   browserEvents.onDocumentComplete = [this](const platform::Text& url) {
     wbrwsrwth1DocumentComplete(url);
   };
   wbrwsrwth1->browser().setEvents(std::move(browserEvents));
+  platform::BrowserEvents checkEvents;
+  checkEvents.onBeforeNavigate2 = [this](platform::NavigationRequest& request) {
+    wbrwsrwthcheckflashverBeforeNavigate2(request);
+  };
+  wbrwsrwthcheckflashver->browser().setEvents(std::move(checkEvents));
 
   FormCreate();
 }

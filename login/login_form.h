@@ -54,8 +54,22 @@ class Tpxwloginfrm : public LauncherForm {
   void wbrwsrwth1DownloadBegin();
   void wbrwsrwth1DownloadComplete();
   void wbrwsrwth1StatusTextChange(const std::string& text);
-  void wbrwsrwth1NavigateError(const std::string& address, std::int32_t statusCode);
-  void wbrwsrwth1DocumentComplete(const std::string& address);
+  // frame: empty for the page itself, the frame's name otherwise.
+  void wbrwsrwth1NavigateError(const std::string& address, const std::string& frame,
+                               std::int32_t statusCode);
+  // topLevel: the event is the page's own, not one of its frames'.
+  void wbrwsrwth1DocumentComplete(const std::string& address, bool topLevel = true);
+
+  // The AIR hand-over: the maker's updater program gets the address and the
+  // launcher closes; at most once per run.
+  void StartAirClient(const std::string& address);
+  // Reads the account field of a loaded login page into the debug output.
+  void ProbeAccountField();
+
+  // The Flash check: loads the check page in the invisible browser; every
+  // navigation that leaves it is a verdict that asks the player.
+  void startFlashCheck();
+  void wbrwsrwthcheckflashverBeforeNavigate2(platform::NavigationRequest& request);
 
   // 0: the page load is pending; 1: the page counts as loaded; -1: the last
   // navigation failed.
@@ -63,17 +77,28 @@ class Tpxwloginfrm : public LauncherForm {
   std::uint32_t FRefTick = 0;  // tick of the settle rule
   std::int32_t FNavCount = 0;
   std::int32_t FDownloadCount = 0;
+  bool FAccountProbe = false;  // the account probe runs at the next chance
   // The browser's rectangle after set-up, re-applied once the page is shown.
   platform::Rect loginBrowserRect;
 
  private:
   void applyBuiltInLayout();
+  void readSettingsFile();
+  void fillPlaceholderSettings();
+  void reloadPendingPage(std::uint32_t now);
   void loadFaces(platform::ImageButton& button, const char* down, const char* over, const char* up);
 
   // The monitor's process-wide state (main thread only).
   std::uint32_t settleTick_ = 0;  // 0 while the page is not loaded
   bool waitNoticeLogged_ = false;
   bool loginShown_ = false;
+  bool airHandedOff_ = false;
+
+  // The settings file's one-shot login page for this run.
+  bool oneShotRequested_ = false;
+  std::string oneShotAddress_;
+
+  bool flashQuestionOpen_ = false;
 
  public:
   std::unique_ptr<platform::Label> lblVer;

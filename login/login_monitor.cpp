@@ -2,6 +2,8 @@
 // first load and the update worker; the 200 ms monitor and the browser's
 // events decide when the page counts as loaded, wait briefly for the update
 // check's verdict and then put the browser back in its place.
+#include <algorithm>
+
 #include "app/runtime.h"
 #include "common/placement.h"
 #include "login/login_form.h"
@@ -20,6 +22,11 @@ std::int32_t ticksFrom(std::uint32_t a, std::uint32_t b) {
 constexpr std::int32_t kSettleAfterDownloadMs = 500;
 constexpr std::int32_t kQuietAfterEventMs = 1000;
 constexpr std::int32_t kWaitForUpdateMs = 200;
+// A page not loaded by 3000 + 1000 x FNavCount ms after FRefTick is settled
+// or refreshed; FNavCount counts at most this many loads for the deadline.
+constexpr std::int32_t kReloadBaseMs = 3000;
+constexpr std::int32_t kReloadStepMs = 1000;
+constexpr std::int32_t kMaxNavCount = 20;
 
 }  // namespace
 
@@ -112,11 +119,31 @@ void Tpxwloginfrm::tmr1Timer() {
           FLoadState >= 0) {
         FLoadState = 1;
         runtime_.log.write("timer check login DownloadComplete set load ok(500)!!!****");
+      } else if (ticksFrom(FRefTick, now) > kReloadBaseMs + kReloadStepMs * FNavCount) {
+        reloadPendingPage(now);
       }
     }
   } catch (const std::exception&) {
     // A failed tick is dropped; the next one tries again.
   }
+}
+
+// The deadline of a page that has not become loaded: one with a completed
+// download and no error counts as loaded; any other is refreshed, unless the
+// player is in the game. Each refresh moves the deadline one second later.
+void Tpxwloginfrm::reloadPendingPage(std::uint32_t now) {
+  if (FDownloadCount >= 1 && FLoadState >= 0) {
+    FLoadState = 1;
+    runtime_.log.write("timer check login DownloadComplete set load ok(3000+1000+n)!!!****");
+    return;
+  }
+  if (runtime_.shared.inGame || FLoadState > 0) return;
+  runtime_.log.write("timer check login do:Refresh");
+  FRefTick = now;
+  FNavCount = std::min(FNavCount + 1, kMaxNavCount);
+  FLoadState = 0;
+  FDownloadCount = 0;
+  wbrwsrwth1->browser().refresh();
 }
 
 void Tpxwloginfrm::wbrwsrwth1DownloadBegin() { runtime_.log.write("login DownloadBegin"); }
@@ -133,20 +160,30 @@ void Tpxwloginfrm::wbrwsrwth1StatusTextChange(const std::string& text) {
   runtime_.log.writef("login url StatusText:%s", text);
 }
 
-void Tpxwloginfrm::wbrwsrwth1NavigateError(const std::string& address, std::int32_t statusCode) {
+void Tpxwloginfrm::wbrwsrwth1NavigateError(const std::string& address, const std::string& frame,
+                                           std::int32_t statusCode) {
+  // An error of a frame or a part of the page leaves the page's own load.
+  if (!frame.empty()) {
+    runtime_.log.writef("login frame(%s) url(%s) error:%d", frame, address, statusCode);
+    return;
+  }
   tmr1->setEnabled(true);
   FLoadState = -1;
   FDownloadCount = 0;
   runtime_.log.writef("login url(%s) error:%d", address, statusCode);
+  StartAirClient(address);
 }
 
-void Tpxwloginfrm::wbrwsrwth1DocumentComplete(const std::string& /*address*/) {
+void Tpxwloginfrm::wbrwsrwth1DocumentComplete(const std::string& address, bool topLevel) {
   try {
-    const platform::ReadyState ready = wbrwsrwth1->browser().readyState();
+    platform::Browser& browser = wbrwsrwth1->browser();
+    const platform::ReadyState ready = browser.readyState();
     if (ready == platform::ReadyState::Complete) {
       runtime_.log.writef("login DownloadOk[%d,%d]", static_cast<int>(ready), FLoadState);
       if (FLoadState >= 0) FLoadState = 1;
     }
+    if (FAccountProbe && FLoadState > 0 && (topLevel || !browser.busy())) ProbeAccountField();
+    StartAirClient(address);
   } catch (const std::exception&) {
   }
 }

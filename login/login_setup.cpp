@@ -1,27 +1,51 @@
-// The login window's set-up at creation: its size from the background
-// picture, the layout from the built-in settings text, the button faces,
-// the hidden upper buttons and the browsers' starting places.
+// The login window's set-up at creation, in its fixed order: client folder
+// and machine identity, size and layout, the settings file and the
+// placeholders, the ad report, the local programs and the desktop shortcut,
+// then the Flash check (from the message loop) and the stacking step.
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/runtime.h"
 #include "common/ini_document.h"
+#include "common/paths.h"
 #include "common/profile_file.h"
 #include "common/text.h"
+#include "login/ad_report_worker.h"
+#include "login/local_programs.h"
 #include "login/login_form.h"
+#include "login/promotion_settings.h"
 
 namespace launcher {
 
 namespace {
 
-// A key of section iesetup as a whole number; missing or not a number is 0.
+// A key of section iesetup as a whole number; missing, not a number or too
+// large is 0.
 int layoutValue(const IniDocument& ini, const char* key) {
-  std::int64_t value = 0;
-  return parseInteger(ini.value("iesetup", key, "0"), value) ? static_cast<int>(value) : 0;
+  return readWholeNumber(ini.value("iesetup", key, "0"));
+}
+
+bool fileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(toPath(path), error);
 }
 
 }  // namespace
 
 void Tpxwloginfrm::FormCreate() {
+  oneShotRequested_ = false;
+  oneShotAddress_.clear();
+  runtime_.shared.serviceProgram = runtime_.constants.serviceProgramOld;
+  try {
+    chooseClientFolder(runtime_);
+  } catch (const std::exception&) {
+  }
+  try {
+    runtime_.shared.machineIdentity = readMachineIdentity(runtime_.system);
+  } catch (const std::exception&) {
+  }
+
   const platform::Size background = runtime_.shared.backgroundImageSize;
   if (background.width > 0 && background.height > 0) {
     platform::Rect bounds = form_->bounds();
@@ -44,6 +68,16 @@ void Tpxwloginfrm::FormCreate() {
                                         smgbtnchongzhi.get(), smgbtnother.get()})
     button->setVisible(false);
 
+  try {
+    readSettingsFile();
+  } catch (const std::exception&) {
+  }
+  fillPlaceholderSettings();
+  if (oneShotRequested_ && !oneShotAddress_.empty())
+    runtime_.profile.loginPageUrl = oneShotAddress_;
+
+  TSendAdInfo::start(runtime_);
+
   loginBrowserRect = wbrwsrwth1->browser().bounds();
   runtime_.log.writef("back web window size:%d,%d,%d,%d", loginBrowserRect.left,
                       loginBrowserRect.top, loginBrowserRect.width, loginBrowserRect.height);
@@ -54,8 +88,67 @@ void Tpxwloginfrm::FormCreate() {
   check.width = 0;
   wbrwsrwthcheckflashver->browser().setBounds(check);
 
+  detectRuntime(runtime_);
+  if (runtime_.profile.launcherMode == 5) {
+    try {
+      installServicePrograms(runtime_);
+    } catch (const std::exception&) {
+    }
+  }
+
+  const std::string exeFolder = folderOf(runtime_.system.executablePath());
+  const bool updaterHere = fileExists(exeFolder + runtime_.profile.updaterProgram);
+  if (!updaterHere && !fileExists(exeFolder + runtime_.constants.serviceProgramOld) &&
+      !runtime_.profile.loginPageUrl.empty()) {
+    writeDesktopShortcut(runtime_);
+  } else {
+    try {
+      writeUpdateMovie(runtime_);
+    } catch (const std::exception&) {
+    }
+  }
+
+  if (runtime_.profile.launcherMode == 6 &&
+      (updaterHere || runtime_.profile.loginPageUrl.empty())) {
+    try {
+      const std::string path = runtime_.shared.clientFolder + runtime_.constants.settingsFileName;
+      if (updaterHere && !runtime_.shared.clientFolder.empty() &&
+          (runtime_.profile.clientFolder || fileExists(path))) {
+        ProfileFile file(runtime_.system, path);
+        takeSettingsFileValues(file, runtime_.profile, runtime_.log);
+        writeSettingsFileValues(file, runtime_.profile);
+      }
+    } catch (const std::exception&) {
+    }
+    runtime_.profile.loginPageUrl = runtime_.profile.airLoginPageUrl;
+  }
+
+  if (runtime_.profile.launcherMode == 5) startServiceProgram(runtime_);
+
   FNavCount = 0;
+  // The check page loads once the windows exist, from the message loop.
+  runtime_.app.post([this] { startFlashCheck(); });
   stackWindows();
+}
+
+// The settings file beside the launcher (or in the client folder): read by
+// the build-stamp rule, then rewritten. With the client folder switch off
+// only an existing file is read and written.
+void Tpxwloginfrm::readSettingsFile() {
+  if (runtime_.shared.clientFolder.empty()) return;
+  const std::string path = runtime_.shared.clientFolder + runtime_.constants.settingsFileName;
+  if (!runtime_.profile.clientFolder && !fileExists(path)) return;
+  ProfileFile file(runtime_.system, path);
+  const OneShotRequest oneShot = readAndRewriteSettingsFile(file, runtime_.profile, runtime_.log);
+  oneShotRequested_ = oneShot.requested;
+  oneShotAddress_ = oneShot.address;
+}
+
+void Tpxwloginfrm::fillPlaceholderSettings() {
+  BuildProfile& p = runtime_.profile;
+  const std::string& mac = runtime_.shared.machineIdentity;
+  for (std::string* text : {&p.adReportUrl, &p.loginPageUrl, &p.airLoginPageUrl, &oneShotAddress_})
+    *text = fillPlaceholders(*text, mac, p.promotionId);
 }
 
 void Tpxwloginfrm::applyBuiltInLayout() {

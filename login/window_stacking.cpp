@@ -10,7 +10,7 @@ namespace launcher {
 
 void Tpxwloginfrm::stackWindows() {
   TDLGBG* background = runtime_.windows.background.get();
-  const bool questionUp = runtime_.shared.messageBoxUp;
+  const bool questionUp = runtime_.shared.openQuestions > 0;
   runtime_.log.write(questionUp ? "setwindowpos on messagebox!" : "setwindowpos!");
   if (background) background->stackBelowLogin();
   form_->setZOrder(questionUp ? platform::ZOrder::Top : platform::ZOrder::Topmost);

@@ -84,7 +84,8 @@ class Application {
   // Modal message box; owner 0 means the active window.
   virtual MessageBoxResult messageBox(const Text& text, const Text& caption,
                                       MessageBoxButtons buttons, MessageBoxIcon icon,
-                                      WindowHandle owner = 0) = 0;
+                                      WindowHandle owner = 0,
+                                      const MessageBoxOptions& options = {}) = 0;
 
   // Milliseconds since system start, wrapping at 2^32.
   virtual std::uint32_t tickCount() const = 0;

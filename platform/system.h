@@ -69,6 +69,10 @@ class System {
   // id, 0 when it could not start.
   virtual std::uint32_t startScript(const Text& scriptPath, const std::vector<Text>& arguments,
                                     const Text& workingDirectory) = 0;
+  // Starts a program by its full path with a hidden window, not waited for;
+  // returns its process id, 0 when it could not start.
+  virtual std::uint32_t startProgram(const Text& programPath, const std::vector<Text>& arguments,
+                                     const Text& workingDirectory) = 0;
   // The replacement script in this platform's script language.
   virtual ScriptText replacementScript(bool restart) const = 0;
   // Ends the process at once: no clean-up runs.

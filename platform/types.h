@@ -74,6 +74,10 @@ enum class MessageBoxButtons { Ok, OkCancel, YesNo };
 enum class MessageBoxIcon { None, Information, Question, Warning, Error };
 // Win32 answer codes.
 enum class MessageBoxResult { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+struct MessageBoxOptions {
+  int defaultButton = 1;  // 1: the first button, 2: the second
+  bool topmost = false;   // above all windows, other programs' included
+};
 
 enum class WindowState { Normal, Minimized, Maximized };
 

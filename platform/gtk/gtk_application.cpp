@@ -401,7 +401,7 @@ void GtkApp::restore() {
 
 MessageBoxResult GtkApp::messageBox(const Text& text, const Text& caption,
                                     MessageBoxButtons buttons, MessageBoxIcon icon,
-                                    WindowHandle owner) {
+                                    WindowHandle owner, const MessageBoxOptions& options) {
   GtkWindow* parent = nullptr;
   if (const auto* entry = handles_.find(owner != 0 ? owner : foregroundWindow());
       entry != nullptr && entry->widget != nullptr && GTK_IS_WINDOW(entry->widget))
@@ -420,6 +420,14 @@ MessageBoxResult GtkApp::messageBox(const Text& text, const Text& caption,
         gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, set, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    // The default button answers Enter; the second is the escape answer.
+    const int second = buttons == MessageBoxButtons::YesNo ? GTK_RESPONSE_NO : GTK_RESPONSE_CANCEL;
+    const int first = buttons == MessageBoxButtons::YesNo ? GTK_RESPONSE_YES : GTK_RESPONSE_OK;
+    const int chosen =
+        options.defaultButton == 2 && buttons != MessageBoxButtons::Ok ? second : first;
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), chosen);
+    if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), chosen))
+      gtk_widget_grab_focus(button);
     modals_.push_back(GTK_DIALOG(dialog));
     response = gtk_dialog_run(GTK_DIALOG(dialog));
     std::erase(modals_, GTK_DIALOG(dialog));

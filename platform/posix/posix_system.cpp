@@ -407,6 +407,17 @@ std::uint32_t PosixSystem::startScript(const Text& scriptPath, const std::vector
   return static_cast<std::uint32_t>(spawn(argv, options));
 }
 
+std::uint32_t PosixSystem::startProgram(const Text& programPath, const std::vector<Text>& arguments,
+                                        const Text& workingDirectory) {
+  std::vector<std::string> argv{programPath};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  SpawnOptions options;
+  options.newSession = true;
+  options.quietOutput = true;
+  options.directory = workingDirectory;
+  return static_cast<std::uint32_t>(spawn(argv, options));
+}
+
 ScriptText PosixSystem::replacementScript(bool restart) const {
   const std::string text = posixReplacementScript(restart);
   return {".sh", Bytes(text.begin(), text.end())};

@@ -38,6 +38,8 @@ class PosixSystem : public System {
 
   bool shellExecute(const Text& verb, const Text& file, const Text& parameters,
                     const Text& directory) override;
+  std::uint32_t startProgram(const Text& programPath, const std::vector<Text>& arguments,
+                             const Text& workingDirectory) override;
   std::uint32_t startScript(const Text& scriptPath, const std::vector<Text>& arguments,
                             const Text& workingDirectory) override;
   ScriptText replacementScript(bool restart) const override;

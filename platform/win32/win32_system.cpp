@@ -12,8 +12,9 @@
 //  [x] RCDATA resources, the FPU control word (_control87), the WinInet URL cache
 // Differs by processor:
 //  [~] on x64, _control87 cannot set precision or infinity control; see setFpuControlWord
-#include "platform/signature_check.h"
 #include "platform/win32/win32_system.h"
+
+#include "platform/signature_check.h"
 
 // clang-format off
 #include <winsock2.h>
@@ -311,6 +312,12 @@ std::uint32_t Win32System::startScript(const Text& scriptPath, const std::vector
   const UniqueHandle processHandle(process.hProcess);
   const UniqueHandle threadHandle(process.hThread);
   return process.dwProcessId;
+}
+
+// A program and a script start the same way: a hidden window of their own.
+std::uint32_t Win32System::startProgram(const Text& programPath, const std::vector<Text>& arguments,
+                                        const Text& workingDirectory) {
+  return startScript(programPath, arguments, workingDirectory);
 }
 
 ScriptText Win32System::replacementScript(bool restart) const {

@@ -32,6 +32,8 @@ class Win32System : public System {
 
   bool shellExecute(const Text& verb, const Text& file, const Text& parameters,
                     const Text& directory) override;
+  std::uint32_t startProgram(const Text& programPath, const std::vector<Text>& arguments,
+                             const Text& workingDirectory) override;
   std::uint32_t startScript(const Text& scriptPath, const std::vector<Text>& arguments,
                             const Text& workingDirectory) override;
   ScriptText replacementScript(bool restart) const override;
@@ -56,8 +58,7 @@ class Win32System : public System {
 
   void setFpuControlWord(std::uint32_t word) override;
 
-  bool verifySignature(const Bytes& data, const Bytes& signature,
-                       const Bytes& publicKey) override;
+  bool verifySignature(const Bytes& data, const Bytes& signature, const Bytes& publicKey) override;
   std::optional<Text> codeSigner(const Text& path) override;
   std::optional<std::vector<Text>> urlCacheEntries() override;
   bool deleteUrlCacheEntry(const Text& url) override;

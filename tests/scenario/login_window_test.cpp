@@ -294,7 +294,7 @@ TEST_F(LoginScreenTest, StackingKeepsTheLoginOnTopButNotAboveAQuestion) {
   start();
   login().stackWindows();
   EXPECT_TRUE(login().form().topmost());
-  rt.shared.messageBoxUp = true;
+  rt.shared.openQuestions = 1;
   login().form().setZOrder(platform::ZOrder::NoTopmost);
   login().stackWindows();
   EXPECT_FALSE(login().form().topmost());

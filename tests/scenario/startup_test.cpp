@@ -76,10 +76,15 @@ TEST_F(StartupTest, NoArgumentStartsTheLauncherWithUpdating) {
                                std::regex(".*/zqxloginexeweb/orvu/loginver2\\.html\\?cldver="
                                           "[0-9]+_[0-9]+")))
       << rt.startup.versionUrl;
-  // The login window's set-up logs its lines while it is created.
-  EXPECT_EQ(log(), (std::vector<std::string>{
-                       std::string(54, '='), "initloaclparam(0)::1.0.8.0::::", "app param:():()",
-                       "back web window size:258,205,672,384", "setwindowpos!"}));
+  // The login window's set-up logs its lines while it is created; the ad
+  // report's line comes from its worker, at its own time.
+  rt.workers.cancelAndJoin();
+  std::vector<std::string> lines = log();
+  EXPECT_EQ(std::erase(lines, "sendad::"), 1u);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{std::string(54, '='), "initloaclparam(0)::1.0.8.0::::",
+                                      "app param:(" + folder + "):(00163E123456)",
+                                      "back web window size:258,205,672,384", "setwindowpos!"}));
 
   // The worker exists, suspended.
   ASSERT_TRUE(rt.updateWorker);

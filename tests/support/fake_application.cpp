@@ -276,12 +276,15 @@ platform::MessageBoxResult FakeApplication::messageBox(const platform::Text& tex
                                                        const platform::Text& caption,
                                                        platform::MessageBoxButtons buttons,
                                                        platform::MessageBoxIcon icon,
-                                                       platform::WindowHandle owner) {
+                                                       platform::WindowHandle owner,
+                                                       const platform::MessageBoxOptions& options) {
   desktop_.mainThreadOnly("FakeApplication::messageBox");
-  MessageBoxCall call{text, caption, buttons, icon, owner, platform::MessageBoxResult::Ok};
+  MessageBoxCall call{text, caption, buttons, icon, owner, platform::MessageBoxResult::Ok, options};
   // A question asked while the run ends is not shown, and one that is up
   // when it ends is answered as its escape button would answer it.
   if (terminated_) return escapeAnswer(buttons);
+  // A copy: the callback may replace itself.
+  if (const auto whileOpen = whileBoxOpen_) whileOpen(call);
   if (!answers_.empty() && answers_.front().kind == QueuedAnswer::EndWhileOpen) {
     answers_.pop_front();
     terminate();

@@ -84,6 +84,7 @@ struct MessageBoxCall {
   platform::MessageBoxIcon icon = platform::MessageBoxIcon::None;
   platform::WindowHandle owner = 0;
   platform::MessageBoxResult answer = platform::MessageBoxResult::Ok;
+  platform::MessageBoxOptions options;
 };
 
 struct HotKeyRegistration {
@@ -148,7 +149,8 @@ class FakeApplication : public platform::Application {
   platform::MessageBoxResult messageBox(const platform::Text& text, const platform::Text& caption,
                                         platform::MessageBoxButtons buttons,
                                         platform::MessageBoxIcon icon,
-                                        platform::WindowHandle owner = 0) override;
+                                        platform::WindowHandle owner = 0,
+                                        const platform::MessageBoxOptions& options = {}) override;
   std::uint32_t tickCount() const override { return clock_.tickCount(); }
   platform::WindowHandle findWindowByClass(const platform::Text& className) const override;
   platform::WindowHandle parentWindow(platform::WindowHandle window) const override;
@@ -217,6 +219,11 @@ class FakeApplication : public platform::Application {
   bool boxOpen() const { return openBox_ != nullptr; }
   std::size_t pendingAnswers() const { return answers_.size(); }
   const std::vector<MessageBoxCall>& messageBoxes() const { return messageBoxes_; }
+  // Runs while each coming box is up, before it is answered (the modal
+  // loop of a real box goes on running events and timers).
+  void setWhileBoxOpen(std::function<void(const MessageBoxCall& box)> whileOpen) {
+    whileBoxOpen_ = std::move(whileOpen);
+  }
 
   // ---- Test side: the loop and the application's state ----
 
@@ -279,6 +286,7 @@ class FakeApplication : public platform::Application {
   std::optional<platform::MessageBoxResult>* openBox_ = nullptr;
   int boxesUp_ = 0;
   std::vector<MessageBoxCall> messageBoxes_;
+  std::function<void(const MessageBoxCall& box)> whileBoxOpen_;
 
   std::function<void()> onRun_;
   int runCount_ = 0;

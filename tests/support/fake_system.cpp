@@ -261,6 +261,19 @@ std::uint32_t FakeSystem::startScript(const platform::Text& scriptPath,
   return startScriptResult_;
 }
 
+std::uint32_t FakeSystem::startProgram(const platform::Text& programPath,
+                                       const std::vector<platform::Text>& arguments,
+                                       const platform::Text& workingDirectory) {
+  std::lock_guard lock(mutex_);
+  programCalls_.push_back({programPath, arguments, workingDirectory});
+  return startScriptResult_;
+}
+
+std::vector<ScriptCall> FakeSystem::programCalls() const {
+  std::lock_guard lock(mutex_);
+  return programCalls_;
+}
+
 std::vector<ScriptCall> FakeSystem::scriptCalls() const {
   std::lock_guard lock(mutex_);
   return scriptCalls_;

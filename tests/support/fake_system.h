@@ -101,6 +101,10 @@ class FakeSystem : public platform::System {
                                               const platform::Text& path) override;
   bool shellExecute(const platform::Text& verb, const platform::Text& file,
                     const platform::Text& parameters, const platform::Text& directory) override;
+  // Recorded in programCalls().
+  std::uint32_t startProgram(const platform::Text& programPath,
+                             const std::vector<platform::Text>& arguments,
+                             const platform::Text& workingDirectory) override;
   std::uint32_t startScript(const platform::Text& scriptPath,
                             const std::vector<platform::Text>& arguments,
                             const platform::Text& workingDirectory) override;
@@ -163,6 +167,7 @@ class FakeSystem : public platform::System {
   std::vector<ShellCall> shellCalls() const;
   void setShellExecuteResult(bool result);
   std::vector<ScriptCall> scriptCalls() const;
+  std::vector<ScriptCall> programCalls() const;
   void setStartScriptResult(std::uint32_t processId);  // 0: the script did not start
   std::optional<int> exitCode() const;                 // of the last exitProcess
   // Runs inside exitProcess, at the moment the process would end.
@@ -211,6 +216,7 @@ class FakeSystem : public platform::System {
   std::vector<ShellCall> shellCalls_;
   bool shellExecuteResult_ = true;
   std::vector<ScriptCall> scriptCalls_;
+  std::vector<ScriptCall> programCalls_;
   std::uint32_t startScriptResult_ = 9999;
   std::function<void()> onExit_;
   std::optional<int> exitCode_;

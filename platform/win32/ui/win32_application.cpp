@@ -354,13 +354,16 @@ void Win32Application::restore() {
 
 MessageBoxResult Win32Application::messageBox(const Text& text, const Text& caption,
                                               MessageBoxButtons buttons, MessageBoxIcon icon,
-                                              WindowHandle owner) {
+                                              WindowHandle owner,
+                                              const MessageBoxOptions& options) {
   // A question asked while the run ends is not shown.
   if (terminated_) return escapeAnswer(buttons);
   HWND parent = owner ? toHwnd(owner) : GetActiveWindow();
   ++openBoxes_;
   const int answer =
-      MessageBoxW(parent, widen(text).c_str(), widen(caption).c_str(), boxFlags(buttons, icon));
+      MessageBoxW(parent, widen(text).c_str(), widen(caption).c_str(),
+                  boxFlags(buttons, icon) | (options.defaultButton == 2 ? MB_DEFBUTTON2 : 0) |
+                      (options.topmost ? MB_TOPMOST : 0));
   --openBoxes_;
   if (terminated_) return escapeAnswer(buttons);
   switch (answer) {

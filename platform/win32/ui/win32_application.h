@@ -80,7 +80,8 @@ class Win32Application final : public Application {
   void minimize() override;
   void restore() override;
   MessageBoxResult messageBox(const Text& text, const Text& caption, MessageBoxButtons buttons,
-                              MessageBoxIcon icon, WindowHandle owner = 0) override;
+                              MessageBoxIcon icon, WindowHandle owner = 0,
+                              const MessageBoxOptions& options = {}) override;
   std::uint32_t tickCount() const override;
   WindowHandle findWindowByClass(const Text& className) const override;
   WindowHandle parentWindow(WindowHandle window) const override;

@@ -1,0 +1,132 @@
+#include "login/promotion_settings.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "common/text.h"
+
+namespace launcher {
+
+namespace {
+
+constexpr const char* kSection = "setup";
+constexpr const char* kOldestStamp = "20140221";
+
+struct Setting {
+  const char* key;
+  std::string BuildProfile::*value;
+  bool address;
+};
+
+constexpr Setting kSettings[] = {
+    {"pm", &BuildProfile::loginPageUrl, true},
+    {"airpm", &BuildProfile::airLoginPageUrl, true},
+    {"adurl", &BuildProfile::adReportUrl, true},
+    {"pmid", &BuildProfile::promotionId, false},
+};
+
+// The form of a whole number, whatever its size.
+bool looksLikeWholeNumber(const std::string& text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  bool hex = false;
+  if (i < text.size() && text[i] == '$') {
+    hex = true;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i >= text.size()) return false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool digit =
+        (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    if (!digit) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool isWebAddress(std::string_view text) {
+  for (const std::string_view scheme : {"http://", "https://"})
+    if (text.size() > scheme.size() && equalsIgnoreCase(text.substr(0, scheme.size()), scheme))
+      return true;
+  return false;
+}
+
+// One pass over the text, so that no replacement is searched again.
+std::string fillPlaceholders(std::string_view text, std::string_view machineIdentity,
+                             std::string_view promotionId) {
+  constexpr std::string_view kMac = "{@mac}", kPmid = "{@pmid}";
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (equalsIgnoreCase(text.substr(i, kMac.size()), kMac)) {
+      out += machineIdentity;
+      i += kMac.size();
+    } else if (equalsIgnoreCase(text.substr(i, kPmid.size()), kPmid)) {
+      out += promotionId;
+      i += kPmid.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+int readWholeNumber(const std::string& text) {
+  std::int64_t value = 0;
+  if (!parseInteger(text, value)) return 0;
+  if (value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max())
+    return 0;
+  return static_cast<int>(value);
+}
+
+void takeSettingsFileValues(const ProfileFile& file, BuildProfile& profile, LogWriter& log) {
+  const bool sameBuild = file.readString(kSection, "pmver", kOldestStamp) == profile.buildStamp;
+  for (const Setting& s : kSettings) {
+    std::string& current = profile.*s.value;
+    if (!sameBuild && !current.empty()) continue;
+    const std::string value = file.readString(kSection, s.key, current);
+    if (value.empty() || value == current) continue;
+    if (s.address && !isWebAddress(value)) {
+      log.writef("pm_config %s is not a web address, kept:%s", s.key, current);
+      continue;
+    }
+    current = value;
+  }
+}
+
+void writeSettingsFileValues(ProfileFile& file, const BuildProfile& profile) {
+  file.writeString(kSection, "pmver", profile.buildStamp);
+  for (const Setting& s : kSettings) file.writeString(kSection, s.key, profile.*s.value);
+}
+
+OneShotRequest readAndRewriteSettingsFile(ProfileFile& file, BuildProfile& profile,
+                                          LogWriter& log) {
+  OneShotRequest oneShot;
+  std::string pm1Read = profile.loginPageUrl;
+  try {
+    takeSettingsFileValues(file, profile, log);
+    pm1Read = file.readString(kSection, "pm_1", profile.loginPageUrl);
+    // A boolean is a whole number: 0 is false; one that is not a number
+    // gives the default (a request), one that overflows reads as 0.
+    const std::string run1 = file.readString(kSection, "run_1", "");
+    oneShot.requested = looksLikeWholeNumber(run1) ? readWholeNumber(run1) != 0 : true;
+    oneShot.address = pm1Read;
+    if (oneShot.requested && !oneShot.address.empty() && !isWebAddress(oneShot.address)) {
+      log.writef("pm_config pm_1 is not a web address, ignored:%s", oneShot.address);
+      oneShot = {};
+    }
+  } catch (const std::exception&) {
+    oneShot = {};
+  }
+  writeSettingsFileValues(file, profile);
+  file.writeBool(kSection, "run_1", false);
+  file.writeString(kSection, "pm_1", pm1Read);
+  return oneShot;
+}
+
+}  // namespace launcher

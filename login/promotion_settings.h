@@ -1,0 +1,51 @@
+// The four promotion settings (login page, AIR login page, ad-report address,
+// promotion id) as the login window's set-up settles them: the settings file
+// beside the launcher with its build-stamp rule and its one-shot address,
+// and the "{@mac}" / "{@pmid}" placeholders.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/build_profile.h"
+#include "common/log.h"
+#include "common/profile_file.h"
+
+namespace launcher {
+
+// An http or https address (letter case of the scheme ignored) with
+// something after the scheme. Only such addresses from the settings file
+// reach the browser or an HTTP client.
+bool isWebAddress(std::string_view text);
+
+// Every "{@mac}" becomes the machine identity, then every "{@pmid}" the
+// promotion id; letter case is ignored and replaced text is not searched
+// again.
+std::string fillPlaceholders(std::string_view text, std::string_view machineIdentity,
+                             std::string_view promotionId);
+
+// A whole number in 32 bits as the settings texts write it; a text that is
+// not a number, or one that does not fit, reads as 0.
+int readWholeNumber(const std::string& text);
+
+struct OneShotRequest {
+  bool requested = false;  // run_1
+  std::string address;     // pm_1
+};
+
+// The build-stamp rule: for pm, airpm, adurl and pmid in this order, the
+// file's value is taken when the file was written by this build or the
+// setting is still empty, and replaces the setting when it is not empty.
+// An address that is not a web address keeps the previous value and is
+// logged. Throws when the file cannot be read.
+void takeSettingsFileValues(const ProfileFile& file, BuildProfile& profile, LogWriter& log);
+
+// Writes this build's stamp and the four settings back.
+void writeSettingsFileValues(ProfileFile& file, const BuildProfile& profile);
+
+// The whole read-and-rewrite of the set-up: the rule above, the one-shot
+// request, and in every case (a failed read included) the rewrite with
+// run_1 cleared and pm_1 as it was read. Throws only when the rewrite fails.
+OneShotRequest readAndRewriteSettingsFile(ProfileFile& file, BuildProfile& profile, LogWriter& log);
+
+}  // namespace launcher

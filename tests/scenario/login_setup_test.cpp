@@ -1,0 +1,531 @@
+// The login window's set-up on the fake platform: the settings file beside
+// the launcher, the one-shot address, the placeholders, the client folder,
+// the local programs, the desktop shortcut, the ad report and the server
+// info, the Flash question and the page monitor's reload step.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "app/runtime.h"
+#include "app/startup.h"
+#include "common/text.h"
+#include "game/game_form.h"
+#include "login/local_programs.h"
+#include "login/login_form.h"
+#include "login/server_info_worker.h"
+#include "tests/support/fake_platform.h"
+#include "tests/unit/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MessageBoxResult;
+using platform::ReadyState;
+
+platform::Bytes bytes(const std::string& s) { return platform::Bytes(s.begin(), s.end()); }
+
+constexpr const char* kStamp = "201406101653";
+
+class LoginSetupTest : public ::testing::Test {
+ protected:
+  ~LoginSetupTest() override { launcher::shutDown(rt); }
+
+  void start(std::vector<std::string> args = {"noupdate=1"}) {
+    ASSERT_TRUE(launcher::startUp(rt, args));
+    app.run();
+  }
+  std::string settingsPath() { return system.tempFolder() + "orvu_pm_config.ini"; }
+  void writeSettings(const std::string& text) { testfiles::write(settingsPath(), text); }
+  std::string setting(const std::string& key) {
+    return system.readProfileString(settingsPath(), "setup", key, "<none>");
+  }
+  launcher::Tpxwloginfrm& login() { return *rt.windows.login; }
+  fake::FakeBrowser& browser() {
+    return *platform.desktop().find<fake::FakeBrowser>(login().wbrwsrwth1->handle());
+  }
+  fake::FakeBrowser& checkBrowser() {
+    return *platform.desktop().find<fake::FakeBrowser>(login().wbrwsrwthcheckflashver->handle());
+  }
+  std::vector<std::string> log() {
+    return testfiles::logMessages(system.tempFolder() + "aa_updateself_orvuzqx_log.txt");
+  }
+  bool logged(const std::string& line) {
+    for (const auto& l : log())
+      if (l == line) return true;
+    return false;
+  }
+  // Waits (bounded) for a worker's effect.
+  bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000; ++i) {
+      platform.pumpPosted();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  std::string compiledLogin() { return launcher::currentEdition().profile.loginPageUrl; }
+
+  fake::FakePlatform platform;
+  fake::FakeApplication& app = platform.application();
+  fake::FakeSystem& system = platform.system();
+  launcher::Runtime rt{platform, launcher::currentEdition()};
+};
+
+TEST_F(LoginSetupTest, WithoutASettingsFileNothingIsReadOrWritten) {
+  start();
+  EXPECT_FALSE(fs::exists(launcher::toPath(settingsPath())));
+  EXPECT_EQ(browser().navigations(), std::vector<std::string>{compiledLogin()});
+}
+
+// The build-stamp rule: a file of this build overrides, one of another build
+// loses to the compiled values, an empty compiled value always takes the
+// file's; only web addresses reach the browser and the HTTP client.
+TEST_F(LoginSetupTest, TheBuildStampRuleDecidesWhoseValuesCount) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string loginPage;  // after set-up
+    std::string adReport;
+    std::string writtenPm;
+  } cases[] = {
+      {"same build", std::string("[setup]\npmver=") + kStamp + "\npm=http://a/login\nrun_1=0\n",
+       "http://a/login", "", "http://a/login"},
+      {"other build", "[setup]\npmver=20140221\npm=http://a/login\nrun_1=0\n", compiledLogin(), "",
+       compiledLogin()},
+      {"no stamp", "[setup]\npm=http://a/login\nadurl=http://a/ad\nrun_1=0\n", compiledLogin(),
+       "http://a/ad", compiledLogin()},
+      {"not a web address",
+       std::string("[setup]\npmver=") + kStamp +
+           "\npm=file:///etc/passwd\nadurl=javascript:x\nrun_1=0\n",
+       compiledLogin(), "", compiledLogin()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::FakePlatform p;
+    launcher::Runtime r{p, launcher::currentEdition()};
+    testfiles::write(p.system().tempFolder() + "orvu_pm_config.ini", c.file);
+    ASSERT_TRUE(launcher::startUp(r, {"noupdate=1"}));
+    EXPECT_EQ(r.profile.loginPageUrl, c.loginPage);
+    EXPECT_EQ(r.profile.adReportUrl, c.adReport);
+    const std::string path = p.system().tempFolder() + "orvu_pm_config.ini";
+    EXPECT_EQ(p.system().readProfileString(path, "setup", "pmver", ""), kStamp);
+    EXPECT_EQ(p.system().readProfileString(path, "setup", "pm", ""), c.writtenPm);
+    EXPECT_EQ(p.system().readProfileString(path, "setup", "run_1", ""), "0");
+    launcher::shutDown(r);
+  }
+}
+
+TEST_F(LoginSetupTest, ARejectedAddressIsLoggedAndTheFileKeepsTheOneInUse) {
+  writeSettings(std::string("[setup]\npmver=") + kStamp + "\npm=file:///etc/passwd\nrun_1=0\n");
+  start();
+  EXPECT_TRUE(logged("pm_config pm is not a web address, kept:" + compiledLogin()));
+  EXPECT_EQ(setting("pm"), compiledLogin());
+}
+
+TEST_F(LoginSetupTest, AFreshFileWithoutRunFlagChangesNothingAndIsCompleted) {
+  writeSettings("[setup]\n");
+  start();
+  EXPECT_EQ(browser().navigations(), std::vector<std::string>{compiledLogin()});
+  EXPECT_EQ(setting("pmver"), kStamp);
+  EXPECT_EQ(setting("pm"), compiledLogin());
+  EXPECT_EQ(setting("airpm"), compiledLogin());
+  EXPECT_EQ(setting("adurl"), "");
+  EXPECT_EQ(setting("pmid"), "");
+  EXPECT_EQ(setting("run_1"), "0");
+  EXPECT_EQ(setting("pm_1"), compiledLogin());
+}
+
+TEST_F(LoginSetupTest, TheOneShotAddressIsLoadedOnce) {
+  writeSettings("[setup]\nrun_1=1\npm_1=http://b/once?m={@MAC}\n");
+  start();
+  EXPECT_EQ(browser().navigations(), std::vector<std::string>{"http://b/once?m=00163E123456"});
+  EXPECT_EQ(setting("run_1"), "0");
+  EXPECT_EQ(setting("pm_1"), "http://b/once?m={@MAC}");
+  launcher::shutDown(rt);
+
+  // The next run ignores pm_1.
+  fake::FakePlatform next;
+  launcher::Runtime again{next, launcher::currentEdition()};
+  fs::copy_file(launcher::toPath(settingsPath()),
+                launcher::toPath(next.system().tempFolder() + "orvu_pm_config.ini"));
+  ASSERT_TRUE(launcher::startUp(again, {"noupdate=1"}));
+  EXPECT_EQ(again.profile.loginPageUrl, compiledLogin());
+  launcher::shutDown(again);
+}
+
+TEST_F(LoginSetupTest, TheOneShotRequestNeedsAWebAddressAndATrueFlag) {
+  struct Case {
+    const char* file;
+    bool oneShot;
+  } cases[] = {
+      {"[setup]\nrun_1=0\npm_1=http://b/\n", false},
+      {"[setup]\nrun_1=99999999999999999999\npm_1=http://b/\n", false},  // overflow: 0
+      {"[setup]\nrun_1=yes\npm_1=http://b/\n", true},  // not a number: the default
+      {"[setup]\nrun_1=-3\npm_1=http://b/\n", true},
+      {"[setup]\nrun_1=1\npm_1=javascript:alert(1)\n", false},
+      {"[setup]\nrun_1=1\npm_1=\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fake::FakePlatform p;
+    launcher::Runtime r{p, launcher::currentEdition()};
+    testfiles::write(p.system().tempFolder() + "orvu_pm_config.ini", c.file);
+    ASSERT_TRUE(launcher::startUp(r, {"noupdate=1"}));
+    EXPECT_EQ(r.profile.loginPageUrl, c.oneShot ? "http://b/" : compiledLogin());
+    launcher::shutDown(r);
+  }
+}
+
+TEST_F(LoginSetupTest, PlaceholdersFillAllFourSettings) {
+  system.setNetworkAdapters(std::vector<platform::NetworkAdapter>{
+      {"b", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}}, {"a", {0x00, 0x0C, 0x29, 0xAA, 0xBB, 0xCC}}});
+  writeSettings(std::string("[setup]\npmver=") + kStamp +
+                "\npm=http://a/login?mac={@Mac}&id={@PMID}\nadurl=http://a/ad?m={@mac}\n"
+                "pmid=77\nrun_1=0\n");
+  start();
+  EXPECT_EQ(rt.shared.machineIdentity, "000C29AABBCC001A2B3C4D5E");
+  EXPECT_EQ(rt.profile.loginPageUrl, "http://a/login?mac=000C29AABBCC001A2B3C4D5E&id=77");
+  EXPECT_EQ(rt.profile.adReportUrl, "http://a/ad?m=000C29AABBCC001A2B3C4D5E");
+  // The file keeps the placeholders.
+  EXPECT_EQ(setting("pm"), "http://a/login?mac={@Mac}&id={@PMID}");
+}
+
+TEST_F(LoginSetupTest, NoAdapterListLeavesTheIdentityEmpty) {
+  system.setNetworkAdapters(std::nullopt);
+  writeSettings(std::string("[setup]\npmver=") + kStamp + "\npm=http://a/?m={@mac}\nrun_1=0\n");
+  start();
+  EXPECT_EQ(rt.profile.loginPageUrl, "http://a/?m=");
+  EXPECT_TRUE(logged("app param:(" + system.tempFolder() + "):()"));
+}
+
+TEST_F(LoginSetupTest, TheAdReportLogsItsAnswerOnce) {
+  writeSettings(std::string("[setup]\npmver=") + kStamp +
+                "\nadurl=http://ad/r?m={@mac}\nrun_1=0\n");
+  platform.fakeHttp().setBody("http://ad/r?m=00163E123456", "thanks\r\nbye");
+  start();
+  ASSERT_TRUE(eventually([&] { return logged("sendad:http://ad/r?m=00163E123456:thanks bye"); }));
+  const auto requests = platform.fakeHttp().requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].cancellable);
+  EXPECT_EQ(requests[0].maxBodyBytes, 64 * 1024);
+}
+
+TEST_F(LoginSetupTest, AFailedAdReportStillLogsItsLine) {
+  writeSettings(std::string("[setup]\npmver=") + kStamp + "\nadurl=http://ad/down\nrun_1=0\n");
+  platform.fakeHttp().setUnreachable("http://ad/down");
+  start();
+  EXPECT_TRUE(eventually([&] { return logged("sendad:http://ad/down:"); }));
+}
+
+TEST_F(LoginSetupTest, TheShortcutIsWrittenUnlessAHelperLiesBesideTheLauncher) {
+  start();
+  const auto shortcuts = system.shortcuts();
+  ASSERT_EQ(shortcuts.size(), 1u);
+  EXPECT_EQ(launcher::fileNameOf(shortcuts[0].linkPath), "orvuSaltmere极速登录器.lnk");
+  EXPECT_EQ(shortcuts[0].target, system.executablePath());
+  EXPECT_EQ(shortcuts[0].description, "orvuSaltmere极速登录器");
+  launcher::shutDown(rt);
+
+  fake::FakePlatform p;
+  launcher::Runtime r{p, launcher::currentEdition()};
+  testfiles::write(p.system().tempFolder() + "zqxhelper.exe", "x");
+  ASSERT_TRUE(launcher::startUp(r, {"noupdate=1"}));
+  EXPECT_TRUE(p.system().shortcuts().empty());
+  launcher::shutDown(r);
+}
+
+TEST_F(LoginSetupTest, AFailedShortcutIsLoggedAndTheSetUpGoesOn) {
+  system.setShortcutFails(true);
+  start();
+  bool found = false;
+  for (const auto& line : log()) found = found || line.rfind("desktop shortcut error:", 0) == 0;
+  EXPECT_TRUE(found);
+  // The steps after it ran: the Flash check and the stacking step.
+  EXPECT_EQ(checkBrowser().navigations().size(), 1u);
+  EXPECT_EQ(login().FNavCount, 1);
+}
+
+TEST_F(LoginSetupTest, TheFlashCheckStartsFromTheLoopOffTheWindow) {
+  ASSERT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
+  EXPECT_TRUE(checkBrowser().navigations().empty());  // not during construction
+  app.run();
+  EXPECT_EQ(checkBrowser().navigations(),
+            std::vector<std::string>{rt.profile.flashCheckUrl + "?agent=orvu"});
+  EXPECT_TRUE(checkBrowser().silent());
+  EXPECT_EQ(checkBrowser().bounds(), (platform::Rect{-100, -100, 0, 0}));
+}
+
+struct FlashCase {
+  const char* address;
+  bool asked;
+  const char* text;
+};
+
+TEST_F(LoginSetupTest, AVerdictAsksTheQuestionAndOKOpensTheDownload) {
+  start();
+  const std::string verdict = "http://dl.example/flash?fls_v=10&fls_rv=WIN%2010,1,2";
+  app.setWhileBoxOpen([&](const fake::MessageBoxCall&) {
+    EXPECT_EQ(rt.shared.openQuestions, 1);
+    EXPECT_TRUE(logged("setwindowpos on messagebox!"));
+  });
+  app.queueAnswer(MessageBoxResult::Ok);
+  EXPECT_TRUE(checkBrowser().beforeNavigate2(verdict));
+  ASSERT_EQ(app.messageBoxes().size(), 1u);
+  const fake::MessageBoxCall& box = app.messageBoxes()[0];
+  EXPECT_EQ(box.text, rt.texts[launcher::UiText::FlashQuestion].substr(
+                          0, rt.texts[launcher::UiText::FlashQuestion].size() - 6) +
+                          "10(WIN 10,1,2)");
+  EXPECT_EQ(box.caption, "提示");
+  EXPECT_EQ(box.buttons, platform::MessageBoxButtons::OkCancel);
+  EXPECT_EQ(box.icon, platform::MessageBoxIcon::Question);
+  EXPECT_EQ(box.options.defaultButton, 2);
+  EXPECT_TRUE(box.options.topmost);
+  ASSERT_EQ(system.shellCalls().size(), 1u);
+  EXPECT_EQ(system.shellCalls()[0].verb, "open");
+  EXPECT_EQ(system.shellCalls()[0].file, verdict);
+  EXPECT_EQ(rt.shared.openQuestions, 0);
+  EXPECT_EQ(log().back(), "setwindowpos!");
+}
+
+TEST_F(LoginSetupTest, CheckPagesPassAndOtherVerdictsAreHandledSafely) {
+  start();
+  // The check page itself proceeds and asks nothing.
+  EXPECT_FALSE(checkBrowser().beforeNavigate2(rt.profile.flashCheckUrl + "?agent=orvu"));
+  EXPECT_FALSE(checkBrowser().beforeNavigate2("http://other/x/checkflashver.php?y"));
+  EXPECT_TRUE(app.messageBoxes().empty());
+
+  // Cancel opens nothing; a verdict that is no web address is never opened.
+  app.queueAnswer(MessageBoxResult::Cancel);
+  EXPECT_TRUE(checkBrowser().beforeNavigate2("http://dl/flash"));
+  app.queueAnswer(MessageBoxResult::Ok);
+  EXPECT_TRUE(checkBrowser().beforeNavigate2("file:///c:/evil.exe?fls_v=1"));
+  EXPECT_EQ(app.messageBoxes().size(), 2u);
+  EXPECT_TRUE(system.shellCalls().empty());
+  EXPECT_TRUE(
+      logged("checkflashver address is not a web address, not opened:file:///c:/evil.exe?fls_v=1"));
+  EXPECT_TRUE(logged("checkflashver url:http://dl/flash"));
+}
+
+TEST_F(LoginSetupTest, OneQuestionAtATime) {
+  start();
+  bool nestedCancelled = false;
+  app.setWhileBoxOpen([&](const fake::MessageBoxCall&) {
+    app.setWhileBoxOpen({});
+    nestedCancelled = checkBrowser().beforeNavigate2("http://dl/second?fls_v=2");
+    // The login window's own stacking while the question is up.
+    login().stackWindows();
+    EXPECT_EQ(rt.shared.openQuestions, 1);
+  });
+  app.queueAnswer(MessageBoxResult::Cancel);
+  EXPECT_TRUE(checkBrowser().beforeNavigate2("http://dl/first?fls_v=1"));
+  EXPECT_TRUE(nestedCancelled);
+  EXPECT_EQ(app.messageBoxes().size(), 1u);
+  EXPECT_TRUE(logged("checkflashver question already open, cancelled:http://dl/second?fls_v=2"));
+  EXPECT_EQ(rt.shared.openQuestions, 0);
+}
+
+TEST_F(LoginSetupTest, AFailingPageIsRefreshedAtItsDeadlineAndTheDeadlineGrows) {
+  start();
+  browser().navigateError(rt.profile.loginPageUrl, 500);
+  platform.advance(3800);  // FRefTick + 3000 + 1000 x 1 is not yet passed
+  EXPECT_EQ(browser().refreshCount(), 0);
+  platform.advance(400);
+  EXPECT_EQ(browser().refreshCount(), 1);
+  EXPECT_EQ(login().FNavCount, 2);
+  EXPECT_EQ(login().FLoadState, 0);
+  EXPECT_TRUE(logged("timer check login do:Refresh"));
+
+  browser().navigateError(rt.profile.loginPageUrl, 500);
+  platform.advance(4800);  // now 3000 + 1000 x 2
+  EXPECT_EQ(browser().refreshCount(), 1);
+  platform.advance(400);
+  EXPECT_EQ(browser().refreshCount(), 2);
+
+  // The third try loads.
+  browser().downloadComplete();
+  browser().setReadyState(ReadyState::Complete);
+  browser().documentComplete(rt.profile.loginPageUrl);
+  platform.advance(200);
+  EXPECT_FALSE(login().tmr1->enabled());
+  platform.advance(20000);
+  EXPECT_EQ(browser().refreshCount(), 2);
+}
+
+TEST_F(LoginSetupTest, NoRefreshInGameOrForAFrameError) {
+  start();
+  // A frame's error leaves the page's load alone.
+  browser().navigateError("http://ads/x", 404, "adframe");
+  EXPECT_EQ(login().FLoadState, 0);
+  browser().downloadComplete();
+  platform.advance(1800);
+  EXPECT_EQ(login().FLoadState, 1);
+
+  login().LoginWeb(rt.profile.loginPageUrl);
+  rt.shared.inGame = true;
+  login().FLoadState = -1;
+  platform.advance(30000);
+  EXPECT_EQ(browser().refreshCount(), 0);
+}
+
+TEST_F(LoginSetupTest, ThePageCountCapsTheDeadline) {
+  start();
+  login().FNavCount = 20;
+  browser().navigateError(rt.profile.loginPageUrl, 500);
+  platform.advance(24000);
+  EXPECT_EQ(browser().refreshCount(), 1);
+  EXPECT_EQ(login().FNavCount, 20);
+}
+
+class ServerInfoTest : public LoginSetupTest {
+ protected:
+  void ask(const std::string& zone) {
+    rt.shared.currentZone.set(zone);
+    launcher::TGetServerInfo::start(rt);
+  }
+  std::string title() { return rt.windows.game->form().caption(); }
+};
+
+TEST_F(ServerInfoTest, AnAcceptedAnswerTitlesTheGameWindow) {
+  rt.profile.serverInfoUrlPattern = "http://info/s?zone=%s";
+  start();
+  platform.fakeHttp().setBody("http://info/s?zone=12",
+                              "<?xml version=\"1.0\"?><r><data><code>12</code>"
+                              "<server_name>东海12区</server_name></data></r>");
+  ask("12");
+  ASSERT_TRUE(eventually([&] { return title() == "东海12区"; }));
+  EXPECT_EQ(rt.windows.game->stlbr_title->caption(), "东海12区");
+  EXPECT_EQ(platform.fakeHttp().requests().at(0).maxBodyBytes, 64 * 1024);
+}
+
+TEST_F(ServerInfoTest, AnswersForAnotherZoneOrAfterTheZoneChangedAreDropped) {
+  rt.update.setServerInfoOverride("http://over/s?z=%s");
+  start();
+  rt.windows.game->form().setCaption("before");
+  platform.fakeHttp().setBody("http://over/s?z=12",
+                              "<r><code>13</code><server_name>wrong</server_name></r>");
+  platform.fakeHttp().setBody("http://over/s?z=5",
+                              "<r><code>5</code><server_name>late</server_name></r>");
+  platform.fakeHttp().setBody("http://over/s?z=",
+                              "<r><code>-1</code><server_name>x</server_name></r>");
+  ask("12");
+  ask("5");
+  ask("");
+  // The zone changes before the answers reach the main thread.
+  rt.shared.currentZone.set("7");
+  ASSERT_TRUE(eventually([&] { return platform.fakeHttp().requests().size() == 3u; }));
+  rt.workers.cancelAndJoin();
+  platform.pumpPosted();
+  EXPECT_EQ(title(), "before");
+  EXPECT_TRUE(logged("server info for zone 5 came after the zone changed"));
+}
+
+TEST_F(ServerInfoTest, NoAddressNoRequest) {
+  start();
+  ask("12");
+  rt.workers.cancelAndJoin();
+  EXPECT_TRUE(platform.fakeHttp().requests().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The client folder and the service programs, with the client folder switch
+// on. Drive roots are folders of the test.
+class ClientFolderTest : public ::testing::Test {
+ protected:
+  std::string drive(const std::string& name, std::uint64_t freeMb, bool withFolder = false) {
+    const fs::path root = platform.folder() / name;
+    fs::create_directories(root);
+    if (withFolder) fs::create_directories(root / "vtkngame" / "zqx");
+    drives.push_back({launcher::fromPath(root), platform::DriveType::Fixed, freeMb * 1048576});
+    return launcher::fromPath(root);
+  }
+  void choose() {
+    rt.profile.clientFolder = true;
+    system.setDrives(drives);
+    launcher::chooseClientFolder(rt);
+  }
+
+  fake::FakePlatform platform;
+  fake::FakeSystem& system = platform.system();
+  launcher::Runtime rt{platform, launcher::currentEdition()};
+  std::vector<fake::FakeDrive> drives;
+};
+
+TEST_F(ClientFolderTest, AnExistingFolderWinsOverMoreSpace) {
+  drive("c", 100000);
+  const std::string d = drive("d", 40000, true);
+  choose();
+  EXPECT_EQ(rt.shared.clientFolder, launcher::clientFolderOnDrive(d, "\\vtkngame\\zqx\\"));
+  EXPECT_TRUE(rt.profile.clientFolder);
+}
+
+TEST_F(ClientFolderTest, TheMostFreeSpaceWinsAndIsCreated) {
+  drive("c", 1000);
+  const std::string e = drive("e", 5000);
+  choose();
+  EXPECT_EQ(rt.shared.clientFolder, launcher::clientFolderOnDrive(e, "\\vtkngame\\zqx\\"));
+  EXPECT_TRUE(fs::is_directory(launcher::toPath(rt.shared.clientFolder)));
+}
+
+TEST_F(ClientFolderTest, TooLittleSpaceClearsTheSwitch) {
+  drive("c", 400);
+  drive("e", 300);
+  choose();
+  EXPECT_FALSE(rt.profile.clientFolder);
+  EXPECT_EQ(rt.shared.clientFolder, launcher::folderOf(system.executablePath()));
+}
+
+TEST_F(ClientFolderTest, AHelperBesideTheLauncherKeepsTheExecutablesFolder) {
+  drive("c", 5000);
+  testfiles::write(system.tempFolder() + "zqxhelper.exe", "x");
+  choose();
+  EXPECT_EQ(rt.shared.clientFolder, launcher::folderOf(system.executablePath()));
+}
+
+TEST_F(ClientFolderTest, ServiceProgramsAreWrittenWholeAndTheNewerOneStarted) {
+  drive("c", 5000);
+  choose();
+  system.addRegistryKey(platform::RegistryRoot::LocalMachine,
+                        "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v2.0.50727");
+  system.addRegistryKey(platform::RegistryRoot::LocalMachine,
+                        "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4");
+  system.setResource("RESHELPER", bytes("old build"));
+  system.setResource("RESHELPER4", bytes("new build"));
+  rt.shared.serviceProgram = "zqxhelper.exe";
+  launcher::detectRuntime(rt);
+  EXPECT_TRUE(rt.shared.runtime2);
+  EXPECT_DOUBLE_EQ(rt.shared.newestRuntime, 4);
+  launcher::installServicePrograms(rt);
+  EXPECT_EQ(testfiles::read(rt.shared.clientFolder + "zqxhelper.exe"), "old build");
+  EXPECT_EQ(testfiles::read(rt.shared.clientFolder + "zqxhelper4.exe"), "new build");
+  EXPECT_FALSE(fs::exists(launcher::toPath(rt.shared.clientFolder + "zqxhelper4.exe.part")));
+  EXPECT_EQ(rt.shared.serviceProgram, "zqxhelper4.exe");
+  ASSERT_TRUE(launcher::startServiceProgram(rt));
+  ASSERT_EQ(system.programCalls().size(), 1u);
+  EXPECT_EQ(system.programCalls()[0].scriptPath, rt.shared.clientFolder + "zqxhelper4.exe");
+  EXPECT_EQ(system.programCalls()[0].workingDirectory, rt.shared.clientFolder);
+
+  // Gone before the start: nothing is started.
+  fs::remove(launcher::toPath(rt.shared.clientFolder + "zqxhelper4.exe"));
+  EXPECT_FALSE(launcher::startServiceProgram(rt));
+}
+
+TEST_F(ClientFolderTest, AnOldRuntimeWritesAndStartsNothing) {
+  drive("c", 5000);
+  choose();
+  system.addRegistryKey(platform::RegistryRoot::LocalMachine,
+                        "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v1.1.4322");
+  system.setResource("RESHELPER", bytes("old build"));
+  launcher::detectRuntime(rt);
+  EXPECT_FALSE(rt.shared.runtime2);
+  launcher::installServicePrograms(rt);
+  EXPECT_FALSE(fs::exists(launcher::toPath(rt.shared.clientFolder + "zqxhelper.exe")));
+  EXPECT_FALSE(launcher::startServiceProgram(rt));
+}
+
+}  // namespace
