@@ -51,7 +51,9 @@ TEST_F(LoginFromDevSiteTest, EachServerInfoAnswerIsJudgedAsTheTitleRuleSays) {
                         launcher::serverInfoAccepted(*answer->code, c.zone) &&
                         !answer->serverName.empty();
     EXPECT_EQ(titled, c.titled);
-    if (titled) EXPECT_EQ(answer->serverName, std::string("盐泽 ") + c.zone + "区 · 开发服");
+    if (titled) {
+      EXPECT_EQ(answer->serverName, std::string("盐泽 ") + c.zone + "区 · 开发服");
+    }
   }
 }
 
