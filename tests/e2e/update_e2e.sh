@@ -8,8 +8,10 @@
 #            it, and the new build finds itself up to date
 #   atexit   restart mode 1, the question answered with Cancel: the launcher
 #            goes on, and the replacement happens, without restart, when it ends
-# The launcher runs from a copy in the scratch folder (it is replaced). Every
-# step is bounded in time; every process started here is stopped on the way out.
+# The launcher runs from a copy in the scratch folder (it is replaced), with
+# TMPDIR a folder named AWKWARD_TEMP_NAME (blank, '&', '%', non-ASCII), where
+# the replacement script, its log and the downloads live. Every step is
+# bounded in time; every process started here is stopped on the way out.
 set -uo pipefail
 
 case_name=$1
@@ -17,10 +19,11 @@ launcher=$2
 devsite=$3
 work=$4
 site="http://127.0.0.1:18090"
+source "$(dirname "$0")/../../scripts/e2e-common.sh"
 
 rm -rf "$work"
-mkdir -p "$work/tmp" "$work/home" "$work/app" "$work/site/download"
-export TMPDIR="$work/tmp" HOME="$work/home"
+mkdir -p "$work/$AWKWARD_TEMP_NAME" "$work/home" "$work/app" "$work/site/download"
+export TMPDIR="$work/$AWKWARD_TEMP_NAME" HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
 app="$work/app/launcher"
@@ -41,20 +44,8 @@ fail() {
   exit 1
 }
 
-wait_for() {
-  local seconds=$1; shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -ge $end ] && return 1
-    sleep 0.2
-  done
-}
-
 logged() { grep -qF -- "$1" "$log" 2>/dev/null; }
 logged_times() { grep -cF -- "$1" "$log" 2>/dev/null || true; }
-
-# CRC-32 of a file as the launcher writes it: gzip's trailer carries it.
-crc32_of() { gzip -c "$1" | tail -c8 | od -An -tx4 -N4 | tr -d ' \n'; }
 
 cp "$launcher" "$app"
 # The new build: the same program with a marker appended, so its checksum differs.
