@@ -6,6 +6,9 @@
 #   restart  the site announces a new build with restart mode 2: the launcher
 #            downloads it, the replacement script puts it in place and starts
 #            it, and the new build finds itself up to date
+#   sigterm  restart mode 1, SIGTERM while the question is up: the launcher
+#            ends within seconds through its exit steps, which replace the
+#            executable without restart
 #   atexit   restart mode 1, the question answered with Cancel: the launcher
 #            goes on, and the replacement happens, without restart, when it ends
 # The launcher runs from a copy in the scratch folder (it is replaced), with
@@ -53,7 +56,7 @@ cp "$launcher" "$work/site/download/launcher-new"
 printf '\nnew build 1.0.9.0\n' >> "$work/site/download/launcher-new"
 new_crc=$(crc32_of "$work/site/download/launcher-new")
 mode=2
-[ "$case_name" = atexit ] && mode=1
+[ "$case_name" = atexit ] || [ "$case_name" = sigterm ] && mode=1
 printf '1.0.9.0|%s|%s|%s/download/launcher-new' "$new_crc" "$mode" "$site" > "$work/site/version.txt"
 
 "$devsite" --port 18090 --root "$work/site" > "$work/devsite.out" 2>&1 &
@@ -92,6 +95,18 @@ case "$case_name" in
     sleep 2
     pgrep -f "^$app" >/dev/null && fail "the launcher was restarted"
     [ "$(logged_times 'initloaclparam(')" = 1 ] || fail "a second launcher ran"
+    ;;
+  sigterm)
+    wait_for 60 logged "版本更新结果:7:新版本更新完成,需要立即重启" || fail "no question state"
+    wait_for 30 xdotool search --name "提示" >/dev/null || fail "no question box"
+    sleep 0.5
+    kill -TERM "$first"
+    # The question does not hold up the end: the process is gone within seconds.
+    wait_for 5 bash -c "! kill -0 $first 2>/dev/null" || fail "the launcher still runs 5 s after SIGTERM"
+    logged "doCopyOnExit()" || fail "the exit steps did not run"
+    wait_for 30 cmp -s "$app" "$work/site/download/launcher-new" || fail "the executable was not replaced at exit"
+    sleep 2
+    pgrep -f "^$app" >/dev/null && fail "the launcher was restarted"
     ;;
   *) fail "unknown case" ;;
 esac
