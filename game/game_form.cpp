@@ -80,6 +80,11 @@ Tpxwgamefrm::Tpxwgamefrm(Runtime& runtime) : LauncherForm(runtime, formStyle()) 
 
 Tpxwgamefrm::~Tpxwgamefrm() = default;
 
+void Tpxwgamefrm::NavigateGame(const std::string& address) {
+  FGameUrl = address;
+  wbrwsrwth_game->browser().navigate(address);
+}
+
 void Tpxwgamefrm::ApplicationMessage(platform::Message& /*msg*/, bool& /*handled*/) {}
 
 }  // namespace launcher

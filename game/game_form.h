@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/launcher_form.h"
 #include "browser/web_browser_with_ui.h"
@@ -23,6 +24,12 @@ class Tpxwgamefrm : public LauncherForm {
   // thread's loop retrieves, before dispatch; handled true keeps the
   // message from being dispatched.
   void ApplicationMessage(platform::Message& msg, bool& handled);
+
+  // The one way to load an address in the game browser.
+  void NavigateGame(const std::string& address);
+
+  // The game address: the address last passed to NavigateGame.
+  std::string FGameUrl;
 
  public:
   std::unique_ptr<platform::Image> titleimage;

@@ -78,8 +78,25 @@ Tpxwloginfrm::Tpxwloginfrm(Runtime& runtime) : LauncherForm(runtime, formStyle()
   N2 = pm1->addItem({}, {}, true);
   Nclose = pm1->addItem(texts[UiText::MenuQuit], {});
 
+  pm1->setItemShortcut(mniNreloadweb, platform::vk::F5);
+  pm1->setItemShortcut(mniNShowHide, platform::vk::F9);
+  pm1->setItemOnClick(mniNreloadweb, [this] { mniNreloadwebClick(); });
+  pm1->setItemOnClick(mniNShowHide, [this] { mniNShowHideClick(); });
+  pm1->setItemOnClick(mniNclear, [this] { mniNclearClick(); });
+  pm1->setItemOnClick(mniHOSTS1, [this] { mniHOSTS1Click(); });
+  pm1->setItemOnClick(Nclose, [this] { NcloseClick(); });
+
+  smgbtnkefu->setOnClick([this] { smgbtnkefuClick(); });
+  smgbtnother->setOnClick([this] { smgother1Click(); });
+  smgbtnmainweb->setOnClick([this] { smgbtnmainwebClick(); });
+  smgbtnchongzhi->setOnClick([this] { smgbtnchongzhiClick(); });
+  smgbtnbbs->setOnClick([this] { smgbtnbbsClick(); });
+  smgbtnmini->setOnClick([this] { smgbtnminiClick(); });
+  smgbtnclose->setOnClick([this] { smgbtncloseClick(); });
+
   trycn1 = form.createTrayIcon();
   trycn1->setPopupMenu(pm1.get());
+  trycn1->setOnDblClick([this] { trycn1DblClick(); });
   trycn1->setVisible(true);
 
   platform::FormEvents events;

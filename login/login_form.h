@@ -60,6 +60,27 @@ class Tpxwloginfrm : public LauncherForm {
   // topLevel: the event is the page's own, not one of its frames'.
   void wbrwsrwth1DocumentComplete(const std::string& address, bool topLevel = true);
 
+  // The player's commands (login_commands.cpp). The tray menu and the game
+  // window's menu, buttons and keys share them.
+  void smgbtnkefuClick();
+  void smgbtnmainwebClick();
+  void smgbtnchongzhiClick();
+  void smgbtnbbsClick();
+  void smgother1Click();
+  void smgbtnminiClick();
+  void smgbtncloseClick();
+  void mniNreloadwebClick();
+  void mniNShowHideClick();
+  void trycn1DblClick();
+  void mniNclearClick();
+  void mniHOSTS1Click();
+  void NcloseClick();
+  // The quit question, in front of the window the player sees.
+  void ConfirmExit();
+  // The game window while the player is in game and it is visible, else
+  // the login window.
+  platform::WindowHandle playerWindow() const;
+
   // The AIR hand-over: the maker's updater program gets the address and the
   // launcher closes; at most once per run.
   void StartAirClient(const std::string& address);
@@ -99,6 +120,10 @@ class Tpxwloginfrm : public LauncherForm {
   std::string oneShotAddress_;
 
   bool flashQuestionOpen_ = false;
+  bool shownToggle_ = true;  // the show/hide command's own record
+
+  // Opens an address in the browser program (its start page when empty).
+  void openInBrowserProgram(const std::string& address);
 
  public:
   std::unique_ptr<platform::Label> lblVer;

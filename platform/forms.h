@@ -119,6 +119,9 @@ class PopupMenu {
   virtual int addItem(const Text& caption, ClickHandler onClick, bool separator = false) = 0;
   virtual void setItemCaption(int index, const Text& caption) = 0;
   virtual void setItemOnClick(int index, ClickHandler onClick) = 0;
+  // The key shown beside an item's caption (a virtual-key code, F1 to F12);
+  // only a label: the key itself acts elsewhere.
+  virtual void setItemShortcut(int index, std::uint32_t virtualKey) = 0;
   virtual Text itemCaption(int index) const = 0;
   virtual int itemCount() const = 0;
   virtual void popup(Point screenPoint) = 0;
@@ -174,6 +177,11 @@ class Form : public Control {
   virtual void setEvents(FormEvents events) = 0;
 
   virtual void show() = 0;
+  // Shows the form modally: the other windows of the launcher take no input
+  // and the call returns when the form is hidden or closed, or when the
+  // application terminates (which ends every modal form, as it ends open
+  // message boxes).
+  virtual void showModal() = 0;
   virtual void hide() = 0;
   virtual void close() = 0;
   virtual bool showing() const = 0;  // visible and not minimised away

@@ -32,6 +32,27 @@ struct ScriptText {
   Bytes content;    // encoded as the platform's scripts are
 };
 
+// How a program started through the shell shows its window.
+enum class ShowMode { Hidden, Normal };
+
+// What the cache clearing script is to do. pathStem is the script's path
+// without its suffix; the platform adds the suffix of its script language.
+struct CacheScriptRequest {
+  Text pathStem;
+  bool browserCache = false;  // the browser's disk cache and stored site data
+  bool flashObjects = false;  // the Flash plug-in's stored objects in the home folder
+};
+
+// The cache clearing script, ready to be written and run through the shell.
+// It deletes itself as its last step, whatever became of the steps before.
+struct CacheScript {
+  Text path;           // pathStem + the platform's suffix
+  Bytes content;       // encoded as the platform's scripts are
+  Text workingFolder;  // where it runs
+  // Steps asked for but left out, each with its reason, for the log.
+  std::vector<Text> omitted;
+};
+
 class System {
  public:
   virtual ~System() = default;
@@ -62,9 +83,15 @@ class System {
   virtual bool deleteRegistryValue(RegistryRoot root, const Text& path, const Text& name) = 0;
   virtual std::vector<Text> registrySubkeys(RegistryRoot root, const Text& path) = 0;
 
-  // Shell "open" of a program, document or address. false on failure.
+  // Shell execution of a program, document, folder or address with a verb
+  // ("open", or empty for the default one), its window shown as asked and
+  // owned by owner (0: none). false on failure. A back end without the
+  // Windows programs maps them to its own in one place: "iexplore.exe" is the
+  // default browser, "notepad" the text editor, "Explorer.exe" the file
+  // manager; a script of the platform's own language is run by its shell.
   virtual bool shellExecute(const Text& verb, const Text& file, const Text& parameters,
-                            const Text& directory) = 0;
+                            const Text& directory, ShowMode show = ShowMode::Normal,
+                            WindowHandle owner = 0) = 0;
   // Starts a script in a hidden console, not waited for; returns its process
   // id, 0 when it could not start.
   virtual std::uint32_t startScript(const Text& scriptPath, const std::vector<Text>& arguments,
@@ -75,6 +102,8 @@ class System {
                                      const Text& workingDirectory) = 0;
   // The replacement script in this platform's script language.
   virtual ScriptText replacementScript(bool restart) const = 0;
+  // The cache clearing script in this platform's script language.
+  virtual CacheScript cacheScript(const CacheScriptRequest& request) const = 0;
   // Ends the process at once: no clean-up runs.
   [[noreturn]] virtual void exitProcess(int code) = 0;
 
@@ -96,6 +125,9 @@ class System {
   virtual Rect workArea() const = 0;
 
   virtual Text expandEnvironment(const Text& text) const = 0;
+  // The HOSTS file: %SystemRoot%\System32\drivers\etc\hosts expanded on
+  // Windows, /etc/hosts elsewhere.
+  virtual Text hostsFilePath() const = 0;
   virtual void debugOutput(const Text& text) = 0;
 
   // A raw-data resource of the program; nullopt when there is none.
@@ -112,7 +144,8 @@ class System {
   // signature is invalid, or the platform has no code signatures.
   virtual std::optional<Text> codeSigner(const Text& path) = 0;
 
-  // The browser's URL cache: every entry's address, and deletion of one.
+  // The browser's URL cache: every entry's address (nullopt when it cannot
+  // be listed), and deletion of one. Both block until the cache answers.
   virtual std::optional<std::vector<Text>> urlCacheEntries() = 0;
   virtual bool deleteUrlCacheEntry(const Text& url) = 0;
 };

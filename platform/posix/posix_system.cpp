@@ -8,6 +8,8 @@
 //  [x] profile files (IniProfileStore, same semantics as the profile API; each write replaces
 //      the file in one step)
 //  [x] shell execute: programs are started directly, documents and addresses with xdg-open
+//  [x] cache clearing script: a POSIX shell script (cache_script.h) that empties the browser's
+//      cache folders, deletes the Flash plug-in's stored objects and removes itself
 //  [x] hidden script start: /bin/sh in its own session, standard streams on /dev/null
 //  [x] network adapters (getifaddrs, loopback and all-zero addresses left out), free space
 //  [x] environment expansion of %NAME%, resources from the embedded table
@@ -22,6 +24,12 @@
 //      named "<root>\<path>"; HKLM lives in the user's file too. A value under the Run key
 //      also writes (or removes) an XDG autostart entry in <config>/autostart.
 //  [~] replacement batch script: a POSIX shell script with the same steps
+//  [~] the Windows programs the shell is asked for: "iexplore.exe" is the default browser
+//      (xdg-open with the address; x-www-browser without one), "notepad" with a file and
+//      "Explorer.exe" with a folder are what xdg-open picks for them (the text editor, the
+//      file manager); a ".sh" script runs hidden under /bin/sh. Show modes and owners have no
+//      meaning for another program's windows here and are not passed on.
+//  [~] HOSTS file: /etc/hosts (the environment has no %SystemRoot%)
 //  [~] shell link: a freedesktop .desktop launcher next to where the .lnk would be
 //  [~] drives: one, "/", fixed; desktop folder from user-dirs.dirs
 //  [~] debugger output: stderr, only when LAUNCHER_DEBUG_OUTPUT is set
@@ -64,6 +72,7 @@
 
 #include "common/paths.h"
 #include "common/text.h"
+#include "platform/posix/cache_script.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/desktop_entry.h"
 #include "platform/posix/replacement_script.h"
@@ -378,19 +387,38 @@ std::vector<Text> PosixSystem::registrySubkeys(RegistryRoot root, const Text& pa
   return subkeys;
 }
 
-// A program is started with its parameters split as Windows splits them;
-// anything else (documents, folders, addresses) goes to the desktop's opener.
-// The verb is "open" for every caller, so it is not looked at.
+// A program is started with its parameters split as Windows splits them; the
+// Windows programs the launcher names are mapped to the desktop's own (see the
+// list above); anything else (documents, folders, addresses) goes to the
+// desktop's opener. The verb is "open" or the default for every caller, so
+// it is not looked at.
 bool PosixSystem::shellExecute(const Text& /*verb*/, const Text& file, const Text& parameters,
-                               const Text& directory) {
+                               const Text& directory, ShowMode /*show*/, WindowHandle /*owner*/) {
   if (file.empty()) return false;
   SpawnOptions options;
   options.directory = directory;
-  std::vector<std::string> argv{file};
-  if (isExecutableFile(file)) {
+  const std::string name = launcher::asciiLower(launcher::fileNameOf(file));
+  std::vector<std::string> argv;
+  if (name == "iexplore.exe" || name == "iexplore") {
+    options.searchPath = true;
+    if (parameters.empty())
+      argv = {"x-www-browser"};
+    else
+      argv = {"xdg-open", parameters};
+  } else if (name == "notepad" || name == "notepad.exe" || name == "explorer.exe" ||
+             name == "explorer") {
+    if (parameters.empty()) return false;
+    options.searchPath = true;
+    argv = {"xdg-open", parameters};
+  } else if (name.ends_with(".sh") && !isExecutableFile(file)) {
+    argv = {"/bin/sh", file};
+    options.newSession = true;
+    options.quietOutput = true;
+  } else if (isExecutableFile(file)) {
+    argv = {file};
     for (std::string& arg : splitCommandLine(parameters)) argv.push_back(std::move(arg));
   } else {
-    argv.insert(argv.begin(), "xdg-open");
+    argv = {"xdg-open", file};
     options.searchPath = true;
   }
   return spawn(argv, options) != 0;
@@ -421,6 +449,23 @@ std::uint32_t PosixSystem::startProgram(const Text& programPath, const std::vect
 ScriptText PosixSystem::replacementScript(bool restart) const {
   const std::string text = posixReplacementScript(restart);
   return {".sh", Bytes(text.begin(), text.end())};
+}
+
+CacheScript PosixSystem::cacheScript(const CacheScriptRequest& request) const {
+  ShellCacheScriptInput input;
+  input.homeFolder = homeFolder();
+  std::error_code error;
+  input.homeExists = fs::is_directory(launcher::toPath(input.homeFolder), error);
+  input.browserFolders = browserDataFolders();
+  input.browserCache = request.browserCache;
+  input.flashObjects = request.flashObjects;
+  ShellCacheScript script = posixCacheScript(input);
+  CacheScript out;
+  out.path = request.pathStem + ".sh";
+  out.content.assign(script.content.begin(), script.content.end());
+  out.workingFolder = input.homeExists ? input.homeFolder : "/";
+  out.omitted = std::move(script.omitted);
+  return out;
 }
 
 void PosixSystem::exitProcess(int code) { ::_exit(code); }
@@ -508,6 +553,8 @@ Rect PosixSystem::workArea() const { return kDefaultWorkArea; }
 
 // "%NAME%" becomes the variable's value; an unknown name and a lone '%' stay
 // as they are, and the closing '%' of an unknown name may open the next one.
+Text PosixSystem::hostsFilePath() const { return "/etc/hosts"; }
+
 Text PosixSystem::expandEnvironment(const Text& text) const {
   std::string out;
   std::size_t pos = 0;

@@ -37,12 +37,14 @@ class PosixSystem : public System {
   std::vector<Text> registrySubkeys(RegistryRoot root, const Text& path) override;
 
   bool shellExecute(const Text& verb, const Text& file, const Text& parameters,
-                    const Text& directory) override;
+                    const Text& directory, ShowMode show = ShowMode::Normal,
+                    WindowHandle owner = 0) override;
   std::uint32_t startProgram(const Text& programPath, const std::vector<Text>& arguments,
                              const Text& workingDirectory) override;
   std::uint32_t startScript(const Text& scriptPath, const std::vector<Text>& arguments,
                             const Text& workingDirectory) override;
   ScriptText replacementScript(bool restart) const override;
+  CacheScript cacheScript(const CacheScriptRequest& request) const override;
   [[noreturn]] void exitProcess(int code) override;
 
   Text desktopFolder() const override;
@@ -58,6 +60,7 @@ class PosixSystem : public System {
   Rect workArea() const override;
 
   Text expandEnvironment(const Text& text) const override;
+  Text hostsFilePath() const override;
   void debugOutput(const Text& text) override;
 
   std::optional<Bytes> resource(const Text& name) const override;
@@ -68,6 +71,11 @@ class PosixSystem : public System {
   std::optional<Text> codeSigner(const Text& path) override;
   std::optional<std::vector<Text>> urlCacheEntries() override;
   bool deleteUrlCacheEntry(const Text& url) override;
+
+ protected:
+  // The browser engine's folders of cached pages and stored site data, which
+  // the cache script empties; none without a browser back end.
+  virtual std::vector<Text> browserDataFolders() const { return {}; }
 
  private:
   std::vector<EmbeddedResource> resources_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "common/text.h"
 #include "tests/support/fake_forms.h"
@@ -248,12 +249,49 @@ void FakeApplication::minimize() {
   desktop_.mainThreadOnly("FakeApplication::minimize");
   minimized_ = true;
   ++minimizeCount_;
+  for (FakeForm* form : desktop_.all<FakeForm>()) {
+    if (!form->visible() || form->windowState() == platform::WindowState::Minimized) continue;
+    minimizedForms_.emplace_back(form->nodeHandle(), form->windowState());
+    form->setWindowState(platform::WindowState::Minimized);
+  }
 }
 
 void FakeApplication::restore() {
   desktop_.mainThreadOnly("FakeApplication::restore");
   minimized_ = false;
   ++restoreCount_;
+  const auto forms = std::exchange(minimizedForms_, {});
+  for (const auto& [handle, state] : forms)
+    if (FakeForm* form = desktop_.find<FakeForm>(handle);
+        form != nullptr && form->visible() &&
+        form->windowState() == platform::WindowState::Minimized)
+      form->setWindowState(state);
+}
+
+void FakeApplication::runModal(platform::Form& form) {
+  desktop_.mainThreadOnly("FakeApplication::runModal");
+  // Beyond this much virtual time nothing is going to close the form.
+  constexpr std::uint64_t kLongestModalMs = 600'000;
+  if (whileModal_.empty()) {
+    ADD_FAILURE() << "a modal form was shown with nothing queued to do while it is up";
+    form.hide();
+    return;
+  }
+  auto whileUp = std::move(whileModal_.front());
+  whileModal_.pop_front();
+  ++modalsUp_;
+  invokeGuarded([&] { whileUp(form); });
+  const std::uint64_t start = clock_.elapsed();
+  while (form.visible() && !terminated_) {
+    if (clock_.elapsed() - start > kLongestModalMs) {
+      ADD_FAILURE() << "a modal form was never closed";
+      break;
+    }
+    advance(1);
+  }
+  // The run ended (or the test gave up): the modal form goes with its loop.
+  if (form.visible()) form.hide();
+  --modalsUp_;
 }
 
 namespace {

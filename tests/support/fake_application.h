@@ -225,6 +225,19 @@ class FakeApplication : public platform::Application {
     whileBoxOpen_ = std::move(whileOpen);
   }
 
+  // ---- Test side: modal forms ----
+
+  // What the player does while the next modal form is up (first queued,
+  // first used): the call runs once the form shows; the form's loop then
+  // runs virtual time until the form is hidden or the run ends. A modal form
+  // with nothing queued fails the test and is hidden at once.
+  void queueWhileModal(std::function<void(platform::Form& form)> whileUp) {
+    whileModal_.push_back(std::move(whileUp));
+  }
+  // Runs the modal loop of a form that showModal() has just shown.
+  void runModal(platform::Form& form);
+  int modalsUp() const { return modalsUp_; }
+
   // ---- Test side: the loop and the application's state ----
 
   void setOnRun(std::function<void()> onRun) { onRun_ = std::move(onRun); }
@@ -233,6 +246,9 @@ class FakeApplication : public platform::Application {
   bool showMainForm() const { return showMainForm_; }
   bool mainFormOnTaskbar() const { return mainFormOnTaskbar_; }
   const platform::Text& title() const { return title_; }
+  // minimize() minimises every visible form of the launcher that is not
+  // minimised already and remembers them; restore() gives exactly those
+  // their state back (those still visible).
   bool minimized() const { return minimized_; }
   int minimizeCount() const { return minimizeCount_; }
   int restoreCount() const { return restoreCount_; }
@@ -295,6 +311,10 @@ class FakeApplication : public platform::Application {
   bool mainFormOnTaskbar_ = false;
   platform::Text title_;
   bool minimized_ = false;
+  // The forms the last minimise took down, with the state each had.
+  std::vector<std::pair<platform::WindowHandle, platform::WindowState>> minimizedForms_;
+  std::deque<std::function<void(platform::Form& form)>> whileModal_;
+  int modalsUp_ = 0;
   int minimizeCount_ = 0;
   int restoreCount_ = 0;
 };

@@ -134,6 +134,22 @@ void FakePopupMenu::setItemCaption(int index, const platform::Text& caption) {
   if (index >= 0 && index < itemCount()) items_[static_cast<std::size_t>(index)].caption = caption;
 }
 
+void FakePopupMenu::setItemShortcut(int index, std::uint32_t virtualKey) {
+  mainThreadOnly("FakePopupMenu::setItemShortcut");
+  if (index < 0 || index >= static_cast<int>(items_.size()) || virtualKey < 0x70 ||
+      virtualKey > 0x7B) {
+    ADD_FAILURE() << "no shortcut label for item " << index << " and key " << virtualKey;
+    return;
+  }
+  items_[static_cast<std::size_t>(index)].shortcut = "F" + std::to_string(virtualKey - 0x6F);
+}
+
+platform::Text FakePopupMenu::itemShortcut(int index) const {
+  mainThreadOnly("FakePopupMenu::itemShortcut");
+  if (index < 0 || index >= static_cast<int>(items_.size())) return {};
+  return items_[static_cast<std::size_t>(index)].shortcut;
+}
+
 void FakePopupMenu::setItemOnClick(int index, platform::ClickHandler onClick) {
   mainThreadOnly("FakePopupMenu::setItemOnClick");
   if (index >= 0 && index < itemCount())
@@ -214,6 +230,12 @@ void FakeForm::show() {
   if (!visible_) return;
   desktop().setZOrder(nodeHandle(), platform::ZOrder::Top);
   activate();
+}
+
+void FakeForm::showModal() {
+  mainThreadOnly("FakeForm::showModal");
+  show();
+  app_.runModal(*this);
 }
 
 void FakeForm::hide() {

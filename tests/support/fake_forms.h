@@ -334,6 +334,7 @@ class FakePopupMenu : public platform::PopupMenu, public FakeNode {
               bool separator = false) override;
   void setItemCaption(int index, const platform::Text& caption) override;
   void setItemOnClick(int index, platform::ClickHandler onClick) override;
+  void setItemShortcut(int index, std::uint32_t virtualKey) override;
   platform::Text itemCaption(int index) const override;
   int itemCount() const override {
     mainThreadOnly("FakePopupMenu::itemCount");
@@ -345,6 +346,8 @@ class FakePopupMenu : public platform::PopupMenu, public FakeNode {
   }
 
   bool isSeparator(int index) const;
+  // The shortcut label shown beside an item ("F5"); empty when none.
+  platform::Text itemShortcut(int index) const;
   // Every point the menu popped up at.
   const std::vector<platform::Point>& popups() const { return popups_; }
   // A user choosing an entry; false when there is no such entry (a failed
@@ -357,6 +360,7 @@ class FakePopupMenu : public platform::PopupMenu, public FakeNode {
     platform::Text caption;
     platform::ClickHandler onClick;
     bool separator = false;
+    platform::Text shortcut;
   };
   FakeApplication& app_;
   std::vector<Item> items_;
@@ -425,6 +429,8 @@ class FakeForm : public FakeControl<platform::Form> {
   // Visible (onShow when it was hidden), top of its band, activated
   // (onActivate when it was not the foreground window).
   void show() override;
+  // Shows the form, then runs FakeApplication::runModal.
+  void showModal() override;
   void hide() override;
   // onCloseQuery (false keeps it open), onClose, hidden; closing the main
   // form terminates the application.

@@ -8,6 +8,7 @@
 
 #include "common/text.h"
 #include "platform/signature_check.h"
+#include "platform/win32/cache_script.h"
 #include "tests/support/fake_pictures.h"
 
 namespace fake {
@@ -237,9 +238,10 @@ std::vector<platform::Text> FakeSystem::registrySubkeys(platform::RegistryRoot r
 // ---- processes and the shell ----
 
 bool FakeSystem::shellExecute(const platform::Text& verb, const platform::Text& file,
-                              const platform::Text& parameters, const platform::Text& directory) {
+                              const platform::Text& parameters, const platform::Text& directory,
+                              platform::ShowMode show, platform::WindowHandle owner) {
   std::lock_guard lock(mutex_);
-  shellCalls_.push_back({verb, file, parameters, directory});
+  shellCalls_.push_back({verb, file, parameters, directory, show, owner});
   return shellExecuteResult_;
 }
 
@@ -290,6 +292,27 @@ platform::ScriptText FakeSystem::replacementScript(bool restart) const {
   platform::ScriptText script{".bat", {}};
   for (char c : text) script.content.push_back(static_cast<std::uint8_t>(c));
   return script;
+}
+
+platform::CacheScript FakeSystem::cacheScript(const platform::CacheScriptRequest& request) const {
+  platform::win32::BatchCacheScriptInput input;
+  input.systemDrive = expandEnvironment("%SystemDrive%");
+  input.homeFolder = expandEnvironment("%HOMEDRIVE%%HOMEPATH%");
+  {
+    std::lock_guard lock(mutex_);
+    input.homeExists = homeExists_;
+  }
+  input.scriptPath = request.pathStem + ".bat";
+  input.browserCache = request.browserCache;
+  input.flashObjects = request.flashObjects;
+  platform::win32::BatchCacheScript script = platform::win32::win32CacheScript(
+      input, [](std::string_view text) { return std::optional<std::string>(text); });
+  platform::CacheScript out;
+  out.path = input.scriptPath;
+  out.content.assign(script.content.begin(), script.content.end());
+  out.workingFolder = input.systemDrive;
+  out.omitted = std::move(script.omitted);
+  return out;
 }
 
 void FakeSystem::exitProcess(int code) {
@@ -463,7 +486,22 @@ std::vector<std::uint32_t> FakeSystem::fpuControlWords() const {
 
 std::optional<std::vector<platform::Text>> FakeSystem::urlCacheEntries() {
   std::lock_guard lock(mutex_);
+  if (urlCacheError_) throw std::runtime_error(*urlCacheError_);
   return urlCache_;
+}
+
+void FakeSystem::setUrlCacheError(std::optional<platform::Text> message) {
+  std::lock_guard lock(mutex_);
+  urlCacheError_ = std::move(message);
+}
+
+void FakeSystem::setHomeExists(bool exists) {
+  std::lock_guard lock(mutex_);
+  homeExists_ = exists;
+}
+
+platform::Text FakeSystem::hostsFilePath() const {
+  return expandEnvironment("%SystemRoot%\\System32\\drivers\\etc\\hosts");
 }
 
 bool FakeSystem::deleteUrlCacheEntry(const platform::Text& url) {

@@ -41,6 +41,8 @@ struct ShellCall {
   platform::Text file;
   platform::Text parameters;
   platform::Text directory;
+  platform::ShowMode show = platform::ShowMode::Normal;
+  platform::WindowHandle owner = 0;
 };
 
 struct ScriptCall {
@@ -100,7 +102,9 @@ class FakeSystem : public platform::System {
   std::vector<platform::Text> registrySubkeys(platform::RegistryRoot root,
                                               const platform::Text& path) override;
   bool shellExecute(const platform::Text& verb, const platform::Text& file,
-                    const platform::Text& parameters, const platform::Text& directory) override;
+                    const platform::Text& parameters, const platform::Text& directory,
+                    platform::ShowMode show = platform::ShowMode::Normal,
+                    platform::WindowHandle owner = 0) override;
   // Recorded in programCalls().
   std::uint32_t startProgram(const platform::Text& programPath,
                              const std::vector<platform::Text>& arguments,
@@ -111,6 +115,10 @@ class FakeSystem : public platform::System {
   // ".bat" and a recognisable one-line text (the real scripts are tested on
   // their own).
   platform::ScriptText replacementScript(bool restart) const override;
+  // The Windows batch script, built from %SystemDrive% and
+  // %HOMEDRIVE%%HOMEPATH% of the fake environment; the home folder exists
+  // unless told otherwise, and every text converts to the code page.
+  platform::CacheScript cacheScript(const platform::CacheScriptRequest& request) const override;
   [[noreturn]] void exitProcess(int code) override;
   platform::Text desktopFolder() const override;
   // Recorded; writes a small text file at linkPath unless told to fail.
@@ -126,6 +134,8 @@ class FakeSystem : public platform::System {
   // Replaces %NAME% (name without ASCII case) from the fake environment;
   // unknown names stay as they are.
   platform::Text expandEnvironment(const platform::Text& text) const override;
+  // %SystemRoot%\System32\drivers\etc\hosts expanded.
+  platform::Text hostsFilePath() const override;
   void debugOutput(const platform::Text& text) override;
   std::optional<platform::Bytes> resource(const platform::Text& name) const override;
   void setFpuControlWord(std::uint32_t word) override;
@@ -186,6 +196,9 @@ class FakeSystem : public platform::System {
   std::vector<std::uint32_t> fpuControlWords() const;
   // nullopt: the cache cannot be listed.
   void setUrlCache(std::optional<std::vector<platform::Text>> entries);
+  // The next listings of the URL cache throw this error.
+  void setUrlCacheError(std::optional<platform::Text> message);
+  void setHomeExists(bool exists);
   // The publisher a file's code signature names; nullopt for unsigned.
   void setCodeSigner(const platform::Text& path, std::optional<platform::Text> signer);
   std::vector<platform::Text> deletedUrlCacheEntries() const;
@@ -232,6 +245,8 @@ class FakeSystem : public platform::System {
   std::map<platform::Text, platform::Text> codeSigners_;
   std::vector<std::uint32_t> fpuControlWords_;
   std::optional<std::vector<platform::Text>> urlCache_;
+  std::optional<platform::Text> urlCacheError_;
+  bool homeExists_ = true;
   std::vector<platform::Text> deletedUrlCacheEntries_;
 };
 
