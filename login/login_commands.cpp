@@ -53,9 +53,9 @@ void Tpxwloginfrm::NcloseClick() { ConfirmExit(); }
 
 void Tpxwloginfrm::mniNreloadwebClick() {
   const bool inGame = runtime_.shared.inGame;
-  if (Tpxwgamefrm* game = runtime_.windows.game.get();
-      game != nullptr && game->form().showing() && game->wbrwsrwth_game != nullptr &&
-      !game->FGameUrl.empty() && inGame) {
+  if (Tpxwgamefrm* game = runtime_.windows.game.get(); game != nullptr && game->form().showing() &&
+                                                       game->wbrwsrwth_game != nullptr &&
+                                                       !game->FGameUrl.empty() && inGame) {
     runtime_.log.write("F5 reload game_url!!!");
     game->NavigateGame(game->FGameUrl);
   }

@@ -154,10 +154,9 @@ void Tclearfrm::restoreGameSize() {
   const auto read = [&param](const char* key, int fallback) {
     return static_cast<int>(param.readInteger("param", key, fallback));
   };
-  const platform::Rect bounds{
-      read("gx", roundHalfEven((screen.width - kDefaultGameWidth) / 2.0)),
-      read("gy", roundHalfEven((screen.height - kDefaultGameHeight) / 4.0)),
-      read("gw", kDefaultGameWidth), read("gh", kDefaultGameHeight)};
+  const platform::Rect bounds{read("gx", roundHalfEven((screen.width - kDefaultGameWidth) / 2.0)),
+                              read("gy", roundHalfEven((screen.height - kDefaultGameHeight) / 4.0)),
+                              read("gw", kDefaultGameWidth), read("gh", kDefaultGameHeight)};
   runtime_.windows.game->form().setBounds(bounds);
 }
 

@@ -61,7 +61,8 @@ ShellCacheScript posixCacheScript(const ShellCacheScriptInput& input) {
       script.omitted.push_back("deleting *.sol in " + input.homeFolder + ": " + refused);
   }
 
-  line("if command -v resolvectl >/dev/null 2>&1; then resolvectl flush-caches >/dev/null 2>&1; fi");
+  line(
+      "if command -v resolvectl >/dev/null 2>&1; then resolvectl flush-caches >/dev/null 2>&1; fi");
   line("if command -v nscd >/dev/null 2>&1; then nscd -i hosts >/dev/null 2>&1; fi");
   line("rm -f -- \"$0\"");
   return script;

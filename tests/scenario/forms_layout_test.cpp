@@ -133,7 +133,8 @@ TEST_F(FormsLayoutTest, FormsAreFoundByClassWithTheirStyles) {
        false,
        false},
       {"Tpxwgamefrm", game.form(), "", {0, 0, 1024, 600}, true, false, true, false},
-      {"Tclearfrm", clear.form(), "清理缓存", {0, 0, 318, 231}, false, true, false, false},
+      // The cache dialog centres itself on the screen at creation.
+      {"Tclearfrm", clear.form(), "清理缓存", {801, 424, 318, 231}, false, true, false, false},
       {"THbnDesktopAniS5",
        animation.form(),
        "HbnDesktopAniS5",
