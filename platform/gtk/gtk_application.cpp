@@ -2,6 +2,9 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/gtk/x11_window.h"
 
 namespace platform::gtk {
@@ -177,7 +180,21 @@ void GtkApp::terminate() {
   // button would be, so that the end is never held up by a question.
   for (GtkDialog* dialog : std::vector<GtkDialog*>(modals_.rbegin(), modals_.rend()))
     gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT);
+  for (GMainLoop* modal : std::vector<GMainLoop*>(modalLoops_.rbegin(), modalLoops_.rend()))
+    g_main_loop_quit(modal);
   if (g_main_loop_is_running(loop_)) g_main_loop_quit(loop_);
+}
+
+void GtkApp::runModal(GtkWidget* window) {
+  if (terminated_ || !gtk_widget_get_visible(window)) return;
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  const gulong hidden =
+      g_signal_connect_swapped(window, "hide", G_CALLBACK(g_main_loop_quit), loop);
+  modalLoops_.push_back(loop);
+  g_main_loop_run(loop);
+  std::erase(modalLoops_, loop);
+  g_signal_handler_disconnect(window, hidden);
+  g_main_loop_unref(loop);
 }
 
 void GtkApp::post(std::function<void()> call) {
@@ -383,20 +400,26 @@ void GtkApp::applyTaskbarHint() {
 
 void GtkApp::setTitle(const Text& title) { g_set_application_name(title.c_str()); }
 
+// Every visible form of the launcher goes down, and is remembered, so that
+// restore brings back exactly these and no window hidden meanwhile.
 void GtkApp::minimize() {
   GList* windows = gtk_window_list_toplevels();
-  for (GList* l = windows; l != nullptr; l = l->next)
-    if (handles_.formOf(GTK_WINDOW(l->data)) != 0 && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-      gtk_window_iconify(GTK_WINDOW(l->data));
+  for (GList* l = windows; l != nullptr; l = l->next) {
+    const WindowHandle form = handles_.formOf(GTK_WINDOW(l->data));
+    if (form == 0 || !gtk_widget_get_visible(GTK_WIDGET(l->data))) continue;
+    gtk_window_iconify(GTK_WINDOW(l->data));
+    if (std::find(minimized_.begin(), minimized_.end(), form) == minimized_.end())
+      minimized_.push_back(form);
+  }
   g_list_free(windows);
 }
 
 void GtkApp::restore() {
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* l = windows; l != nullptr; l = l->next)
-    if (handles_.formOf(GTK_WINDOW(l->data)) != 0 && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-      gtk_window_deiconify(GTK_WINDOW(l->data));
-  g_list_free(windows);
+  for (const WindowHandle form : std::exchange(minimized_, {})) {
+    const auto* entry = handles_.find(form);
+    if (entry != nullptr && entry->widget != nullptr && gtk_widget_get_visible(entry->widget))
+      gtk_window_deiconify(GTK_WINDOW(entry->widget));
+  }
 }
 
 MessageBoxResult GtkApp::messageBox(const Text& text, const Text& caption,

@@ -93,6 +93,10 @@ class GtkApp final : public Application {
   const HandleTable& handles() const { return handles_; }
   bool isMainForm(const Form& form) const { return mainForm_ == &form; }
 
+  // The loop of a modal form: runs until the window hides or the application
+  // terminates (which ends every modal loop, innermost first).
+  void runModal(GtkWidget* window);
+
   // Runs a call that comes from GTK on the core's behalf: a std::exception
   // escaping it goes to the exception handler, as in a Windows message loop.
   void guarded(const std::function<void()>& call);
@@ -122,6 +126,10 @@ class GtkApp final : public Application {
   bool terminated_ = false;
   // Modal dialogs now running, innermost last; terminate() ends them all.
   std::vector<GtkDialog*> modals_;
+  // Loops of modal forms now running, innermost last.
+  std::vector<GMainLoop*> modalLoops_;
+  // The forms the last minimise iconified; restore de-iconifies exactly these.
+  std::vector<WindowHandle> minimized_;
   HandleTable handles_;
   WindowHandle handle_;
 

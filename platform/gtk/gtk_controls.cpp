@@ -378,6 +378,15 @@ void GtkPopup::setItemCaption(int index, const Text& caption) {
     gtk_menu_item_set_label(GTK_MENU_ITEM(item.widget), caption.c_str());
 }
 
+// The item's label is a GtkAccelLabel, which draws the key at its right edge.
+void GtkPopup::setItemShortcut(int index, std::uint32_t virtualKey) {
+  if (index < 0 || index >= itemCount() || virtualKey < 0x70 || virtualKey > 0x87) return;
+  GtkWidget* label = gtk_bin_get_child(GTK_BIN(items_[index]->widget));
+  if (label != nullptr && GTK_IS_ACCEL_LABEL(label))
+    gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), GDK_KEY_F1 + (virtualKey - 0x70),
+                              static_cast<GdkModifierType>(0));
+}
+
 void GtkPopup::setItemOnClick(int index, ClickHandler onClick) {
   if (index >= 0 && index < itemCount()) items_[index]->onClick = std::move(onClick);
 }

@@ -206,6 +206,7 @@ class GtkPopup final : public PopupMenu {
   int addItem(const Text& caption, ClickHandler onClick, bool separator = false) override;
   void setItemCaption(int index, const Text& caption) override;
   void setItemOnClick(int index, ClickHandler onClick) override;
+  void setItemShortcut(int index, std::uint32_t virtualKey) override;
   Text itemCaption(int index) const override;
   int itemCount() const override { return static_cast<int>(items_.size()); }
   void popup(Point screenPoint) override;

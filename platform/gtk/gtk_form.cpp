@@ -173,6 +173,26 @@ void GtkForm::show() {
   if (!wasVisible) fire(events_.onShow);
 }
 
+// Modal over the launcher window the player sees (its transient parent), and
+// kept above it, since the login window is kept above the rest. The form
+// goes when its loop ends, also when that is the end of the run.
+void GtkForm::showModal() {
+  GtkWindow* window = GTK_WINDOW(window_);
+  GtkWindow* parent = nullptr;
+  if (const auto* entry = app_.handles().find(app_.foregroundWindow());
+      entry != nullptr && entry->widget != nullptr && entry->widget != window_)
+    parent = GTK_WINDOW(entry->widget);
+  gtk_window_set_transient_for(window, parent);
+  gtk_window_set_modal(window, TRUE);
+  gtk_window_set_keep_above(window, TRUE);
+  show();
+  app_.runModal(window_);
+  gtk_window_set_modal(window, FALSE);
+  gtk_window_set_keep_above(window, topmost_);
+  gtk_window_set_transient_for(window, nullptr);
+  if (gtk_widget_get_visible(window_)) hide();
+}
+
 void GtkForm::hide() { gtk_widget_hide(window_); }
 
 void GtkForm::close() {

@@ -35,6 +35,7 @@ class GtkForm final : public Form {
   void setEvents(FormEvents events) override { events_ = std::move(events); }
 
   void show() override;
+  void showModal() override;
   void hide() override;
   void close() override;
   bool showing() const override;

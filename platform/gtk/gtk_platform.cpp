@@ -23,17 +23,79 @@
 //      (edges are hard, semi-transparent pixels come out dark)
 //  [~] the browser's dialog-message hand-off: a message aimed at the browser is taken by it and
 //      GTK delivers the event to the view itself
-//  [~] tray icon: GtkStatusIcon (XEmbed); it appears only where a tray runs
+//  [~] tray icon: GtkStatusIcon (XEmbed system tray). It is chosen over a StatusNotifierItem
+//      (libayatana-appindicator) because the launcher needs the icon's double-click, which
+//      that protocol does not deliver, and because it needs no D-Bus watcher. XEmbed trays run
+//      on Xfce, MATE, Cinnamon, LXDE/LXQt and KDE Plasma (through its XEmbed proxy) and under
+//      stand-alone tray programs (stalonetray, trayer); GNOME shows it only with a tray
+//      extension. Without a tray F9 and the game window's menu reach every command.
+//  [~] modal forms: a nested main loop over a modal, transient, keep-above window
+//  [~] URL cache: the sites in WebKit's website data manager (cached pages and stored data),
+//      listed and removed synchronously through a nested main loop
 //  [~] keep-above (topmost) and activation need a window manager; without one they only raise
 // Lacking here:
 //  [ ] WM_GETMINMAXINFO and WM_SYSCOMMAND are never sent (GTK handles maximising itself)
 //  [ ] application title bar button on the taskbar (the title only names the program)
 #include "platform/gtk/gtk_platform.h"
 
+#include <memory>
+#include <stdexcept>
+
 #include "platform/posix/curl_http.h"
 
 namespace platform::gtk {
 namespace {
+
+constexpr WebKitWebsiteDataTypes kCacheTypes = static_cast<WebKitWebsiteDataTypes>(
+    WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE |
+    WEBKIT_WEBSITE_DATA_OFFLINE_APPLICATION_CACHE | WEBKIT_WEBSITE_DATA_LOCAL_STORAGE |
+    WEBKIT_WEBSITE_DATA_INDEXEDDB_DATABASES | WEBKIT_WEBSITE_DATA_SESSION_STORAGE);
+
+// How long the website data manager gets to answer before the cache counts as
+// unavailable.
+constexpr guint kDataManagerTimeoutMs = 10'000;
+
+WebKitWebsiteDataManager* dataManager() {
+  return webkit_web_context_get_website_data_manager(webkit_web_context_get_default());
+}
+
+// Waits in a nested main loop (WebKit answers through the main context)
+// until done says so or the time-out passes; false on time-out.
+bool waitFor(const bool& done) {
+  if (done) return true;
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  bool timedOut = false;
+  struct Poll {
+    const bool* done;
+    GMainLoop* loop;
+  } poll{&done, loop};
+  const guint check = g_timeout_add(
+      5,
+      +[](gpointer data) -> gboolean {
+        auto* p = static_cast<Poll*>(data);
+        if (*p->done) g_main_loop_quit(p->loop);
+        return G_SOURCE_CONTINUE;
+      },
+      &poll);
+  struct Limit {
+    bool* timedOut;
+    GMainLoop* loop;
+  } limit{&timedOut, loop};
+  const guint expire = g_timeout_add(
+      kDataManagerTimeoutMs,
+      +[](gpointer data) -> gboolean {
+        auto* l = static_cast<Limit*>(data);
+        *l->timedOut = true;
+        g_main_loop_quit(l->loop);
+        return G_SOURCE_REMOVE;
+      },
+      &limit);
+  g_main_loop_run(loop);
+  g_source_remove(check);
+  if (!timedOut) g_source_remove(expire);
+  g_main_loop_unref(loop);
+  return done;
+}
 
 GdkMonitor* primaryMonitor() {
   GdkDisplay* display = gdk_display_get_default();
@@ -43,6 +105,111 @@ GdkMonitor* primaryMonitor() {
 }
 
 }  // namespace
+
+GtkSystem::~GtkSystem() { releaseListed(); }
+
+void GtkSystem::releaseListed() {
+  for (auto& [name, data] : listed_) webkit_website_data_unref(data);
+  listed_.clear();
+}
+
+// WebKit keeps the default data manager's files under the user's cache and
+// data folders, in a folder named after the program.
+std::vector<Text> GtkSystem::browserDataFolders() const {
+  const char* program = g_get_prgname();
+  if (program == nullptr || *program == '\0') return {};
+  const auto under = [program](const char* base, const char* leaf) {
+    gchar* path = g_build_filename(base, program, leaf, nullptr);
+    Text out = path;
+    g_free(path);
+    return out;
+  };
+  return {under(g_get_user_cache_dir(), "WebKitCache"),
+          under(g_get_user_cache_dir(), "CacheStorage"),
+          under(g_get_user_cache_dir(), "applications"),
+          under(g_get_user_data_dir(), "localstorage"), under(g_get_user_data_dir(), "databases")};
+}
+
+namespace {
+
+// What an answer of the data manager fills in. The caller and the pending
+// callback share it, so that an answer after a time-out still has a place.
+struct FetchAnswer {
+  FetchAnswer() = default;
+  FetchAnswer(const FetchAnswer&) = delete;
+  FetchAnswer& operator=(const FetchAnswer&) = delete;
+  ~FetchAnswer() {
+    g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+    if (error != nullptr) g_error_free(error);
+  }
+  bool done = false;
+  GList* records = nullptr;
+  GError* error = nullptr;
+};
+
+struct RemoveAnswer {
+  bool done = false;
+  bool ok = false;
+};
+
+// The callback's share travels through GLib's user data as a released
+// unique_ptr and is taken back in the callback.
+template <class T>
+gpointer callbackShare(const std::shared_ptr<T>& answer) {
+  return std::make_unique<std::shared_ptr<T>>(answer).release();
+}
+template <class T>
+std::shared_ptr<T> takeShare(gpointer data) {
+  return *std::unique_ptr<std::shared_ptr<T>>(static_cast<std::shared_ptr<T>*>(data));
+}
+
+}  // namespace
+
+std::optional<std::vector<Text>> GtkSystem::urlCacheEntries() {
+  const auto answer = std::make_shared<FetchAnswer>();
+  webkit_website_data_manager_fetch(
+      dataManager(), kCacheTypes, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        const auto f = takeShare<FetchAnswer>(data);
+        f->records = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source),
+                                                              result, &f->error);
+        f->done = true;
+      },
+      callbackShare(answer));
+  if (!waitFor(answer->done)) throw std::runtime_error("the website data manager did not answer");
+  if (answer->error != nullptr) throw std::runtime_error(answer->error->message);
+  releaseListed();
+  std::vector<Text> names;
+  for (GList* l = answer->records; l != nullptr; l = l->next) {
+    auto* data = static_cast<WebKitWebsiteData*>(l->data);
+    const char* name = webkit_website_data_get_name(data);
+    if (name == nullptr || listed_.contains(name)) continue;
+    listed_[name] = webkit_website_data_ref(data);
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+bool GtkSystem::deleteUrlCacheEntry(const Text& url) {
+  const auto it = listed_.find(url);
+  if (it == listed_.end()) return false;
+  const auto answer = std::make_shared<RemoveAnswer>();
+  GList* one = g_list_append(nullptr, it->second);
+  webkit_website_data_manager_remove(
+      dataManager(), kCacheTypes, one, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        const auto r = takeShare<RemoveAnswer>(data);
+        r->ok = webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source),
+                                                          result, nullptr);
+        r->done = true;
+      },
+      callbackShare(answer));
+  g_list_free(one);
+  const bool answered = waitFor(answer->done);
+  webkit_website_data_unref(it->second);
+  listed_.erase(it);
+  return answered && answer->ok;
+}
 
 Size GtkSystem::screenSize() const {
   GdkMonitor* monitor = primaryMonitor();

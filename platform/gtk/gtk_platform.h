@@ -2,7 +2,11 @@
 // POSIX system services and the libcurl HTTP client.
 #pragma once
 
+#include <webkit2/webkit2.h>
+
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/gtk/gtk_application.h"
@@ -12,12 +16,26 @@
 
 namespace platform::gtk {
 
-// The POSIX services with the screen facts of the GDK display.
+// The POSIX services with the screen facts of the GDK display and WebKit's
+// website data as the URL cache.
 class GtkSystem final : public posix::PosixSystem {
  public:
   using PosixSystem::PosixSystem;
+  ~GtkSystem() override;
   Size screenSize() const override;
   Rect workArea() const override;
+  // One entry per site with cached pages or stored data in WebKit's
+  // website data manager (the launcher's views share its default one).
+  std::optional<std::vector<Text>> urlCacheEntries() override;
+  bool deleteUrlCacheEntry(const Text& url) override;
+
+ protected:
+  std::vector<Text> browserDataFolders() const override;
+
+ private:
+  // The records of the last listing, by name, each holding a reference.
+  std::map<Text, WebKitWebsiteData*> listed_;
+  void releaseListed();
 };
 
 class GtkPlatform final : public Platform {

@@ -898,6 +898,52 @@ TEST(NativeSystemTest, ShellExecuteStartsAProgramWithItsParameters) {
   EXPECT_EQ(out, "two words");
 }
 
+#ifndef _WIN32
+// The Windows programs the launcher names reach the desktop's own programs
+// through xdg-open (a recording stand-in on PATH here); the platform's own
+// scripts run under /bin/sh.
+TEST(NativeSystemTest, ShellExecuteMapsTheWindowsProgramsToTheDesktopsOwn) {
+  ScratchFolder dir;
+  const fs::path opener = dir / "xdg-open";
+  writeAll(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened.txt\"\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const ScopedEnvironment onPath("PATH", fromPath(dir.path()) + ":" + (path ? path : ""));
+  const auto system = makeSystem();
+
+  struct Case {
+    const char* file;
+    std::string parameters;
+  };
+  const std::vector<Case> cases = {
+      {"iexplore.exe", "http://127.0.0.1/a?b=1&c=2"},
+      {"notepad", "/etc/hosts"},
+      {"Explorer.exe", fromPath(dir.path()) + "/"},
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    EXPECT_TRUE(system->shellExecute("", c.file, c.parameters, "", platform::ShowMode::Normal, 7))
+        << c.file;
+    expected += c.parameters + "\n";
+    ASSERT_TRUE(waitForFile(dir / "opened.txt"));
+    for (int i = 0; i < 500 && readAll(dir / "opened.txt") != expected; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(readAll(dir / "opened.txt"), expected) << c.file;
+  }
+  EXPECT_EQ(system->hostsFilePath(), "/etc/hosts");
+
+  // A shell script that is not executable runs hidden under /bin/sh.
+  const fs::path script = dir / "aa_1_2_kestro_clear_cache.sh";
+  writeAll(script, "echo ran > ran.txt\nrm -f -- \"$0\"\n");
+  EXPECT_TRUE(system->shellExecute("open", fromPath(script), "", fromPath(dir.path()),
+                                   platform::ShowMode::Hidden));
+  ASSERT_TRUE(waitForFile(dir / "ran.txt"));
+  for (int i = 0; i < 500 && fs::exists(script); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(fs::exists(script));
+}
+#endif
+
 // ---- environment, resources ----
 
 TEST(NativeSystemTest, ExpandsEnvironmentVariables) {

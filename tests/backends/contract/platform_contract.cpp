@@ -525,4 +525,35 @@ TEST_P(PlatformContract, TerminatingEndsAnOpenQuestionWithItsEscapeButton) {
   }
 }
 
+// A modal form's own loop runs timers while it is up; the call returns when
+// the form is hidden, and the end of the run ends it as it ends a question.
+TEST_P(PlatformContract, AModalFormReturnsWhenHiddenAndWhenTheRunEnds) {
+  std::unique_ptr<Form> form = makeForm("TContractModalForm", {120, 120, 200, 100});
+  int ticks = 0;
+  auto timer = app().createTimer();
+  timer->setInterval(50);
+  timer->setOnTimer([&] {
+    ++ticks;
+    timer->setEnabled(false);
+    form->hide();
+  });
+  driver().holdNextModal();
+  form->showModal();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_FALSE(form->visible());
+  EXPECT_FALSE(app().terminated());
+
+  timer->setOnTimer([&] {
+    ++ticks;
+    timer->setEnabled(false);
+    app().terminate();
+  });
+  timer->setEnabled(true);
+  driver().holdNextModal();
+  form->showModal();
+  EXPECT_EQ(ticks, 2);
+  EXPECT_TRUE(app().terminated());
+  EXPECT_FALSE(form->visible());
+}
+
 }  // namespace contract

@@ -50,6 +50,10 @@ class PlatformDriver {
   // Presses a button of the message box that is up; false when none is.
   virtual bool answerOpenQuestion(platform::MessageBoxResult button) = 0;
 
+  // The next modal form stays up (timers and posted calls go on meanwhile)
+  // until it is hidden or the run ends.
+  virtual void holdNextModal() = 0;
+
   // The given top-level windows in the window system's stacking order, top
   // first (Capability::Stacking).
   virtual std::vector<platform::WindowHandle> stacking(

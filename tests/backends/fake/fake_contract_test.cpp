@@ -71,6 +71,9 @@ class FakeDriver final : public contract::PlatformDriver {
   }
 
   void holdNextQuestion() override { platform_.application().queueHeldOpen(); }
+  void holdNextModal() override {
+    platform_.application().queueWhileModal([](platform::Form&) {});
+  }
   bool answerOpenQuestion(platform::MessageBoxResult button) override {
     return platform_.application().answerOpenBox(button);
   }

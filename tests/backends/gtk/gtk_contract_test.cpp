@@ -82,6 +82,7 @@ class GtkDriver final : public contract::PlatformDriver {
   }
 
   void holdNextQuestion() override {}  // a real question stays up by itself
+  void holdNextModal() override {}     // so does a modal form
 
   bool answerOpenQuestion(platform::MessageBoxResult button) override {
     GtkDialog* open = nullptr;

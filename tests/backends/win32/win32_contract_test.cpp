@@ -55,6 +55,7 @@ class Win32Driver final : public contract::PlatformDriver {
   }
 
   void holdNextQuestion() override {}  // a real question stays up by itself
+  void holdNextModal() override {}     // so does a modal form
 
   // The box's own button ends it as a click would; the answer codes are the
   // buttons' ids.
