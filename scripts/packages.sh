@@ -9,5 +9,6 @@ BUILD_PACKAGES+=(libasio-dev libcurl4-openssl-dev)
 BUILD_PACKAGES+=(libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libcpp-httplib-dev)
 # Running the launcher without a display, and the end-to-end tests: Xvfb, window and
 # screenshot tools, and a font with Chinese glyphs for the pages and message boxes.
-RUN_PACKAGES=(xvfb xauth x11-utils xdotool imagemagick curl fonts-wqy-microhei)
+# trayer: a system tray for the end-to-end runs, so that the tray icon has a host.
+RUN_PACKAGES=(xvfb xauth x11-utils xdotool imagemagick curl fonts-wqy-microhei trayer)
 TEST_PACKAGES+=("${RUN_PACKAGES[@]}")

@@ -171,7 +171,11 @@ std::uint32_t Tclearfrm::emptyUrlCache() {
   return count;
 }
 
-void Tclearfrm::logLine(const std::string& line) { mmoLog->addLine(line); }
+// The dialog's progress lines go to its memo and to the diagnostic log.
+void Tclearfrm::logLine(const std::string& line) {
+  mmoLog->addLine(line);
+  runtime_.log.write(line);
+}
 
 void Tclearfrm::btnclearClick() {
   const UiTexts& texts = runtime_.texts;
@@ -198,10 +202,7 @@ void Tclearfrm::btnclearClick() {
   }
   const platform::CacheScript script = runtime_.system.cacheScript(request);
   if (request.flashObjects) logLine(texts[UiText::ClearLogFlashCache]);
-  for (const platform::Text& omitted : script.omitted) {
-    logLine("left out: " + omitted);
-    runtime_.log.write("clear cache script, left out: " + omitted);
-  }
+  for (const platform::Text& omitted : script.omitted) logLine("left out: " + omitted);
   logLine(texts[UiText::ClearLogDnsCache]);
 
   writeFileBytes(toPath(script.path), script.content, script.path);

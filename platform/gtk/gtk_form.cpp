@@ -44,6 +44,20 @@ constexpr std::intptr_t kHitCaption = 2;  // HTCAPTION
 
 // Keep-above needs a window manager; without one, the topmost band is kept by
 // raising its windows again after any other window was raised.
+// Questions and modal forms stay in front of every launcher window, as a
+// window owned by another stays above it on Windows: without a window manager
+// nothing else would keep a topmost form from covering them.
+void raiseModals() {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* l = windows; l != nullptr; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    if (gtk_window_get_modal(GTK_WINDOW(w)) && gtk_widget_get_visible(w) &&
+        gtk_widget_get_window(w) != nullptr)
+      gdk_window_raise(gtk_widget_get_window(w));
+  }
+  g_list_free(windows);
+}
+
 void raiseTopmostBand() {
   GList* windows = gtk_window_list_toplevels();
   for (GList* l = windows; l != nullptr; l = l->next) {
@@ -53,6 +67,7 @@ void raiseTopmostBand() {
       gdk_window_raise(gtk_widget_get_window(w));
   }
   g_list_free(windows);
+  raiseModals();
 }
 
 MouseButton buttonOf(guint button) {
@@ -247,7 +262,10 @@ void GtkForm::setZOrder(ZOrder order, bool activate) {
       break;
   }
   if (activate) gtk_window_present(GTK_WINDOW(window_));
-  if (order != ZOrder::Topmost) raiseTopmostBand();
+  if (order != ZOrder::Topmost)
+    raiseTopmostBand();
+  else
+    raiseModals();
 }
 
 void GtkForm::bringToForeground() {

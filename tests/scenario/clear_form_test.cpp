@@ -279,10 +279,9 @@ TEST_F(ClearDialogTest, AHomeFolderThatIsNotThereLeavesTheFlashLinesOutAndSaysSo
                           [](const std::string& l) { return l.starts_with("left out: "); }),
             2);
   const auto logged = log();
-  EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
-                          [](const std::string& l) {
-                            return l.starts_with("clear cache script, left out: del *.sol in C:");
-                          }),
+  EXPECT_EQ(std::count_if(
+                logged.begin(), logged.end(),
+                [](const std::string& l) { return l.starts_with("left out: del *.sol in C:"); }),
             2);
 }
 
