@@ -5,7 +5,9 @@
 //  [x] exclusive append: CreateFileW sharing reads only (a second writer gets a sharing
 //      violation, reported as Busy)
 //  [x] ANSI code page (CP_ACP) for the log, the profile API, the registry (HKCU, HKLM)
-//  [x] ShellExecuteW; batch scripts run by cmd.exe (CreateProcessW) in a hidden new console
+//  [x] ShellExecuteW with the show mode and owner asked for; batch scripts run by cmd.exe
+//      (CreateProcessW) in a hidden new console; the cache clearing batch script (written
+//      in the ANSI code page; a path without an exact counterpart there is left out)
 //  [x] shell links (IShellLinkW), desktop folder (CSIDL_DESKTOP)
 //  [x] GetAdaptersInfo, logical drives, drive types, free space
 //  [x] screen size and work area, environment expansion, OutputDebugStringW
@@ -34,9 +36,12 @@
 #include <cstdio>
 #include <cwchar>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 
+#include "platform/win32/cache_script.h"
 #include "platform/win32/replacement_script.h"
 #include "platform/win32/wide.h"
 
@@ -280,13 +285,61 @@ std::vector<Text> Win32System::registrySubkeys(RegistryRoot root, const Text& pa
 }
 
 bool Win32System::shellExecute(const Text& verb, const Text& file, const Text& parameters,
-                               const Text& directory) {
+                               const Text& directory, ShowMode show, WindowHandle owner) {
   const std::wstring wideVerb = widen(verb), wideFile = widen(file),
                      wideParameters = widen(parameters), wideDirectory = widen(directory);
-  const HINSTANCE result =
-      ShellExecuteW(nullptr, optional(wideVerb), wideFile.c_str(), optional(wideParameters),
-                    optional(wideDirectory), SW_SHOWNORMAL);
+  const HINSTANCE result = ShellExecuteW(
+      reinterpret_cast<HWND>(owner), optional(wideVerb), wideFile.c_str(), optional(wideParameters),
+      optional(wideDirectory), show == ShowMode::Hidden ? SW_HIDE : SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+Text Win32System::hostsFilePath() const {
+  return expandEnvironment("%SystemRoot%\\System32\\drivers\\etc\\hosts");
+}
+
+namespace {
+
+// UTF-8 to the ANSI code page, refused when a character has no exact
+// counterpart there (no best-fit letter, no '?' stand-in).
+std::optional<std::string> toAnsiExactly(std::string_view utf8) {
+  const std::wstring wide = widen(Text(utf8));
+  if (wide.empty()) return std::string();
+  const int size = static_cast<int>(wide.size());
+  const UINT codePage = GetACP();
+  // The UTF-8 code page takes every character and refuses both flags.
+  const bool utf8Page = codePage == CP_UTF8;
+  BOOL usedDefault = FALSE;
+  const int length =
+      WideCharToMultiByte(codePage, utf8Page ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr,
+                          0, nullptr, utf8Page ? nullptr : &usedDefault);
+  if (length <= 0 || usedDefault) return std::nullopt;
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(codePage, utf8Page ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), size, out.data(),
+                      length, nullptr, utf8Page ? nullptr : &usedDefault);
+  if (usedDefault) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+CacheScript Win32System::cacheScript(const CacheScriptRequest& request) const {
+  win32::BatchCacheScriptInput input;
+  input.systemDrive = expandEnvironment("%SystemDrive%");
+  input.homeFolder = expandEnvironment("%HOMEDRIVE%%HOMEPATH%");
+  const DWORD attributes = GetFileAttributesW(widen(input.homeFolder).c_str());
+  input.homeExists =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  input.scriptPath = request.pathStem + ".bat";
+  input.browserCache = request.browserCache;
+  input.flashObjects = request.flashObjects;
+  win32::BatchCacheScript script = win32::win32CacheScript(input, &toAnsiExactly);
+  CacheScript out;
+  out.path = input.scriptPath;
+  out.content.assign(script.content.begin(), script.content.end());
+  out.workingFolder = input.systemDrive;
+  out.omitted = std::move(script.omitted);
+  return out;
 }
 
 namespace {

@@ -31,12 +31,14 @@ class Win32System : public System {
   std::vector<Text> registrySubkeys(RegistryRoot root, const Text& path) override;
 
   bool shellExecute(const Text& verb, const Text& file, const Text& parameters,
-                    const Text& directory) override;
+                    const Text& directory, ShowMode show = ShowMode::Normal,
+                    WindowHandle owner = 0) override;
   std::uint32_t startProgram(const Text& programPath, const std::vector<Text>& arguments,
                              const Text& workingDirectory) override;
   std::uint32_t startScript(const Text& scriptPath, const std::vector<Text>& arguments,
                             const Text& workingDirectory) override;
   ScriptText replacementScript(bool restart) const override;
+  CacheScript cacheScript(const CacheScriptRequest& request) const override;
   [[noreturn]] void exitProcess(int code) override;
 
   Text desktopFolder() const override;
@@ -52,6 +54,7 @@ class Win32System : public System {
   Rect workArea() const override;
 
   Text expandEnvironment(const Text& text) const override;
+  Text hostsFilePath() const override;
   void debugOutput(const Text& text) override;
 
   std::optional<Bytes> resource(const Text& name) const override;

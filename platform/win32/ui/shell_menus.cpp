@@ -33,11 +33,23 @@ int Win32PopupMenu::addItem(const Text& caption, ClickHandler onClick, bool sepa
 
 void Win32PopupMenu::setItemCaption(int index, const Text& caption) {
   if (index < 0 || index >= itemCount()) return;
-  Item& item = items_[static_cast<std::size_t>(index)];
-  item.caption = caption;
+  items_[static_cast<std::size_t>(index)].caption = caption;
+  updateText(index);
+}
+
+// The menu draws the text after a tab right-aligned: the shortcut column.
+void Win32PopupMenu::setItemShortcut(int index, std::uint32_t virtualKey) {
+  if (index < 0 || index >= itemCount() || virtualKey < VK_F1 || virtualKey > VK_F24) return;
+  items_[static_cast<std::size_t>(index)].shortcut = "F" + std::to_string(virtualKey - VK_F1 + 1);
+  updateText(index);
+}
+
+void Win32PopupMenu::updateText(int index) {
+  const Item& item = items_[static_cast<std::size_t>(index)];
   if (item.separator) return;
+  const Text text = item.shortcut.empty() ? item.caption : item.caption + "\t" + item.shortcut;
   ModifyMenuW(menu_.get(), static_cast<UINT>(index), MF_BYPOSITION | MF_STRING, commandOf(index),
-              widen(caption).c_str());
+              widen(text).c_str());
 }
 
 void Win32PopupMenu::setItemOnClick(int index, ClickHandler onClick) {

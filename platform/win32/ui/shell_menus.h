@@ -22,6 +22,7 @@ class Win32PopupMenu final : public PopupMenu {
   int addItem(const Text& caption, ClickHandler onClick, bool separator = false) override;
   void setItemCaption(int index, const Text& caption) override;
   void setItemOnClick(int index, ClickHandler onClick) override;
+  void setItemShortcut(int index, std::uint32_t virtualKey) override;
   Text itemCaption(int index) const override;
   int itemCount() const override { return static_cast<int>(items_.size()); }
   // Shows the menu with the given window as its owner and runs the chosen
@@ -34,7 +35,9 @@ class Win32PopupMenu final : public PopupMenu {
     Text caption;
     ClickHandler onClick;
     bool separator = false;
+    Text shortcut;  // shown right-aligned after a tab
   };
+  void updateText(int index);
   Win32Application& app_;
   UniqueMenu menu_;
   std::vector<Item> items_;

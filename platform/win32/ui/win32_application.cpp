@@ -1,7 +1,9 @@
 #include "platform/win32/ui/win32_application.h"
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
+#include <utility>
 
 #include "platform/forms.h"
 #include "platform/win32/ui/window_link.h"
@@ -344,12 +346,69 @@ void Win32Application::setTitle(const Text& title) {
   SetWindowTextW(window_.get(), widen(title).c_str());
 }
 
+namespace {
+
+// The visible top-level windows of this thread that are the launcher's own
+// forms (not message boxes, menus or the application's hidden window).
+std::vector<HWND> visibleForms(HWND skip) {
+  struct Found {
+    HWND skip;
+    std::vector<HWND> windows;
+  } found{skip, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* f = reinterpret_cast<Found*>(data);
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (window != f->skip && IsWindowVisible(window) && std::wstring_view(name) != L"#32770" &&
+            std::wstring_view(name) != L"#32768")
+          f->windows.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.windows;
+}
+
+}  // namespace
+
+// Every visible window of the launcher goes down (the login window is a
+// window of its own beside the main one), and restore brings back exactly
+// those.
 void Win32Application::minimize() {
-  if (mainForm_) ShowWindow(toHwnd(mainForm_->handle()), SW_MINIMIZE);
+  for (HWND window : visibleForms(window_.get())) {
+    if (IsIconic(window)) continue;
+    ShowWindow(window, SW_MINIMIZE);
+    if (std::find(minimized_.begin(), minimized_.end(), window) == minimized_.end())
+      minimized_.push_back(window);
+  }
 }
 
 void Win32Application::restore() {
-  if (mainForm_) ShowWindow(toHwnd(mainForm_->handle()), SW_RESTORE);
+  for (HWND window : std::exchange(minimized_, {}))
+    if (IsWindow(window) && IsWindowVisible(window) && IsIconic(window))
+      ShowWindow(window, SW_RESTORE);
+}
+
+void Win32Application::runModal(HWND form) {
+  std::vector<HWND> disabled;
+  for (HWND window : visibleForms(form))
+    if (IsWindowEnabled(window)) {
+      EnableWindow(window, FALSE);
+      disabled.push_back(window);
+    }
+  MSG message;
+  while (!terminated_ && IsWindowVisible(form)) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got <= 0) {
+      // The end of the run: the outer loop must see the quit message too.
+      if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    process(message);
+  }
+  for (HWND window : disabled)
+    if (IsWindow(window)) EnableWindow(window, TRUE);
 }
 
 MessageBoxResult Win32Application::messageBox(const Text& text, const Text& caption,

@@ -96,6 +96,9 @@ class Win32Application final : public Application {
   void guarded(const std::function<void()>& handler);
   // A form closed: closing the main form ends the loop.
   void formClosed(const Form& form);
+  // The loop of a modal form: the thread's other windows take no input until
+  // the form is hidden or the application terminates.
+  void runModal(HWND form);
 
   // Called by the system's hook procedure.
   LRESULT runGetMessageHook(int code, WPARAM wParam, LPARAM lParam);
@@ -126,6 +129,8 @@ class Win32Application final : public Application {
   ExceptionHandler exceptionHandler_;
 
   std::vector<Hook> hooks_;  // install order
+  // The windows the last minimise took down; restore brings back these.
+  std::vector<HWND> minimized_;
   std::size_t hookDepth_ = 0;
   MSG* hookedMessage_ = nullptr;
 

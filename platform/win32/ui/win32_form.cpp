@@ -240,12 +240,36 @@ void Win32Form::restackWindowsAbove() {
   }
 }
 
+// Owned by the window the player sees, so that it stays in front of it (the
+// login window is topmost); the form goes when its loop ends, also when that
+// is the end of the run.
+void Win32Form::showModal() {
+  HWND hwnd = window_.get();
+  HWND owner = GetForegroundWindow();
+  if (owner == hwnd || owner == nullptr ||
+      GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId())
+    owner = nullptr;
+  SetWindowLongPtrW(hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  const bool wasTopmost = topmost();
+  modal_ = true;
+  show();
+  SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  app_.runModal(hwnd);
+  modal_ = false;
+  if (!wasTopmost)
+    SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (IsWindowVisible(hwnd)) hide();
+  SetWindowLongPtrW(hwnd, GWLP_HWNDPARENT, 0);
+}
+
 void Win32Form::hide() {
   HWND hwnd = window_.get();
   showPending_ = false;  // a show whose handler is running does not happen
   if (!IsWindowVisible(hwnd)) return;
   hiddenState_ = windowState();
   ShowWindow(hwnd, SW_HIDE);
+  // A modal loop waiting for a message wakes up and sees the form gone.
+  if (modal_) PostMessageW(hwnd, WM_NULL, 0, 0);
 }
 
 void Win32Form::close() {

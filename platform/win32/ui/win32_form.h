@@ -38,6 +38,7 @@ class Win32Form final : public Form {
   Text caption() const override;
   void setEvents(FormEvents events) override { events_ = std::move(events); }
   void show() override;
+  void showModal() override;
   void hide() override;
   void close() override;
   bool showing() const override;
@@ -92,6 +93,7 @@ class Win32Form final : public Form {
   bool doubleBuffered_ = false;
   bool destroying_ = false;
   bool activating_ = false;
+  bool modal_ = false;        // its modal loop is running
   bool showPending_ = false;  // show() is running the show handler
 };
 
