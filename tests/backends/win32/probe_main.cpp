@@ -5,11 +5,19 @@
 //   win32_probe gone <class> <milliseconds>   waits until no such window is left
 //   win32_probe close <class>                 posts WM_CLOSE to it
 //   win32_probe hide <class>                  hides it (to look at what lies below)
+//   win32_probe tray <class> <dblclick|menu>   a tray icon event sent to the icon's window
+//   win32_probe menu <item> <milliseconds>     chooses the item (counted from 1) of the open
+//                                              popup menu with the arrow keys and enter
+//   win32_probe settext <class> <text>         sets the text of the window's edit box
+//   win32_probe click <class> <caption>        clicks the window's button or check box
+//   win32_probe urlcache add <address>         adds an entry to the WinInet URL cache
+//   win32_probe urlcache has <address>         exit code 0 when the entry is there
 //
 // The state line: "<class> visible=<0|1> layered=<0|1> colorkey=<0|1> topmost=<0|1>
 // above=<class of the next higher visible window or -> rect=<l>,<t>,<w>,<h>".
 // Exit code 0 on success, 1 otherwise.
 #include <windows.h>
+#include <wininet.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -50,6 +58,58 @@ HWND waitFor(const wchar_t* className, DWORD milliseconds, bool present) {
   }
 }
 
+// The tray icon's window takes its notifications as this message.
+constexpr UINT kTrayCallback = WM_APP + 2;
+
+struct ChildSearch {
+  const wchar_t* className;
+  const wchar_t* text;  // nullptr: any
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK findChild(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<ChildSearch*>(data);
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (_wcsicmp(name, search->className) != 0) return TRUE;
+  if (search->text != nullptr) {
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    if (std::wcscmp(text, search->text) != 0) return TRUE;
+  }
+  search->found = window;
+  return FALSE;
+}
+
+HWND child(HWND parent, const wchar_t* className, const wchar_t* text) {
+  ChildSearch search{className, text};
+  EnumChildWindows(parent, &findChild, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int urlCache(const std::wstring& action, const wchar_t* address) {
+  if (action == L"add") {
+    wchar_t file[MAX_PATH] = {};
+    if (!CreateUrlCacheEntryW(address, 0, L"html", file, 0)) return 1;
+    const HANDLE out = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return 1;
+    DWORD written = 0;
+    WriteFile(out, "<html></html>", 13, &written, nullptr);
+    CloseHandle(out);
+    const FILETIME never{};
+    return CommitUrlCacheEntryW(address, file, never, never, NORMAL_CACHE_ENTRY, nullptr, 0,
+                                nullptr, nullptr)
+               ? 0
+               : 1;
+  }
+  if (action == L"has") {
+    DWORD size = 0;
+    GetUrlCacheEntryInfoW(address, nullptr, &size);
+    return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? 0 : 1;
+  }
+  return 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -86,6 +146,34 @@ int wmain(int argc, wchar_t** argv) {
     HWND window = FindWindowW(className, nullptr);
     return window && ShowWindow(window, SW_HIDE) ? 0 : 1;
   }
+  if (command == L"tray" && argc > 3) {
+    HWND window = FindWindowW(className, nullptr);
+    const LPARAM event = std::wcscmp(argv[3], L"dblclick") == 0 ? WM_LBUTTONDBLCLK : WM_RBUTTONUP;
+    return window && PostMessageW(window, kTrayCallback, 0, event) ? 0 : 1;
+  }
+  if (command == L"menu") {
+    // className is the item's number here; the menu window's class is #32768.
+    const int item = static_cast<int>(std::wcstol(className, nullptr, 10));
+    HWND menu = waitFor(L"#32768", milliseconds, true);
+    if (!menu || !IsWindowVisible(menu)) return 1;
+    for (int i = 0; i < item; ++i) {
+      PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+      Sleep(50);
+    }
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    return 0;
+  }
+  if (command == L"settext" && argc > 3) {
+    HWND edit = child(FindWindowW(className, nullptr), L"Edit", nullptr);
+    return edit && SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3])) ? 0 : 1;
+  }
+  if (command == L"click" && argc > 3) {
+    HWND button = child(FindWindowW(className, nullptr), L"Button", argv[3]);
+    if (!button) return 1;
+    SendMessageW(button, BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (command == L"urlcache" && argc > 3) return urlCache(className, argv[3]);
   std::fwprintf(stderr, L"unknown command\n");
   return 1;
 }
