@@ -205,6 +205,18 @@ TEST_F(CommandsTest, MinimiseAndRestoreActOnEveryVisibleWindowAndOnlyThose) {
   EXPECT_FALSE(game().form().visible());
 }
 
+TEST_F(CommandsTest, MinimiseInGameTakesDownTheGameWindowAndTheToggleBringsItBack) {
+  enterGame();
+  login().smgbtnminiClick();  // what the game window's minimise button calls too
+  EXPECT_EQ(game().form().windowState(), WindowState::Minimized);
+  EXPECT_FALSE(login().form().visible());
+  EXPECT_EQ(login().form().windowState(), WindowState::Normal);
+  login().mniNShowHideClick();  // hides the game window
+  login().mniNShowHideClick();  // shows and restores it
+  EXPECT_TRUE(game().form().showing());
+  EXPECT_EQ(screen(), (Screen{false, false, true}));
+}
+
 TEST_F(CommandsTest, AddressButtonsOpenTheBrowserProgramOwnedByTheLoginWindow) {
   rt.profile.serviceUrl = "http://127.0.0.1/kefu";
   rt.profile.homePageUrl = "http://127.0.0.1/home";

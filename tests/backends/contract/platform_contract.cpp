@@ -556,4 +556,40 @@ TEST_P(PlatformContract, AModalFormReturnsWhenHiddenAndWhenTheRunEnds) {
   EXPECT_FALSE(form->visible());
 }
 
+// Minimise takes down every visible form of the application, and restore
+// brings back those it took down, not a form hidden meanwhile or one that
+// was never shown.
+TEST_P(PlatformContract, MinimiseAndRestoreActOnEveryVisibleFormAndOnlyThose) {
+  REQUIRE_CAPABILITY(Capability::Iconify);
+  std::unique_ptr<Form> a = makeForm("TContractMinA", {100, 100, 200, 100});
+  std::unique_ptr<Form> b = makeForm("TContractMinB", {350, 100, 200, 100});
+  std::unique_ptr<Form> never = makeForm("TContractMinC", {600, 100, 200, 100});
+  a->show();
+  b->show();
+  const auto minimized = [](const Form& f) {
+    return f.windowState() == platform::WindowState::Minimized;
+  };
+  int step = 0;
+  auto timer = app().createTimer();
+  timer->setInterval(20);
+  timer->setOnTimer([&] {
+    if (step == 0) {
+      app().minimize();
+      step = 1;
+    } else if (step == 1 && minimized(*a) && minimized(*b)) {
+      EXPECT_FALSE(never->visible());
+      b->hide();
+      app().restore();
+      step = 2;
+    } else if (step == 2 && !minimized(*a)) {
+      timer->setEnabled(false);
+      app().terminate();
+    }
+  });
+  EXPECT_TRUE(driver().run(kBoundMs)) << "stopped at step " << step;
+  EXPECT_TRUE(a->showing());
+  EXPECT_FALSE(b->visible());
+  EXPECT_FALSE(never->visible());
+}
+
 }  // namespace contract

@@ -21,6 +21,7 @@ namespace contract {
 enum class Capability {
   Foreground,  // which form is active
   Stacking,    // the order of its top-level windows
+  Iconify,     // minimising and restoring windows
 };
 
 class PlatformDriver {

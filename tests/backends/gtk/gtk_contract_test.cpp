@@ -41,6 +41,8 @@ class GtkDriver final : public contract::PlatformDriver {
   std::string lacks(contract::Capability capability) const override {
     if (capability == contract::Capability::Foreground)
       return "no window manager under Xvfb: nothing activates a window";
+    if (capability == contract::Capability::Iconify)
+      return "no window manager under Xvfb: nothing iconifies a window";
     return {};
   }
 
