@@ -115,17 +115,8 @@ fail() {
   exit 1
 }
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local seconds=$1; shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -ge $end ] && return 1
-    sleep 0.1
-  done
-}
+source "$(dirname "$0")/../../scripts/e2e-common.sh"
 
-port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 site_up() { curl -s -o /dev/null --max-time 1 "$site/mini/login.html?"; }
 # The monitor's last line of a loaded page (not "back web window size:").
 page_shown() { [ -f "$log" ] && grep -qE '^[0-9-]+ [0-9:]+ web window size:' "$log"; }
@@ -133,7 +124,7 @@ page_shown() { [ -f "$log" ] && grep -qE '^[0-9-]+ [0-9:]+ web window size:' "$l
 messages() { tr -d '\r' <"$log" | cut -c21-; }
 
 # The hosts are compiled in as 127.0.0.1:18090: the site must get that port.
-wait_for 20 port_free || fail "port $port is in use by another program"
+wait_for 20 port_free "$port" || fail "port $port is in use by another program"
 "$devsite" --port "$port" "${devsite_args[@]}" >"$work/devsite.out" 2>&1 &
 pids+=($!)
 wait_for 10 site_up || fail "the development site did not answer"
