@@ -1,4 +1,4 @@
-# Sourced by the update end-to-end scripts (Linux and Wine): what they share.
+# Sourced by the end-to-end scripts (Linux and Wine): what they share.
 
 # The temporary folder's name in the update runs: a blank, '&', '%' and a
 # non-ASCII letter, each of which a Windows user name (and so the temporary
@@ -12,9 +12,13 @@ wait_for() {
   shift
   until "$@"; do
     [ $SECONDS -ge $end ] && return 1
-    sleep 0.2
+    sleep 0.1
   done
 }
+
+# port_free <port>: nothing listens on 127.0.0.1:<port>. The compiled hosts
+# are 127.0.0.1:18090, so a run waits for the port before it starts a site.
+port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 # CRC-32 of a file as the launcher writes it: gzip's trailer carries it.
 crc32_of() { gzip -c "$1" | tail -c8 | od -An -tx4 -N4 | tr -d ' \n'; }

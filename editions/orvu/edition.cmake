@@ -8,4 +8,8 @@ set(EDITION_RESOURCES
   CLOSEDOWN ${CMAKE_CURRENT_LIST_DIR}/../../resources/CLOSEDOWN.png
   MINIUP ${CMAKE_CURRENT_LIST_DIR}/../../resources/MINIUP.png
   MINIOVER ${CMAKE_CURRENT_LIST_DIR}/../../resources/MINIOVER.png
-  MINIDOWN ${CMAKE_CURRENT_LIST_DIR}/../../resources/MINIDOWN.png)
+  MINIDOWN ${CMAKE_CURRENT_LIST_DIR}/../../resources/MINIDOWN.png
+  # The resource cache service, written out in launcher mode 5: this build's
+  # zqxhelper serves for both the older and the newer runtime.
+  RESHELPER TARGET:zqxhelper
+  RESHELPER4 TARGET:zqxhelper)

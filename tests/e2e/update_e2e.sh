@@ -59,6 +59,7 @@ mode=2
 [ "$case_name" = atexit ] || [ "$case_name" = sigterm ] && mode=1
 printf '1.0.9.0|%s|%s|%s/download/launcher-new' "$new_crc" "$mode" "$site" > "$work/site/version.txt"
 
+wait_for 20 port_free 18090 || fail "port 18090 is in use by another program"
 "$devsite" --port 18090 --root "$work/site" > "$work/devsite.out" 2>&1 &
 pids+=($!)
 wait_for 10 curl -sf -o /dev/null "$site/mini/login.html?" || fail "the development site did not start"
