@@ -125,7 +125,7 @@ void FakeImage::raiseDblClick() {
 int FakePopupMenu::addItem(const platform::Text& caption, platform::ClickHandler onClick,
                            bool separator) {
   mainThreadOnly("FakePopupMenu::addItem");
-  items_.push_back({caption, std::move(onClick), separator});
+  items_.push_back({caption, std::move(onClick), separator, {}});
   return static_cast<int>(items_.size()) - 1;
 }
 
