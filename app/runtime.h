@@ -39,6 +39,7 @@ struct StartupState {
 // State shared between the windows, on the main thread.
 struct SharedState {
   bool inGame = false;                    // the game window has the player
+  bool debug = false;                     // the cache dialog's DEBUG word: F12 opens the login page
   Synchronized<std::string> currentZone;  // also read by the server-info worker
   // Questions of the login window now open (the Flash question); while one
   // is up the stacking step leaves the question in front.

@@ -78,8 +78,23 @@ Tpxwloginfrm::Tpxwloginfrm(Runtime& runtime) : LauncherForm(runtime, formStyle()
   N2 = pm1->addItem({}, {}, true);
   Nclose = pm1->addItem(texts[UiText::MenuQuit], {});
 
+  smgbtnclose->setOnClick([this] {
+    if (runtime_.profile.closeToHide)
+      mniNShowHideClick();
+    else
+      ConfirmExit();
+  });
+  smgbtnmini->setOnClick([this] { runtime_.app.minimize(); });
+
+  pm1->setItemOnClick(mniNreloadweb, [this] { mniNreloadwebClick(); });
+  pm1->setItemOnClick(mniNShowHide, [this] { mniNShowHideClick(); });
+  pm1->setItemOnClick(mniNclear, [this] { mniNclearClick(); });
+  pm1->setItemOnClick(mniHOSTS1, [this] { mniHOSTS1Click(); });
+  pm1->setItemOnClick(Nclose, [this] { ConfirmExit(); });
+
   trycn1 = form.createTrayIcon();
   trycn1->setPopupMenu(pm1.get());
+  trycn1->setOnDblClick([this] { mniNShowHideClick(); });
   trycn1->setVisible(true);
 
   platform::FormEvents events;
@@ -101,6 +116,12 @@ Tpxwloginfrm::Tpxwloginfrm(Runtime& runtime) : LauncherForm(runtime, formStyle()
                                          bool&) { wbrwsrwth1NavigateError(url, frame, status); };
   browserEvents.onDocumentComplete = [this](const platform::Text& url) {
     wbrwsrwth1DocumentComplete(url);
+  };
+  browserEvents.onBeforeNavigate2 = [this](platform::NavigationRequest& request) {
+    wbrwsrwth1BeforeNavigate2(request);
+  };
+  browserEvents.onNewWindow3 = [this](platform::NewWindowRequest& request) {
+    wbrwsrwth1NewWindow3(request);
   };
   wbrwsrwth1->browser().setEvents(std::move(browserEvents));
   platform::BrowserEvents checkEvents;
