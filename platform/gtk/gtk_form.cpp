@@ -133,6 +133,7 @@ GtkForm::~GtkForm() {
 }
 
 void GtkForm::setBounds(const Rect& bounds) {
+  if (normalBounds_ && state_ == WindowState::Maximized) placedWhileMaximised_ = true;
   const Rect old = bounds_;
   bounds_ = bounds;
   requested_ = bounds;
@@ -186,6 +187,28 @@ bool GtkForm::showing() const {
   return gtk_widget_get_visible(window_) && state_ != WindowState::Minimized;
 }
 
+// The maximised bounds as WM_GETMINMAXINFO answers them: the work area of
+// the window's monitor unless the form's handler says otherwise.
+Rect GtkForm::maximisedBounds() {
+  MinMaxInfo info;
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  GdkWindow* gdkWindow = gtk_widget_get_window(window_);
+  GdkMonitor* monitor = gdkWindow != nullptr ? gdk_display_get_monitor_at_window(display, gdkWindow)
+                                             : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  GdkRectangle area{0, 0, bounds_.width, bounds_.height};
+  if (monitor != nullptr) gdk_monitor_get_workarea(monitor, &area);
+  info.maxPosition = {area.x, area.y};
+  info.maxSize = {area.width, area.height};
+  if (events_.onWindowMessage) {
+    Message ask{handle_, msg::GetMinMaxInfo, 0, reinterpret_cast<std::intptr_t>(&info), {}};
+    std::intptr_t result = 0;
+    const auto handler = events_.onWindowMessage;
+    app_.guarded([&] { handler(ask, result); });
+  }
+  return {info.maxPosition.x, info.maxPosition.y, info.maxSize.width, info.maxSize.height};
+}
+
 void GtkForm::setWindowState(WindowState state) {
   GtkWindow* window = GTK_WINDOW(window_);
   switch (state) {
@@ -193,11 +216,28 @@ void GtkForm::setWindowState(WindowState state) {
       gtk_window_iconify(window);
       break;
     case WindowState::Maximized:
-      gtk_window_maximize(window);
+      if (windowManagerMaximises(window_)) {
+        gtk_window_maximize(window);
+      } else if (!normalBounds_) {
+        const Rect normal = bounds_;
+        const Rect maximised = maximisedBounds();
+        state_ = WindowState::Maximized;  // the resize below is the maximised one
+        setBounds(maximised);
+        normalBounds_ = normal;
+      }
       break;
     case WindowState::Normal:
       gtk_window_deiconify(window);
       gtk_window_unmaximize(window);
+      if (normalBounds_) {
+        const Rect normal = *normalBounds_;
+        normalBounds_.reset();
+        state_ = WindowState::Normal;
+        fire(events_.onResize);
+        // Placed again by the caller or, when it does not, where it was.
+        if (bounds_ != normal && !placedWhileMaximised_) setBounds(normal);
+      }
+      placedWhileMaximised_ = false;
       break;
   }
   if (state == state_) return;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/forms.h"
 #include "platform/gtk/gtk_application.h"
@@ -67,6 +68,7 @@ class GtkForm final : public Form {
   bool composited() const;
   void updateShape();
   void scheduleShape();
+  Rect maximisedBounds();
   void fire(const std::function<void()>& handler) {
     if (handler) app_.guarded(handler);
   }
@@ -88,6 +90,10 @@ class GtkForm final : public Form {
   Text caption_;
   FormEvents events_;
   WindowState state_ = WindowState::Normal;
+  // Maximised by the back end itself (no window manager): the bounds to go
+  // back to.
+  std::optional<Rect> normalBounds_;
+  bool placedWhileMaximised_ = false;
   bool topmost_ = false;
   cairo_surface_t* picture_ = nullptr;  // the layered content
   guint shapeSource_ = 0;

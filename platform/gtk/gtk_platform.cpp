@@ -25,8 +25,16 @@
 //      GTK delivers the event to the view itself
 //  [~] tray icon: GtkStatusIcon (XEmbed); it appears only where a tray runs
 //  [~] keep-above (topmost) and activation need a window manager; without one they only raise
+//  [~] maximise: a window manager's, when one runs; without one the back end sizes the window
+//      to the maximised bounds itself and restores the normal bounds afterwards
+//  [~] WM_GETMINMAXINFO: asked (with a platform::MinMaxInfo*) for the maximised bounds when the
+//      back end maximises; the minimum size is a geometry hint from the form's style
+//  [~] new windows a page asks for (target=_blank, window.open through WebKit's create
+//      signal): NewWindow2/NewWindow3; one nobody cancels goes to the desktop's browser only
+//      when it is an http or https address
 // Lacking here:
-//  [ ] WM_GETMINMAXINFO and WM_SYSCOMMAND are never sent (GTK handles maximising itself)
+//  [ ] WM_SYSCOMMAND is never sent: a borderless GTK window has no system menu, and the window
+//      manager's own maximise or minimise is seen only as a change of the window state
 //  [ ] application title bar button on the taskbar (the title only names the program)
 #include "platform/gtk/gtk_platform.h"
 
