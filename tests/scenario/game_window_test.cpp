@@ -482,6 +482,22 @@ TEST_F(GameWindowTest, KeysOfTheGamePagePassTheDialogStepThenTheAcceleratorStep)
   EXPECT_EQ(gameBrowser().acceleratorMessages().size(), before);
 }
 
+TEST_F(GameWindowTest, TheTitleBarCarriesTheIconAndThreeFacesPerButton) {
+  start();
+  using Face = platform::ImageButton::Face;
+  for (platform::ImageButton* b : {game().smgbtnmenu.get(), game().smgbtntuopan.get(),
+                                   game().smgbtnmin.get(), game().smgbtnmax.get(),
+                                   game().smgbtnhuifu.get(), game().smgbtnclose.get()}) {
+    auto& button = dynamic_cast<fake::FakeImageButton&>(*b);
+    for (Face face : {Face::Normal, Face::Over, Face::Down}) {
+      ASSERT_TRUE(button.hasFace(face));
+      EXPECT_EQ(button.faceSize(face), (platform::Size{18, 18}));
+    }
+  }
+  EXPECT_TRUE(dynamic_cast<fake::FakeImage&>(*game().titleimage).hasPicture());
+  EXPECT_EQ(app.title(), "orvuSaltmere极速登录器");
+}
+
 TEST_F(GameWindowTest, TheCloseButtonAsksAndTheMinimiseButtonMinimises) {
   start();
   handOver();
