@@ -95,6 +95,26 @@ TEST_F(GameWindowTest, TheHandOverHidesTheLoginScreenAndLoadsTheGameWithTheShowl
             gameBoot("zoneid=13&f=1") + "&exeparam_showlogin=5&g_ad_pm_id=");
 }
 
+// An error after the login screen was hidden and before the game window
+// shows brings the login screen back: the player is never left without one.
+TEST_F(GameWindowTest, AGameWindowThatCannotBeShownLeavesTheLoginScreenUp) {
+  start();
+  gameForm().setShowFails(true);
+  const std::string address = gameBoot("zoneid=12&u=a");
+  EXPECT_TRUE(loginBrowser().beforeNavigate2(address));
+  app.advance(0);
+  EXPECT_FALSE(game().form().visible());
+  EXPECT_TRUE(login().form().visible());
+  EXPECT_TRUE(background().visible());
+  EXPECT_FALSE(rt.shared.inGame);
+  EXPECT_TRUE(logged("login jumpurl:" + address + " [error:the window cannot be shown]"));
+  // The next hand-over works.
+  gameForm().setShowFails(false);
+  handOver();
+  EXPECT_TRUE(game().form().visible());
+  EXPECT_FALSE(login().form().visible());
+}
+
 TEST_F(GameWindowTest, AddressesThatAreNoGameBootOnlyPassWithALogLine) {
   start();
   const struct {

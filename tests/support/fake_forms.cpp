@@ -1,5 +1,7 @@
 #include "tests/support/fake_forms.h"
 
+#include <stdexcept>
+
 #include <algorithm>
 
 #include "common/text.h"
@@ -209,6 +211,7 @@ void FakeForm::activate() {
 
 void FakeForm::show() {
   mainThreadOnly("FakeForm::show");
+  if (showFails_) throw std::runtime_error("the window cannot be shown");
   setVisible(true);
   // Hidden again by a show handler: it neither comes forward nor activates.
   if (!visible_) return;
