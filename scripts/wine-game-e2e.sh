@@ -33,7 +33,7 @@ rm -f "$LOG"
 mkdir -p "$WORK"
 cp "$BIN/launcher.exe" "$WORK/launcher.exe"
 boot="http://127.0.0.1:18090/kestro_gameboot.php?zoneid=12&pid=orvu&qid=1001"
-printf '[setup]\r\npmver=201406101653\r\npm=%s\r\n' "$boot" >"$WORK/pm_config.ini"
+printf '[setup]\r\npmver=201406101653\r\npm=%s\r\n' "$boot" >"$WORK/orvu_pm_config.ini"
 
 if [ -n "$DEVSITE" ] && [ -x "$DEVSITE" ]; then
   "$DEVSITE" --port 18090 >/dev/null 2>&1 &
