@@ -1,7 +1,6 @@
 #include "devsite/dev_site.h"
 
 #include <httplib.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <sstream>
 
 #include "common/checksum.h"
+#include "common/checksum_list_codec.h"
 #include "common/crc_code.h"
 #include "devsite/site_pages.h"
 
@@ -59,19 +59,8 @@ std::string param(const httplib::Request& request, const char* key, const char* 
 }  // namespace
 
 std::string encodeChecksumList(const std::map<std::string, std::string>& entries) {
-  std::string raw;
-  for (const auto& [key, value] : entries) {
-    for (const std::string* text : {&key, &value}) {
-      raw += static_cast<char>(text->size());
-      raw += *text;
-    }
-  }
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-           reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
-  packed.resize(size);
-  return packed;
+  const launcher::Bytes packed = launcher::encodeChecksumList(entries);
+  return std::string(packed.begin(), packed.end());
 }
 
 struct DevSite::Server {

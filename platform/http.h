@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -27,13 +28,17 @@ struct HttpOptions {
   // A body (announced or received) larger than this fails the request; 0
   // sets no limit. A body is never taken beyond its announced length.
   std::int64_t maxBodyBytes = 0;
+  // When set, a 2xx answer's body goes to it piece by piece as it arrives,
+  // and HttpResult::body stays empty; false from it fails the request.
+  std::function<bool(const std::uint8_t* data, std::size_t size)> bodySink;
 };
 
 struct HttpResult {
   bool ok = false;  // a complete answer with a 2xx status
   int status = 0;   // HTTP status, 0 when none arrived
   Bytes body;
-  Text error;  // message when not ok
+  Text error;                 // message when not ok
+  std::int64_t received = 0;  // body bytes taken (into body or the sink)
 };
 
 class Http {

@@ -42,6 +42,7 @@ echo "== Windows unit tests under Wine"
   under_display wine build/windows/bin/win32_ui_tests.exe --gtest_brief=1
   echo "== launcher.exe end to end under Wine + Xvfb"
   launcher_under_display bash scripts/wine-e2e.sh build/windows "" build/linux/bin/devsite
+  launcher_under_display bash scripts/wine-e2e.sh build/windows "" build/linux/bin/devsite settings
   echo "== launcher.exe handing over to the game window under Wine + Xvfb"
   launcher_under_display bash scripts/wine-game-e2e.sh build/windows "$PWD/build/wine-game" \
     build/linux/bin/devsite

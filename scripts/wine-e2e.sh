@@ -4,14 +4,19 @@
 # Run it under a display with the Wine environment set up:
 #   source scripts/wine-env.sh <scratch>
 #   xvfb-run -a -s "-screen 0 1400x900x24" bash scripts/wine-e2e.sh <build dir> [shot.png] \
-#     [devsite program]
+#     [devsite program] [settings]
 # The login page address is the devsite's (127.0.0.1:18090). Given the Linux
 # build's devsite, the run starts it there; without it the refused connection
 # still runs the browser's error path. Pages never render under Wine.
+# With "settings" the launcher runs from C:\app with a settings file of this
+# build beside it: its login page and ad-report address (with the machine
+# identity in place of {@mac}, as the devsite answers it back), the file
+# rewritten, and the shortcut on the desktop are checked too.
 set -euo pipefail
 BIN="$1/bin"
 SHOT="${2:-}"
 DEVSITE="${3:-}"
+CASE="${4:-}"
 LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_log.txt"
 source "$(dirname "$0")/wine-probe.sh"
 fail() {
@@ -33,13 +38,26 @@ expect() {  # <state line> <text it must contain>
 }
 
 rm -f "$LOG"
+EXE="$BIN/launcher.exe"
+SITE="http://127.0.0.1:18090"
+if [ "$CASE" = settings ]; then
+  APP="$WINEPREFIX/drive_c/app"
+  INI="$APP/orvu_pm_config.ini"
+  LINK="$WINEPREFIX/drive_c/users/$(whoami)/Desktop/orvuSaltmere极速登录器.lnk"
+  rm -rf "$APP" "$LINK"
+  mkdir -p "$APP"
+  cp "$BIN/launcher.exe" "$APP/"
+  printf '[setup]\r\npmver=201406101653\r\npm=%s\r\nadurl=%s\r\npmid=w7\r\n' \
+    "$SITE/mini/login.html?pid=wine&mac={@Mac}" "$SITE/adreport.php?mac={@MAC}&pmid={@pmid}" >"$INI"
+  EXE='C:\app\launcher.exe'
+fi
 if [ -n "$DEVSITE" ] && [ -x "$DEVSITE" ]; then
   "$DEVSITE" --port 18090 >/dev/null 2>&1 &
   devsite=$!
   trap 'kill "$devsite" 2>/dev/null || true' EXIT
   echo "e2e: devsite started"
 fi
-wine "$BIN/launcher.exe" "noupdate=1" 2>"$LAUNCHER_ERR" &
+wine "$EXE" "noupdate=1" 2>"$LAUNCHER_ERR" &
 launcher=$!
 
 background=$(probe wait TDLGBG 30000) || fail "background window: $background"
@@ -59,6 +77,28 @@ wait_log "LoginWeb:http://"
 wait_log "login DownloadBegin"  # the browser's events reach the core
 wait_log "login DownloadComplete"  # page or error, the download ended
 [ -n "$SHOT" ] && import -window root "$SHOT"
+
+if [ "$CASE" = settings ]; then
+  wait_log "app param:(C:\\app\\):("
+  id=$(grep -aoE 'app param:\(C:\\app\\\):\([0-9A-F]*\)' "$LOG" | sed -E 's/.*:\(([0-9A-F]*)\)$/\1/')
+  [ -n "$id" ] || fail "no machine identity from the adapters"
+  echo "e2e: machine identity $id"
+  wait_log "LoginWeb:$SITE/mini/login.html?pid=wine&mac=$id"
+  # The development site answers with the values it received.
+  wait_log "sendad:$SITE/adreport.php?mac=$id&pmid=w7:ok mac=$id pmid=w7"
+  ini=$(tr -d '\r' <"$INI")
+  for line in "pmver=201406101653" "pm=$SITE/mini/login.html?pid=wine&mac={@Mac}" \
+    "adurl=$SITE/adreport.php?mac={@MAC}&pmid={@pmid}" "pmid=w7" "run_1=0" \
+    "pm_1=$SITE/mini/login.html?pid=wine&mac={@Mac}"; do
+    grep -qxF -- "$line" <<<"$ini" || fail "settings file lacks '$line': $ini"
+  done
+  for _ in $(seq 100); do [ -s "$LINK" ] && break; sleep 0.1; done
+  [ -s "$LINK" ] || fail "no shortcut on the desktop: $(ls "$(dirname "$LINK")" 2>&1)"
+  # A shell link names its target; here C:\app\launcher.exe.
+  strings -a "$LINK" | grep -qiF 'app\launcher.exe' ||
+    strings -a -el "$LINK" | grep -qiF 'app\launcher.exe' || fail "the shortcut does not start C:\\app\\launcher.exe"
+  echo "e2e: settings file, placeholders and shortcut ok"
+fi
 
 close_window TDLGBG || fail "could not close the background window"
 gone=$(probe gone TDLGBG 20000) || fail "$gone"

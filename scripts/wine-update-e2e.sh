@@ -6,6 +6,9 @@
 #            over it and starts it, and the new build finds itself up to date
 #   atexit   restart mode 1: the question is answered Cancel; the launcher goes
 #            on, and the replacement happens, without restart, when it closes
+# The prefix user's temporary folder (TEMP and TMP, from which the launcher's
+# GetTempPathW comes) is set to a folder named AWKWARD_TEMP_NAME for the run,
+# so the replacement script, its log and the downloads live there.
 # Run it under a display with the Wine environment set up:
 #   source scripts/wine-env.sh <scratch>
 #   xvfb-run -a -s "-screen 0 1400x900x24" bash scripts/wine-update-e2e.sh <case> \
@@ -15,7 +18,9 @@ CASE="$1"
 BIN="$2/bin"
 DEVSITE="$3"
 WORK="$4"
-TEMP_DIR="$WINEPREFIX/drive_c/users/$(whoami)/Temp"
+source "$(dirname "$0")/e2e-common.sh"
+TEMP_WIN="C:\\users\\$(whoami)\\$AWKWARD_TEMP_NAME"
+TEMP_DIR="$WINEPREFIX/drive_c/users/$(whoami)/$AWKWARD_TEMP_NAME"
 LOG="$TEMP_DIR/aa_updateself_orvuzqx_log.txt"
 PARAM="$TEMP_DIR/aa_updateself_orvuzqx_param.ini"
 APP_DIR="$WINEPREFIX/drive_c/updapp"
@@ -27,19 +32,15 @@ fail() {
   [ -f "$LOG" ] && grep -av setwindowpos "$LOG" | tail -25
   exit 1
 }
-wait_for() {  # <seconds> <command...>
-  local end=$((SECONDS + $1)); shift
-  until "$@"; do
-    [ $SECONDS -ge $end ] && return 1
-    sleep 0.2
+logged() { [ -f "$LOG" ] && grep -aqF "$1" "$LOG"; }
+set_temp() {  # <Windows folder>: TEMP and TMP of the prefix user
+  for name in TEMP TMP; do
+    wine reg add 'HKCU\Environment' /v "$name" /t REG_SZ /d "$1" /f >/dev/null 2>&1 || return 1
   done
 }
-logged() { [ -f "$LOG" ] && grep -aqF "$1" "$LOG"; }
-crc32_of() { gzip -c "$1" | tail -c8 | od -An -tx4 -N4 | tr -d ' \n'; }
 
-rm -rf "$WORK" "$APP_DIR"
-rm -f "$LOG" "$PARAM"
-mkdir -p "$WORK/site/download" "$APP_DIR"
+rm -rf "$WORK" "$APP_DIR" "$TEMP_DIR"
+mkdir -p "$WORK/site/download" "$APP_DIR" "$TEMP_DIR"
 cp "$BIN/launcher.exe" "$APP"
 cp "$BIN/launcher.exe" "$WORK/site/download/launcher-new.exe"
 printf 'new build 1.0.9.0' >> "$WORK/site/download/launcher-new.exe"
@@ -51,7 +52,9 @@ printf '1.0.9.0|%s|%s|http://127.0.0.1:18090/download/launcher-new.exe' "$new_cr
 
 "$DEVSITE" --port 18090 --root "$WORK/site" >/dev/null 2>&1 &
 devsite=$!
-trap 'kill "$devsite" 2>/dev/null || true; wine taskkill /f /im launcher.exe >/dev/null 2>&1 || true' EXIT
+trap 'kill "$devsite" 2>/dev/null || true; wine taskkill /f /im launcher.exe >/dev/null 2>&1 || true
+  set_temp "C:\\users\\$(whoami)\\Temp" || true' EXIT
+set_temp "$TEMP_WIN" || fail "could not set the temporary folder"
 
 (cd "$APP_DIR" && wine 'C:\updapp\launcher.exe' >/dev/null 2>"$LAUNCHER_ERR") &
 launcher=$!

@@ -1,7 +1,7 @@
 // Resource downloads: an HTTP GET whose body goes piece by piece to a sink
 // (a ".part" file, a capped buffer) instead of being held whole in memory,
-// with a size limit, time-outs, a cancel flag and progress as the launcher's
-// own client has them. libcurl on Linux, WinHTTP on Windows.
+// with a size limit, time-outs, a cancel flag and progress: the launcher's
+// own client (libcurl on Linux, WinHTTP on Windows) with its body sink.
 #pragma once
 
 #include <cstdint>
@@ -36,10 +36,5 @@ class ResourceHttp {
 
 // The system's client; no download goes through a proxy.
 std::unique_ptr<ResourceHttp> nativeResourceHttp();
-
-// The error of a body over the limit.
-inline std::string tooLargeError(std::uint64_t maxBytes) {
-  return "larger than " + std::to_string(maxBytes) + " bytes";
-}
 
 }  // namespace hbnhelper

@@ -17,8 +17,7 @@ std::string scriptParameterString(const std::vector<std::string>& arguments) {
 }
 
 std::string scriptCommandLine(const std::string& scriptPath, const std::string& parameters) {
-  const bool quote = scriptPath.find(' ') != std::string::npos;
-  return (quote ? "\"" + scriptPath + "\"" : scriptPath) + " " + parameters;
+  return "\"" + scriptPath + "\" " + parameters;
 }
 
 void restartWithBatKillCopy(Runtime& rt, bool restart) {

@@ -22,9 +22,10 @@ void doCopyOnExit(Runtime& runtime);
 
 // The script's arguments, each as " \"value\"", concatenated.
 std::string scriptParameterString(const std::vector<std::string>& arguments);
-// The command line that starts the script: its path (quoted when it holds a
-// blank, so that no other program on the way is started), one blank and the
-// parameter string.
+// The command line that starts the script, as the log shows it: its path in
+// quotes (always: a blank, '&' or '^' in the temporary folder would otherwise
+// cut it or start something else), one blank and the parameter string. How
+// the platform hands it to its script interpreter is the platform's concern.
 std::string scriptCommandLine(const std::string& scriptPath, const std::string& parameters);
 
 // Writes a shortcut on the user's desktop. fileName must end in ".lnk" (any

@@ -27,4 +27,8 @@ set(EDITION_RESOURCES
   GBTNCLOSEUP ${CMAKE_CURRENT_LIST_DIR}/../../resources/GBTNCLOSEUP.png
   GBTNCLOSEOVER ${CMAKE_CURRENT_LIST_DIR}/../../resources/GBTNCLOSEOVER.png
   GBTNCLOSEDOWN ${CMAKE_CURRENT_LIST_DIR}/../../resources/GBTNCLOSEDOWN.png
-  MAINICON ${CMAKE_CURRENT_LIST_DIR}/../../resources/MAINICON.png)
+  MAINICON ${CMAKE_CURRENT_LIST_DIR}/../../resources/MAINICON.png
+  # The resource cache service, written out in launcher mode 5: this build's
+  # zqxhelper serves for both the older and the newer runtime.
+  RESHELPER TARGET:zqxhelper
+  RESHELPER4 TARGET:zqxhelper)

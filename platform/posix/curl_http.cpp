@@ -9,7 +9,10 @@
 //  [x] progress: onBegin with the announced length (0 when none) at the
 //      first body byte, onWork after every received piece, onEnd on success
 //  [x] body limit: an announced or received body above maxBodyBytes fails
-//      before it is buffered
+//      before it is taken
+//  [x] the body into the result, or piece by piece into the caller's sink
+//  [x] nothing thrown through libcurl: a failing sink or a failed
+//      allocation in a callback fails the request
 //  [x] proxy from the environment, or none at all
 #include "platform/posix/curl_http.h"
 
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -30,52 +34,77 @@ struct EasyDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
+bool isSuccess(long status) { return status >= 200 && status < 300; }
+
 // What the callbacks of one transfer share.
 struct Transfer {
   CURL* handle = nullptr;
   const HttpOptions* options = nullptr;
   const HttpProgress* progress = nullptr;
-  Bytes body;
+  Bytes* body = nullptr;  // where the body goes without a sink
+  std::int64_t received = 0;
   bool begun = false;
   Clock::time_point lastActivity = Clock::now();
   curl_off_t lastReceived = 0;
-  enum class Abort { None, Cancelled, Inactive, TooLarge } abort = Abort::None;
+  std::string failure;  // set by a callback that stopped the transfer
 };
 
-bool isSuccess(long status) { return status >= 200 && status < 300; }
+std::string tooLarge(std::int64_t limit) {
+  return "answer larger than " + std::to_string(limit) + " bytes";
+}
 
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  const std::size_t length = size * count;
+std::size_t takeBody(Transfer& t, const std::uint8_t* data, std::size_t length) {
   long status = 0;
   curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
-  const std::int64_t limit = t.options->maxBodyBytes;
-  curl_off_t total = -1;
-  curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-  const auto tooLarge = [&](std::int64_t size) { return limit > 0 && size > limit; };
-  if (tooLarge(total) || tooLarge(static_cast<std::int64_t>(t.body.size() + length))) {
-    t.abort = Transfer::Abort::TooLarge;
-    return 0;  // ends the transfer before the piece is kept
-  }
-  t.body.insert(t.body.end(), data, data + length);
   t.lastActivity = Clock::now();
-  if (!isSuccess(status)) return length;  // error pages are kept but not reported
+  if (!isSuccess(status)) return length;  // an error page: read and dropped
+  const std::int64_t limit = t.options->maxBodyBytes;
   if (!t.begun) {
     t.begun = true;
+    curl_off_t total = -1;
+    curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    if (limit > 0 && total > limit) {
+      t.failure = tooLarge(limit);
+      return 0;
+    }
     // Room for the announced body at once (within reason), so that a large
     // download is not copied from buffer to buffer as it grows.
     constexpr curl_off_t kMaxReserve = 256 * 1024 * 1024;
-    if (total > 0) t.body.reserve(static_cast<std::size_t>(std::min(total, kMaxReserve)));
+    if (!t.options->bodySink && total > 0)
+      t.body->reserve(static_cast<std::size_t>(std::min(total, kMaxReserve)));
     if (t.progress->onBegin) t.progress->onBegin(total < 0 ? 0 : total);
   }
-  if (t.progress->onWork) t.progress->onWork(static_cast<std::int64_t>(t.body.size()));
+  if (limit > 0 && static_cast<std::int64_t>(length) > limit - t.received) {
+    t.failure = tooLarge(limit);
+    return 0;
+  }
+  if (t.options->bodySink) {
+    if (!t.options->bodySink(data, length)) {
+      t.failure = "the body could not be stored";
+      return 0;
+    }
+  } else {
+    t.body->insert(t.body->end(), data, data + length);
+  }
+  t.received += static_cast<std::int64_t>(length);
+  if (t.progress->onWork) t.progress->onWork(t.received);
   return length;
+}
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  try {
+    return takeBody(t, reinterpret_cast<const std::uint8_t*>(data), size * count);
+  } catch (const std::exception& e) {
+    t.failure = e.what();
+    return 0;
+  }
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
   auto& t = *static_cast<Transfer*>(user);
   if (t.options->cancel != nullptr && t.options->cancel->load()) {
-    t.abort = Transfer::Abort::Cancelled;
+    t.failure = "cancelled";
     return 1;
   }
   const auto now = Clock::now();
@@ -85,7 +114,7 @@ int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
   }
   if (t.options->inactivityTimeoutMs > 0 &&
       now - t.lastActivity >= std::chrono::milliseconds(t.options->inactivityTimeoutMs)) {
-    t.abort = Transfer::Abort::Inactive;
+    t.failure = "no data for " + std::to_string(t.options->inactivityTimeoutMs) + " ms";
     return 1;
   }
   return 0;
@@ -100,16 +129,29 @@ CurlHttp::~CurlHttp() { curl_global_cleanup(); }
 HttpResult CurlHttp::get(const Text& url, const HttpOptions& options,
                          const HttpProgress& progress) {
   HttpResult result;
+  try {
+    perform(url, options, progress, result);
+  } catch (const std::exception& e) {
+    result.ok = false;
+    result.body.clear();
+    result.error = e.what();
+  }
+  return result;
+}
+
+void CurlHttp::perform(const Text& url, const HttpOptions& options, const HttpProgress& progress,
+                       HttpResult& result) {
   EasyHandle easy(curl_easy_init());
   if (!easy) {
     result.error = "curl_easy_init failed";
-    return result;
+    return;
   }
   CURL* h = easy.get();
   Transfer transfer;
   transfer.handle = h;
   transfer.options = &options;
   transfer.progress = &progress;
+  transfer.body = &result.body;
   char errorText[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -134,26 +176,21 @@ HttpResult CurlHttp::get(const Text& url, const HttpOptions& options,
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   result.status = static_cast<int>(status);
-
+  result.received = transfer.received;
   if (code == CURLE_OK && isSuccess(status)) {
     result.ok = true;
     if (!transfer.begun && progress.onBegin) progress.onBegin(0);  // an empty body
-    result.body = std::move(transfer.body);
     if (progress.onEnd) progress.onEnd();
-    return result;
+    return;
   }
-  if (transfer.abort == Transfer::Abort::Cancelled) {
-    result.error = "cancelled";
-  } else if (transfer.abort == Transfer::Abort::TooLarge) {
-    result.error = "answer larger than " + std::to_string(options.maxBodyBytes) + " bytes";
-  } else if (transfer.abort == Transfer::Abort::Inactive) {
-    result.error = "no data for " + std::to_string(options.inactivityTimeoutMs) + " ms";
+  result.body.clear();
+  if (!transfer.failure.empty()) {
+    result.error = transfer.failure;
   } else if (code != CURLE_OK) {
     result.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
   } else {
     result.error = "HTTP status " + std::to_string(status);
   }
-  return result;
 }
 
 }  // namespace platform::posix

@@ -18,6 +18,9 @@ class CurlHttp : public Http {
                  const HttpProgress& progress) override;
 
  private:
+  void perform(const Text& url, const HttpOptions& options, const HttpProgress& progress,
+               HttpResult& result);
+
   Proxy proxy_;
 };
 

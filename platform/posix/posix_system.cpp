@@ -9,7 +9,7 @@
 //      the file in one step)
 //  [x] shell execute: programs are started directly, documents and addresses with xdg-open
 //  [x] hidden script start: /bin/sh in its own session, standard streams on /dev/null
-//  [x] network adapters (getifaddrs, loopback and all-zero addresses left out), free space
+//  [x] network adapters: getifaddrs, physical ones only (network_adapters.h); free space
 //  [x] environment expansion of %NAME%, resources from the embedded table
 //  [x] FPU control word (x87, glibc on x86 only)
 // Mapped differently:
@@ -23,7 +23,8 @@
 //      also writes (or removes) an XDG autostart entry in <config>/autostart.
 //  [~] replacement batch script: a POSIX shell script with the same steps
 //  [~] shell link: a freedesktop .desktop launcher next to where the .lnk would be
-//  [~] drives: one, "/", fixed; desktop folder from user-dirs.dirs
+//  [~] drives: one, fixed: the user's data folder ($XDG_DATA_HOME, else ~/.local/share),
+//      with the free space of its file system; desktop folder from user-dirs.dirs
 //  [~] debugger output: stderr, only when LAUNCHER_DEBUG_OUTPUT is set
 // Lacking here:
 //  [ ] screen size and work area: fixed defaults until a display back end overrides them
@@ -31,14 +32,10 @@
 #include "platform/posix/posix_system.h"
 
 #include <fcntl.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netpacket/packet.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +63,7 @@
 #include "common/text.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/desktop_entry.h"
+#include "platform/posix/network_adapters.h"
 #include "platform/posix/replacement_script.h"
 #include "platform/posix/temp_folder.h"
 #include "platform/whole_file.h"
@@ -120,6 +118,13 @@ fs::path configHome() {
   if (auto config = environment("XDG_CONFIG_HOME"); config && config->front() == '/')
     return launcher::toPath(*config);
   return launcher::toPath(homeFolder()) / ".config";
+}
+
+// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+fs::path dataHome() {
+  if (auto data = environment("XDG_DATA_HOME"); data && data->front() == '/')
+    return launcher::toPath(*data);
+  return launcher::toPath(homeFolder()) / ".local" / "share";
 }
 
 // $XDG_CACHE_HOME when it is an absolute path, else ~/.cache.
@@ -469,35 +474,36 @@ void PosixSystem::writeShortcut(const Text& linkPath, const Text& target, const 
 }
 
 std::optional<std::vector<NetworkAdapter>> PosixSystem::networkAdapters() {
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return std::nullopt;
-  const std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> guard(list, ::freeifaddrs);
-  std::vector<NetworkAdapter> adapters;
-  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET) continue;
-    if ((entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
-    const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-    const std::size_t length = std::min<std::size_t>(link->sll_halen, sizeof link->sll_addr);
-    const Bytes address(link->sll_addr, link->sll_addr + length);
-    if (std::all_of(address.begin(), address.end(), [](std::uint8_t b) { return b == 0; }))
-      continue;
-    adapters.push_back({entry->ifa_name, address});
-  }
-  return adapters;
+  return listPhysicalAdapters();
 }
 
-std::vector<Text> PosixSystem::logicalDrives() { return {"/"}; }
+// The one "drive" is the user's data folder: that is where a client folder
+// would go, and its file system's free space is what the choice weighs.
+std::vector<Text> PosixSystem::logicalDrives() {
+  std::string root = launcher::fromPath(dataHome());
+  if (root.empty() || root.back() != '/') root += '/';
+  return {root};
+}
 
+// The data folder counts as a fixed drive even before anything created it,
+// as a Windows drive is there before its first folder.
 DriveType PosixSystem::driveType(const Text& root) {
   std::error_code error;
-  if (root == "/" || fs::is_directory(launcher::toPath(root), error)) return DriveType::Fixed;
+  if (root == "/" || root == logicalDrives().front() ||
+      fs::is_directory(launcher::toPath(root), error))
+    return DriveType::Fixed;
   return DriveType::NoRootDir;
 }
 
-// The space this user may fill (blocks reserved for root are left out).
+// The space this user may fill (blocks reserved for root are left out), on
+// the file system that holds the folder, or would hold it once created.
 std::optional<std::uint64_t> PosixSystem::freeBytes(const Text& root) {
+  fs::path folder = launcher::toPath(root);
   struct statvfs facts {};
-  if (::statvfs(root.c_str(), &facts) != 0) return std::nullopt;
+  while (::statvfs(launcher::fromPath(folder).c_str(), &facts) != 0) {
+    if (errno != ENOENT || !folder.has_relative_path()) return std::nullopt;
+    folder = folder.has_filename() ? folder.parent_path() : folder.parent_path().parent_path();
+  }
   return static_cast<std::uint64_t>(facts.f_bavail) * facts.f_frsize;
 }
 

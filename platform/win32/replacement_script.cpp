@@ -1,7 +1,5 @@
 #include "platform/win32/replacement_script.h"
 
-#include <string_view>
-
 namespace platform::win32 {
 
 std::string win32ReplacementScript(bool restart) {
@@ -23,6 +21,32 @@ std::string win32ReplacementScript(bool restart) {
   line(kStars);
   line("del /q %6aa_*.%7.kestro.tmp");
   return script;
+}
+
+std::optional<std::string> cmdQuoted(std::string_view text) {
+  if (text.find_first_of(std::string_view("\"\r\n\0", 4)) != std::string_view::npos)
+    return std::nullopt;
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '%')
+      out += "%%cd:~,%";
+    else
+      out += c;
+  }
+  return out + "\"";
+}
+
+std::optional<std::string> batchCommandLine(std::string_view scriptPath,
+                                            const std::vector<std::string>& arguments) {
+  std::optional<std::string> script = cmdQuoted(scriptPath);
+  if (!script) return std::nullopt;
+  std::string line = "cmd.exe /d /v:off /s /c \"" + *script + " ";
+  for (const std::string& argument : arguments) {
+    const std::optional<std::string> quoted = cmdQuoted(argument);
+    if (!quoted) return std::nullopt;
+    line += " " + *quoted;
+  }
+  return line + "\"";
 }
 
 }  // namespace platform::win32

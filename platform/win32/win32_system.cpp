@@ -5,7 +5,7 @@
 //  [x] exclusive append: CreateFileW sharing reads only (a second writer gets a sharing
 //      violation, reported as Busy)
 //  [x] ANSI code page (CP_ACP) for the log, the profile API, the registry (HKCU, HKLM)
-//  [x] ShellExecuteW; batch scripts with CreateProcessW in a hidden new console
+//  [x] ShellExecuteW; batch scripts run by cmd.exe (CreateProcessW) in a hidden new console
 //  [x] shell links (IShellLinkW), desktop folder (CSIDL_DESKTOP)
 //  [x] GetAdaptersInfo, logical drives, drive types, free space
 //  [x] screen size and work area, environment expansion, OutputDebugStringW
@@ -289,16 +289,59 @@ bool Win32System::shellExecute(const Text& verb, const Text& file, const Text& p
   return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-// The command line is the script's path, a blank, then each argument as
-// blank + quoted argument (so two blanks before the first one). A path with
-// a blank in it is quoted, or the command processor would cut it there.
+namespace {
+
+// Wine's command processor reads the text it puts in for %1..%9 once more as
+// batch text, where a '%' starts a variable name and is dropped with it; no
+// way of writing the argument survives both that and Windows' processor,
+// which takes it as it is. A path whose folder holds a '%' is therefore
+// passed with the folder's short (8.3) name, which names the same folder:
+// Wine's short name drops the '%' when it falls after the first four
+// characters of a long name ("tmp a&b%c ü" is TMP_~GDN there), Windows'
+// needs none. The file name stays long: the script compares it with the
+// running program's name and starts it. Without a short name the path
+// stays as it is.
+Text withShortFolderForPercent(const Text& path) {
+  const bool absolute =
+      (path.size() > 2 && path[1] == ':' && path[2] == '\\') || path.starts_with("\\\\");
+  const std::size_t cut = path.rfind('\\');
+  if (!absolute || path.find('%') > cut) return path;
+  const std::wstring folder = widen(path.substr(0, cut + 1));
+  const DWORD size = GetShortPathNameW(folder.c_str(), nullptr, 0);
+  if (size == 0) return path;
+  std::wstring shortFolder(size, L'\0');
+  const DWORD length = GetShortPathNameW(folder.c_str(), shortFolder.data(), size);
+  if (length == 0 || length >= size) return path;
+  shortFolder.resize(length);
+  return narrow(shortFolder) + path.substr(cut + 1);
+}
+
+// The full path of the command processor, so that no cmd.exe in the working
+// folder or on the search path is started instead.
+std::wstring commandProcessor() {
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::wstring(folder, length) + L"\\cmd.exe";
+}
+
+}  // namespace
+
+// The script runs in cmd.exe, started by its full path with a command line
+// that hands every path and argument over literally (batchCommandLine). A
+// script that is not there is not started at all, as cmd would start and
+// only complain.
 std::uint32_t Win32System::startScript(const Text& scriptPath, const std::vector<Text>& arguments,
                                        const Text& workingDirectory) {
-  std::wstring parameters;
-  for (const Text& argument : arguments) parameters += L" \"" + widen(argument) + L"\"";
-  const std::wstring path = widen(scriptPath);
-  const bool quote = path.find(L' ') != std::wstring::npos;
-  std::wstring commandLine = (quote ? L"\"" + path + L"\"" : path) + L" " + parameters;
+  const std::wstring script = widen(scriptPath);
+  const DWORD attributes = GetFileAttributesW(script.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+  std::vector<Text> passed;
+  for (const Text& argument : arguments) passed.push_back(withShortFolderForPercent(argument));
+  const std::optional<Text> line = batchCommandLine(withShortFolderForPercent(scriptPath), passed);
+  const std::wstring processor = commandProcessor();
+  if (!line || processor.empty()) return 0;
+  std::wstring commandLine = widen(*line);
   const std::wstring directory = widen(workingDirectory);
 
   STARTUPINFOW startup{};
@@ -306,8 +349,8 @@ std::uint32_t Win32System::startScript(const Text& scriptPath, const std::vector
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
-                      nullptr, optional(directory), &startup, &process))
+  if (!CreateProcessW(processor.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                      CREATE_NEW_CONSOLE, nullptr, optional(directory), &startup, &process))
     return 0;
   const UniqueHandle processHandle(process.hProcess);
   const UniqueHandle threadHandle(process.hThread);

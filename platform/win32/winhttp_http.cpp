@@ -11,6 +11,9 @@
 //  [x] redirects followed (WinHTTP's default policy), no response caching
 //  [x] progress: onBegin with Content-Length (0 when absent), onWork after
 //      every read, onEnd on success
+//  [x] body limit (announced or received), never beyond the announced
+//      length; the body into the result or piece by piece into the caller's
+//      sink; error pages are not read; nothing thrown to the caller
 //  [x] proxy: the system's default, or none
 //  [x] certificate verification: WinHTTP's default for https
 #include "platform/win32/winhttp_http.h"
@@ -22,9 +25,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/win32/wide.h"
 
@@ -156,6 +161,18 @@ WinHttpHttp::WinHttpHttp(Proxy proxy) : proxy_(proxy) {}
 HttpResult WinHttpHttp::get(const Text& url, const HttpOptions& options,
                             const HttpProgress& progress) {
   HttpResult result;
+  try {
+    perform(url, options, progress, result);
+  } catch (const std::exception& e) {
+    result.ok = false;
+    result.error = e.what();
+  }
+  if (!result.ok) result.body.clear();
+  return result;
+}
+
+void WinHttpHttp::perform(const Text& url, const HttpOptions& options, const HttpProgress& progress,
+                          HttpResult& result) {
   std::wstring wideUrl = widen(url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof(parts);
@@ -164,11 +181,11 @@ HttpResult WinHttpHttp::get(const Text& url, const HttpOptions& options,
   parts.dwExtraInfoLength = static_cast<DWORD>(-1);
   if (!WinHttpCrackUrl(wideUrl.c_str(), 0, 0, &parts)) {
     result.error = errorText("WinHttpCrackUrl", GetLastError());
-    return result;
+    return;
   }
   if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
     result.error = "not a web address";
-    return result;
+    return;
   }
   const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
   std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
@@ -181,7 +198,7 @@ HttpResult WinHttpHttp::get(const Text& url, const HttpOptions& options,
                                      WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
   if (!session) {
     result.error = errorText("WinHttpOpen", GetLastError());
-    return result;
+    return;
   }
   const int connectMs = static_cast<int>(options.connectTimeoutMs);
   const int idleMs = static_cast<int>(options.inactivityTimeoutMs);
@@ -190,7 +207,7 @@ HttpResult WinHttpHttp::get(const Text& url, const HttpOptions& options,
   InternetHandle connection(WinHttpConnect(session.handle, host.c_str(), parts.nPort, 0));
   if (!connection) {
     result.error = errorText("WinHttpConnect", GetLastError());
-    return result;
+    return;
   }
   const DWORD flags =
       WINHTTP_FLAG_REFRESH | (parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
@@ -198,7 +215,7 @@ HttpResult WinHttpHttp::get(const Text& url, const HttpOptions& options,
                                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
   if (handle == nullptr) {
     result.error = errorText("WinHttpOpenRequest", GetLastError());
-    return result;
+    return;
   }
   Request request(handle, options);
   DWORD read = 0;
@@ -207,18 +224,18 @@ HttpResult WinHttpHttp::get(const Text& url, const HttpOptions& options,
   if (!WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
                           0)) {
     result.error = errorText("WinHttpSendRequest", GetLastError());
-    return result;
+    return;
   }
   if (result.error = request.wait("WinHttpSendRequest", read); !result.error.empty()) {
-    return result;
+    return;
   }
   request.arm();
   if (!WinHttpReceiveResponse(handle, nullptr)) {
     result.error = errorText("WinHttpReceiveResponse", GetLastError());
-    return result;
+    return;
   }
   if (result.error = request.wait("WinHttpReceiveResponse", read); !result.error.empty()) {
-    return result;
+    return;
   }
 
   DWORD status = 0;
@@ -226,10 +243,14 @@ HttpResult WinHttpHttp::get(const Text& url, const HttpOptions& options,
   if (!WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
     result.error = errorText("WinHttpQueryHeaders", GetLastError());
-    return result;
+    return;
   }
   result.status = static_cast<int>(status);
-  const bool success = status >= 200 && status < 300;
+  if (status < 200 || status >= 300) {
+    // The error page is not read.
+    result.error = "HTTP status " + std::to_string(status);
+    return;
+  }
   DWORD length = 0;
   size = sizeof(length);
   const bool known =
@@ -239,37 +260,41 @@ HttpResult WinHttpHttp::get(const Text& url, const HttpOptions& options,
   const std::string tooLarge = "answer larger than " + std::to_string(limit) + " bytes";
   if (limit > 0 && known && static_cast<std::int64_t>(length) > limit) {
     result.error = tooLarge;
-    return result;
+    return;
   }
-  if (success && progress.onBegin) progress.onBegin(known ? static_cast<std::int64_t>(length) : 0);
+  if (progress.onBegin) progress.onBegin(known ? static_cast<std::int64_t>(length) : 0);
 
-  std::string buffer(64 * 1024, '\0');
+  std::vector<std::uint8_t> buffer(64 * 1024);
   for (;;) {
     request.arm();
     if (!WinHttpReadData(handle, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr)) {
       result.error = errorText("WinHttpReadData", GetLastError());
-      return result;
+      return;
     }
-    if (result.error = request.wait("WinHttpReadData", read); !result.error.empty()) {
-      return result;
-    }
+    if (result.error = request.wait("WinHttpReadData", read); !result.error.empty()) return;
     if (read == 0) break;
-    const auto received = static_cast<std::int64_t>(result.body.size() + read);
-    if ((limit > 0 && received > limit) || (known && received > length)) {
-      result.error = limit > 0 && received > limit ? tooLarge : "answer longer than announced";
-      result.body.clear();
-      return result;
+    const std::int64_t received = result.received + read;
+    if (limit > 0 && received > limit) {
+      result.error = tooLarge;
+      return;
     }
-    result.body.insert(result.body.end(), buffer.data(), buffer.data() + read);
-    if (success && progress.onWork) progress.onWork(static_cast<std::int64_t>(result.body.size()));
-  }
-  if (!success) {
-    result.error = "HTTP status " + std::to_string(status);
-    return result;
+    if (known && received > static_cast<std::int64_t>(length)) {
+      result.error = "answer longer than announced";
+      return;
+    }
+    if (options.bodySink) {
+      if (!options.bodySink(buffer.data(), read)) {
+        result.error = "the body could not be stored";
+        return;
+      }
+    } else {
+      result.body.insert(result.body.end(), buffer.data(), buffer.data() + read);
+    }
+    result.received = received;
+    if (progress.onWork) progress.onWork(received);
   }
   result.ok = true;
   if (progress.onEnd) progress.onEnd();
-  return result;
 }
 
 }  // namespace platform::win32

@@ -15,6 +15,9 @@ class WinHttpHttp : public Http {
                  const HttpProgress& progress) override;
 
  private:
+  void perform(const Text& url, const HttpOptions& options, const HttpProgress& progress,
+               HttpResult& result);
+
   Proxy proxy_;
 };
 

@@ -64,7 +64,7 @@ TEST_F(ServiceTest, DownloadsOverTheSizeLimitFailAndLeaveNothing) {
     } else {
       EXPECT_FALSE(std::filesystem::exists(at(path))) << path;
       EXPECT_TRUE(eventually([&, p = path] {
-        return logged("下载错误:" + p + " larger than 65536 bytes");
+        return logged("下载错误:" + p + " answer larger than 65536 bytes");
       })) << path;
     }
   }

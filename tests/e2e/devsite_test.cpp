@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/checksum.h"
+#include "common/checksum_list_codec.h"
 #include "devsite/dev_site.h"
 
 namespace {
@@ -81,28 +82,9 @@ TEST_F(DevSiteTest, PagesCarryWhatTheLauncherUses) {
             std::string::npos);
 }
 
-// Inflates a checksum list and reads its length-prefixed records.
+// The entries of a checksum list as the resource cache service reads them.
 std::map<std::string, std::string> decodeList(const std::string& packed) {
-  std::string raw(1 << 20, '\0');
-  uLongf size = static_cast<uLongf>(raw.size());
-  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size,
-                 reinterpret_cast<const Bytef*>(packed.data()),
-                 static_cast<uLong>(packed.size())) != Z_OK)
-    return {};
-  raw.resize(size);
-  std::map<std::string, std::string> entries;
-  std::size_t at = 0;
-  const auto next = [&]() {
-    const std::size_t length = static_cast<unsigned char>(raw.at(at));
-    std::string text = raw.substr(at + 1, length);
-    at += 1 + length;
-    return text;
-  };
-  while (at < raw.size()) {
-    std::string key = next();
-    entries[key] = next();
-  }
-  return entries;
+  return launcher::decodeChecksumList(launcher::Bytes(packed.begin(), packed.end()));
 }
 
 TEST_F(DevSiteTest, ChecksumListMatchesTheContentFiles) {

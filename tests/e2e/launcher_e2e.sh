@@ -11,6 +11,16 @@
 #             update state file in a folder of its user's alone inside it (mode 0700) and
 #             puts nothing directly into the shared one. The update check runs (the site
 #             announces the launcher's own checksum), so the state file is written.
+#   settings  a settings file of this build beside the launcher: its login page (one that
+#             fails its first two requests, then loads by itself and shows) and its
+#             ad-report address, with "{@mac}" in mixed letter case filled with the machine
+#             identity as the site receives it; the ad report's line; the file rewritten
+#             (run_1=0, pm_1 as read); the desktop entry in the XDG desktop folder
+#   oneshot   a settings file of another build with a one-shot address: the first run
+#             loads the one-shot page, asks the Flash question for the site's old plug-in
+#             verdict (answered OK with the keyboard: the download page is opened) and
+#             rewrites the file with the compiled address; the second run loads the
+#             compiled login page
 # Everything runs in the scratch folder (TMPDIR, HOME); each step is bounded in time and
 # every process started here is stopped on the way out.
 set -uo pipefail
@@ -40,6 +50,54 @@ if [ "$case_name" = sharedtmp ]; then
   devsite_args=(--root "$work/site")
 fi
 log="$files/aa_updateself_orvuzqx_log.txt"
+app=$launcher
+settings_file=""
+if [ "$case_name" = settings ] || [ "$case_name" = oneshot ]; then
+  # The launcher runs from a folder of its own, where its settings file lies.
+  mkdir -p "$work/app" "$work/bin"
+  app="$work/app/launcher"
+  cp "$launcher" "$app"
+  settings_file="$work/app/orvu_pm_config.ini"
+  # The desktop's opener is replaced by one that notes what it was asked to open.
+  printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s/opened.txt"\n' "$work" >"$work/bin/xdg-open"
+  chmod +x "$work/bin/xdg-open"
+  export PATH="$work/bin:$PATH"
+fi
+case "$case_name" in
+settings)
+  cat >"$settings_file" <<INI
+[setup]
+pmver=201406101653
+pm=${site}/mini/login.html?scenario=flakylogin&pid=fromfile&mac={@MaC}
+adurl=${site}/adreport.php?mac={@mac}&pmid={@PMID}
+pmid=p42
+INI
+  # A desktop folder of another name, as user-dirs.dirs gives it.
+  mkdir -p "$XDG_CONFIG_HOME" "$HOME/桌面"
+  echo 'XDG_DESKTOP_DIR="$HOME/桌面"' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+  ;;
+oneshot)
+  cat >"$settings_file" <<INI
+[setup]
+pmver=20140221
+pm=${site}/mini/login.html?pid=oldbuild
+run_1=1
+pm_1=${site}/mini/login.html?pid=once&mac={@MAC}
+INI
+  devsite_args=(--scenario oldflash)
+  ;;
+esac
+
+# The machine identity as the launcher should build it: the hardware addresses
+# of the interfaces backed by a device, upper-case hexadecimal, sorted, joined.
+machine_identity() {
+  local dev address
+  for dev in /sys/class/net/*; do
+    [ -e "$dev/device" ] || continue
+    address=$(tr -d ':\n' <"$dev/address" 2>/dev/null | tr a-f A-F)
+    [ -n "${address//0/}" ] && echo "$address"
+  done | LC_ALL=C sort | tr -d '\n'
+}
 
 pids=()
 cleanup() {
@@ -57,28 +115,21 @@ fail() {
   exit 1
 }
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local seconds=$1; shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -ge $end ] && return 1
-    sleep 0.1
-  done
-}
+source "$(dirname "$0")/../../scripts/e2e-common.sh"
 
-port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 site_up() { curl -s -o /dev/null --max-time 1 "$site/mini/login.html?"; }
 # The monitor's last line of a loaded page (not "back web window size:").
 page_shown() { [ -f "$log" ] && grep -qE '^[0-9-]+ [0-9:]+ web window size:' "$log"; }
+# The log's messages, without their time stamps and line ends.
+messages() { tr -d '\r' <"$log" | cut -c21-; }
 
 # The hosts are compiled in as 127.0.0.1:18090: the site must get that port.
-wait_for 20 port_free || fail "port $port is in use by another program"
+wait_for 20 port_free "$port" || fail "port $port is in use by another program"
 "$devsite" --port "$port" "${devsite_args[@]}" >"$work/devsite.out" 2>&1 &
 pids+=($!)
 wait_for 10 site_up || fail "the development site did not answer"
 
-"$launcher" "${launcher_args[@]}" >"$work/launcher.out" 2>&1 &
+"$app" "${launcher_args[@]}" >"$work/launcher.out" 2>&1 &
 launcher_pid=$!
 pids+=($launcher_pid)
 wait_for 60 page_shown || fail "the login page did not finish loading"
@@ -91,6 +142,15 @@ geometry_of() {
 # The colour of a screen pixel as "r g b".
 pixel() {
   import -window root -crop "1x1+$1+$2" -depth 8 rgb:- | od -An -tu1 | tr -s ' ' | sed 's/^ //'
+}
+
+# The load is reported before the web process has painted: the login page's
+# card in the middle of the browser (the picture is darker there).
+card_shown() {
+  local bx by b
+  IFS='x+' read -r _ _ bx by <<<"$(geometry_of TDLGBG)"
+  read -r _ _ b <<<"$(pixel $((bx + 299 + 423)) $((by + 189 + 243)))"
+  [ "${b:-0}" -gt 50 ]
 }
 
 case "$case_name" in
@@ -125,14 +185,7 @@ skeleton)
   [ "$bg" = "$login" ] || fail "login window at '$login', background at '$bg'"
 
   IFS='x+' read -r _ _ x y <<<"$bg"
-  # The load is reported before the web process has painted: wait for the
-  # login page's card in the middle of the browser (the picture is darker there).
-  card_shown() {
-    read -r _ _ b <<<"$(pixel $((x + 299 + 423)) $((y + 189 + 243)))"
-    [ "${b:-0}" -gt 50 ]
-  }
-  wait_for 15 card_shown ||
-    fail "the login page does not show in the browser ($(pixel $((x + 299 + 423)) $((y + 189 + 243))))"
+  wait_for 15 card_shown || fail "the login page does not show in the browser"
   import -window root "$work/login-screen.png" || fail "no screenshot"
   # Outside the outline (the picture's transparent corner) the root shows through.
   [ "$(pixel $((x + 3)) $((y + 3)))" = "0 0 0" ] || fail "the picture's corner is not cut out"
@@ -185,6 +238,80 @@ sharedtmp)
   leftovers=$(find "$files" -mindepth 1 -name '.*')
   [ -z "$leftovers" ] || fail "left beside the saved files: $leftovers"
   ! grep -q 'is not used' "$work/launcher.out" || fail "refused: $(cat "$work/launcher.out")"
+  ;;
+
+settings)
+  id=$(machine_identity)
+  logged() { grep -qF -- "$1" "$log"; }
+  logged "app param:($work/app/):($id)" || fail "client folder or machine identity: $(grep -F 'app param:' "$log")"
+  page="${site}/mini/login.html?scenario=flakylogin&pid=fromfile&mac=${id}"
+  messages | grep -qxF "LoginWeb:$page" ||
+    fail "the settings file's login page with the identity was not loaded"
+  # The site answered 503 twice; the monitor reloaded the page by itself.
+  refreshes=$(grep -cF "timer check login do:Refresh" "$log")
+  [ "$refreshes" -ge 1 ] || fail "the failed login page was not loaded again"
+  grep -qF "login url(${page}) error:503" "$log" || fail "the failed requests were not seen"
+  last_refresh=$(grep -nF "timer check login do:Refresh" "$log" | tail -1 | cut -d: -f1)
+  tail -n +"$last_refresh" "$log" | grep -qF "login DownloadOk[4,0]" ||
+    fail "the page did not complete after the reload"
+  wait_for 15 card_shown || fail "the reloaded login page does not show in the browser"
+  # The ad report reached the site with the identity and the promotion id
+  # filled in, and the site's answer (the values it received) is logged.
+  wait_for 10 logged "sendad:${site}/adreport.php?mac=${id}&pmid=p42:ok mac=${id} pmid=p42" ||
+    fail "ad report: $(grep -F 'sendad:' "$log")"
+  # The file is rewritten: its own values (placeholders kept), the stamp of
+  # this build, the one-shot request spent.
+  ini=$(tr -d '\r' <"$settings_file")
+  for line in "pmver=201406101653" \
+    "pm=${site}/mini/login.html?scenario=flakylogin&pid=fromfile&mac={@MaC}" \
+    "adurl=${site}/adreport.php?mac={@mac}&pmid={@PMID}" "pmid=p42" "run_1=0" \
+    "pm_1=${site}/mini/login.html?scenario=flakylogin&pid=fromfile&mac={@MaC}"; do
+    grep -qxF -- "$line" <<<"$ini" || fail "settings file lacks '$line': $ini"
+  done
+  # The desktop entry in the XDG desktop folder, starting this launcher.
+  entry="$HOME/桌面/orvuSaltmere极速登录器.desktop"
+  [ -x "$entry" ] || fail "no desktop entry: $(ls -la "$HOME/桌面" 2>&1)"
+  grep -qxF "Exec=$app" "$entry" || fail "desktop entry: $(cat "$entry")"
+  grep -qxF "Name=orvuSaltmere极速登录器" "$entry" || fail "desktop entry: $(cat "$entry")"
+  ;;
+
+oneshot)
+  id=$(machine_identity)
+  logged() { grep -qF -- "$1" "$log"; }
+  logged "LoginWeb:${site}/mini/login.html?pid=once&mac=${id}" || fail "the one-shot page was not loaded"
+  logged "pid=oldbuild" && fail "the other build's login page was used"
+  ini=$(tr -d '\r' <"$settings_file")
+  for line in "pmver=201406101653" "pm=${site}/mini/login.html?" "run_1=0" \
+    "pm_1=${site}/mini/login.html?pid=once&mac={@MAC}"; do
+    grep -qxF -- "$line" <<<"$ini" || fail "settings file lacks '$line': $ini"
+  done
+  # The old plug-in's verdict asks the question; OK is chosen with the keyboard
+  # (Cancel is the default button: Tab moves to OK).
+  verdict="${site}/flashplayer/download.html?fls_v=11.2&fls_rv=11,2,202,235%20debug"
+  wait_for 30 logged "checkflashver url:${verdict}" || fail "no Flash verdict"
+  wait_for 15 xdotool search --name "^提示$" >/dev/null || fail "no Flash question"
+  logged "setwindowpos on messagebox!" || fail "the question did not keep the windows below it"
+  sleep 0.5
+  box=$(xdotool search --name "^提示$" | head -1)
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key --window "$box" Tab Return
+  opened() { [ -s "$work/opened.txt" ]; }
+  wait_for 10 opened || fail "the download page was not opened"
+  [ "$(cat "$work/opened.txt")" = "$verdict" ] || fail "opened: $(cat "$work/opened.txt")"
+  gone() { ! xdotool search --name "^提示$" >/dev/null; }
+  wait_for 5 gone || fail "the question is still up"
+
+  # The second run: the request is spent and the compiled address stays.
+  kill -TERM "$launcher_pid"
+  exited() { ! kill -0 "$launcher_pid" 2>/dev/null; }
+  wait_for 15 exited || fail "the first run did not end"
+  rm -f "$log" "$work/opened.txt"
+  "$app" "${launcher_args[@]}" >"$work/launcher2.out" 2>&1 &
+  pids+=($!)
+  wait_for 60 page_shown || fail "the second run's login page did not finish loading"
+  messages | grep -qxF "LoginWeb:${site}/mini/login.html?" ||
+    fail "the second run did not load the compiled login page"
+  logged "pid=once" && fail "the one-shot page was loaded again"
   ;;
 
 *)

@@ -6,10 +6,15 @@
 #   restart  the site announces a new build with restart mode 2: the launcher
 #            downloads it, the replacement script puts it in place and starts
 #            it, and the new build finds itself up to date
+#   sigterm  restart mode 1, SIGTERM while the question is up: the launcher
+#            ends within seconds through its exit steps, which replace the
+#            executable without restart
 #   atexit   restart mode 1, the question answered with Cancel: the launcher
 #            goes on, and the replacement happens, without restart, when it ends
-# The launcher runs from a copy in the scratch folder (it is replaced). Every
-# step is bounded in time; every process started here is stopped on the way out.
+# The launcher runs from a copy in the scratch folder (it is replaced), with
+# TMPDIR a folder named AWKWARD_TEMP_NAME (blank, '&', '%', non-ASCII), where
+# the replacement script, its log and the downloads live. Every step is
+# bounded in time; every process started here is stopped on the way out.
 set -uo pipefail
 
 case_name=$1
@@ -17,10 +22,11 @@ launcher=$2
 devsite=$3
 work=$4
 site="http://127.0.0.1:18090"
+source "$(dirname "$0")/../../scripts/e2e-common.sh"
 
 rm -rf "$work"
-mkdir -p "$work/tmp" "$work/home" "$work/app" "$work/site/download"
-export TMPDIR="$work/tmp" HOME="$work/home"
+mkdir -p "$work/$AWKWARD_TEMP_NAME" "$work/home" "$work/app" "$work/site/download"
+export TMPDIR="$work/$AWKWARD_TEMP_NAME" HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
 app="$work/app/launcher"
@@ -41,20 +47,8 @@ fail() {
   exit 1
 }
 
-wait_for() {
-  local seconds=$1; shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -ge $end ] && return 1
-    sleep 0.2
-  done
-}
-
 logged() { grep -qF -- "$1" "$log" 2>/dev/null; }
 logged_times() { grep -cF -- "$1" "$log" 2>/dev/null || true; }
-
-# CRC-32 of a file as the launcher writes it: gzip's trailer carries it.
-crc32_of() { gzip -c "$1" | tail -c8 | od -An -tx4 -N4 | tr -d ' \n'; }
 
 cp "$launcher" "$app"
 # The new build: the same program with a marker appended, so its checksum differs.
@@ -62,9 +56,10 @@ cp "$launcher" "$work/site/download/launcher-new"
 printf '\nnew build 1.0.9.0\n' >> "$work/site/download/launcher-new"
 new_crc=$(crc32_of "$work/site/download/launcher-new")
 mode=2
-[ "$case_name" = atexit ] && mode=1
+[ "$case_name" = atexit ] || [ "$case_name" = sigterm ] && mode=1
 printf '1.0.9.0|%s|%s|%s/download/launcher-new' "$new_crc" "$mode" "$site" > "$work/site/version.txt"
 
+wait_for 20 port_free 18090 || fail "port 18090 is in use by another program"
 "$devsite" --port 18090 --root "$work/site" > "$work/devsite.out" 2>&1 &
 pids+=($!)
 wait_for 10 curl -sf -o /dev/null "$site/mini/login.html?" || fail "the development site did not start"
@@ -101,6 +96,18 @@ case "$case_name" in
     sleep 2
     pgrep -f "^$app" >/dev/null && fail "the launcher was restarted"
     [ "$(logged_times 'initloaclparam(')" = 1 ] || fail "a second launcher ran"
+    ;;
+  sigterm)
+    wait_for 60 logged "版本更新结果:7:新版本更新完成,需要立即重启" || fail "no question state"
+    wait_for 30 xdotool search --name "提示" >/dev/null || fail "no question box"
+    sleep 0.5
+    kill -TERM "$first"
+    # The question does not hold up the end: the process is gone within seconds.
+    wait_for 5 bash -c "! kill -0 $first 2>/dev/null" || fail "the launcher still runs 5 s after SIGTERM"
+    logged "doCopyOnExit()" || fail "the exit steps did not run"
+    wait_for 30 cmp -s "$app" "$work/site/download/launcher-new" || fail "the executable was not replaced at exit"
+    sleep 2
+    pgrep -f "^$app" >/dev/null && fail "the launcher was restarted"
     ;;
   *) fail "unknown case" ;;
 esac

@@ -53,6 +53,16 @@ platform::HttpResult FakeHttp::get(const platform::Text& url, const platform::Ht
     if (progress.onWork) progress.onWork(received);
   } while (received < total);
   if (progress.onEnd) progress.onEnd();
+  result.received = total;
+  if (options.bodySink) {
+    if (total > 0 && !options.bodySink(result.body.data(), result.body.size())) {
+      platform::HttpResult refused;
+      refused.status = result.status;
+      refused.error = "the body could not be stored";
+      return refused;
+    }
+    result.body.clear();
+  }
   return result;
 }
 

@@ -37,6 +37,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/posix/network_adapters.h"
 #include "platform/posix/posix_system.h"
 #include "platform/posix/temp_folder.h"
 
@@ -820,6 +821,91 @@ TEST(NativeSystemTest, WritesADesktopShortcut) {
                std::runtime_error);
 #endif
 }
+
+// ---- network adapters and drives ----
+
+#ifndef _WIN32
+TEST(NativeAdaptersTest, OnlyInterfacesBackedByADeviceAreAdapters) {
+  ScratchFolder sysfs;
+  // The kernel's folders: a device link for hardware, none for virtual ones.
+  for (const char* name : {"eth0", "wlp2s0", "enx1"})
+    fs::create_directories(sysfs / name / "device");
+  for (const char* name : {"lo", "docker0", "veth3a", "ifb0", "tun0", "br-1"})
+    fs::create_directories(sysfs / name);
+  fs::create_directories(sysfs / "device");  // a folder only a name like ".." could reach
+
+  const platform::Bytes mac1{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+  const platform::Bytes mac2{0x00, 0x0C, 0x29, 0xAA, 0xBB, 0xCC};
+  const platform::Bytes zero(6, 0);
+  struct Case {
+    platform::posix::LinkEntry link;
+    bool adapter;
+  };
+  const Case cases[] = {
+      {{"eth0", false, mac1}, true},     {{"wlp2s0", false, mac2}, true},
+      {{"lo", true, zero}, false},        // loopback
+      {{"eth0", true, mac1}, false},      // flagged loopback, whatever its folder
+      {{"docker0", false, mac1}, false},  // bridge
+      {{"veth3a", false, mac2}, false},   // container pair
+      {{"ifb0", false, mac2}, false},     // traffic shaping
+      {{"tun0", false, {}}, false},       // no hardware address at all
+      {{"enx1", false, zero}, false},     // device, but an all-zero address
+      {{"gone0", false, mac1}, false},    // vanished since the list was taken
+      {{"..", false, mac1}, false},       // not an interface name
+      {{"", false, mac1}, false},
+  };
+  for (const Case& c : cases) {
+    const auto found = platform::posix::physicalAdapters({c.link}, fromPath(sysfs.path()));
+    EXPECT_EQ(found.size(), c.adapter ? 1u : 0u) << "'" << c.link.name << "'";
+    if (c.adapter && found.size() == 1) {
+      EXPECT_EQ(found[0].name, c.link.name);
+      EXPECT_EQ(found[0].hardwareAddress, c.link.hardwareAddress);
+    }
+  }
+
+  // Several at once keep their order and their duplicates.
+  std::vector<platform::posix::LinkEntry> all;
+  for (const Case& c : cases) all.push_back(c.link);
+  all.push_back({"eth0", false, mac1});
+  const auto found = platform::posix::physicalAdapters(all, fromPath(sysfs.path()));
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].name, "eth0");
+  EXPECT_EQ(found[1].name, "wlp2s0");
+  EXPECT_EQ(found[2].name, "eth0");
+}
+
+TEST(NativeAdaptersTest, TheMachinesListHoldsNoLoopbackOrVirtualInterface) {
+  const auto adapters = platform::posix::listPhysicalAdapters();
+  ASSERT_TRUE(adapters.has_value());
+  for (const platform::NetworkAdapter& adapter : *adapters) {
+    EXPECT_TRUE(fs::exists(fs::path("/sys/class/net") / adapter.name / "device")) << adapter.name;
+    EXPECT_NE(adapter.name, "lo");
+  }
+}
+
+TEST(NativeDrivesTest, TheDataFolderIsTheOneFixedDrive) {
+  ScratchFolder dir;
+  const auto system = makeSystem();
+  {
+    const ScopedEnvironment data("XDG_DATA_HOME", fromPath(dir / "data"));
+    const std::vector<std::string> drives = system->logicalDrives();
+    ASSERT_EQ(drives, std::vector<std::string>{fromPath(dir / "data") + "/"});
+    // Not created yet: still the drive, with the space of the file system below it.
+    EXPECT_EQ(system->driveType(drives[0]), platform::DriveType::Fixed);
+    const auto free = system->freeBytes(drives[0]);
+    ASSERT_TRUE(free.has_value());
+    EXPECT_GT(*free, 0u);
+    EXPECT_EQ(system->driveType(fromPath(dir / "elsewhere")), platform::DriveType::NoRootDir);
+  }
+  {
+    const ScopedEnvironment home("HOME", fromPath(dir.path()));
+    const ScopedEnvironment relative("XDG_DATA_HOME", "relative/data");  // not absolute: unused
+    EXPECT_EQ(system->logicalDrives(),
+              std::vector<std::string>{fromPath(dir / ".local" / "share") + "/"});
+  }
+  EXPECT_FALSE(system->freeBytes("no/such/relative/folder").has_value());
+}
+#endif
 
 // ---- registry ----
 

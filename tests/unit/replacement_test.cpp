@@ -2,12 +2,161 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <thread>
+
 #include "app/runtime.h"
 #include "common/text.h"
+#include "platform/win32/replacement_script.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/test_files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/win32_system.h"
+#else
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/posix/posix_system.h"
+
+extern char** environ;
+#endif
+
 namespace {
+
+std::unique_ptr<platform::System> nativeSystem() {
+#ifdef _WIN32
+  return std::make_unique<platform::win32::Win32System>();
+#else
+  return std::make_unique<platform::posix::PosixSystem>();
+#endif
+}
+
+std::uint32_t ownProcessId() {
+#ifdef _WIN32
+  return GetCurrentProcessId();
+#else
+  return static_cast<std::uint32_t>(getpid());
+#endif
+}
+
+// Polls a condition for at most 20 s.
+template <class Condition>
+bool waitUntil(Condition&& condition) {
+  for (int i = 0; i < 800; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return condition();
+}
+
+// Removes a folder with everything in it; false when something stayed. (The
+// library's remove_all was seen to spin without end under Wine on a folder
+// that another process was still leaving.)
+bool removeTree(const std::filesystem::path& path) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (entry->is_directory(error))
+      removeTree(entry->path());
+    else
+      std::filesystem::remove(entry->path(), error);
+  }
+  std::filesystem::remove(path, error);
+  return !std::filesystem::exists(path, error) && !error;
+}
+
+// A fresh folder of its own, removed at the end; a process started in it may
+// still be ending then, so the removal is tried for a while.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("replacement-test-" + std::to_string(ownProcessId()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    waitUntil([&] { return removeTree(path_); });
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::string text() const { return launcher::fromPath(path_ / ""); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A process for the script to kill by its id: a suspended command processor
+// on Windows, a sleeping child elsewhere. Whatever is left of it is ended on
+// destruction.
+class Victim {
+ public:
+  Victim() {
+#ifdef _WIN32
+    wchar_t line[] = L"cmd.exe /d /c exit";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, CREATE_SUSPENDED | CREATE_NO_WINDOW,
+                       nullptr, nullptr, &startup, &process_)) {
+      CloseHandle(process_.hThread);
+    }
+#else
+    char sleep[] = "sleep", seconds[] = "60";
+    char* argv[] = {sleep, seconds, nullptr};
+    if (posix_spawnp(&pid_, "sleep", nullptr, nullptr, argv, environ) != 0) pid_ = 0;
+#endif
+  }
+  Victim(const Victim&) = delete;
+  Victim& operator=(const Victim&) = delete;
+  ~Victim() {
+#ifdef _WIN32
+    if (process_.hProcess) {
+      TerminateProcess(process_.hProcess, 1);
+      CloseHandle(process_.hProcess);
+    }
+#else
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+#endif
+  }
+  std::uint32_t processId() const {
+#ifdef _WIN32
+    return process_.dwProcessId;
+#else
+    return static_cast<std::uint32_t>(pid_);
+#endif
+  }
+  // Whether it was killed (waits for that at most 20 s).
+  bool killed() {
+#ifdef _WIN32
+    return process_.hProcess && WaitForSingleObject(process_.hProcess, 20000) == WAIT_OBJECT_0;
+#else
+    int status = 0;
+    reaped_ = pid_ > 0 && waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+    return reaped_ && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  PROCESS_INFORMATION process_{};
+#else
+  pid_t pid_ = 0;
+  bool reaped_ = false;
+#endif
+};
 
 class ReplacementTest : public ::testing::Test {
  protected:
@@ -115,11 +264,147 @@ TEST_F(ReplacementWithoutUpdatesTest, UpdateModeZeroNeverWritesAScript) {
   EXPECT_TRUE(system.scriptCalls().empty());
 }
 
-TEST(ScriptCommandLineTest, PathWithBlanksIsQuoted) {
-  EXPECT_EQ(launcher::scriptCommandLine("C:\\T\\a.bat", " \"x\""), "C:\\T\\a.bat  \"x\"");
-  EXPECT_EQ(launcher::scriptCommandLine("C:\\Users\\A B\\a.bat", " \"x\""),
-            "\"C:\\Users\\A B\\a.bat\"  \"x\"");
+// Temporary folders with every character that the command processor gives a
+// meaning to and that a Windows user name may hold, and how each travels on
+// cmd's command line: inside quotes, with '%' in the form that its variable
+// expansion turns back into '%'.
+struct AwkwardFolder {
+  const char* name;
+  const char* cmdForm;
+};
+constexpr AwkwardFolder kAwkwardFolders[] = {
+    {"A B", "A B"},
+    {"a&b", "a&b"},
+    {"c^d", "c^d"},
+    {"x%OS%y", "x%%cd:~,%OS%%cd:~,%y"},
+    {"50%", "50%%cd:~,%"},
+    {"Jürgen", "Jürgen"},
+    {"张三", "张三"},
+    {"e!f (g)", "e!f (g)"},
+    {"tmp a&b%c ü", "tmp a&b%%cd:~,%c ü"},
+};
+
+TEST(ScriptCommandLineTest, TheScriptPathIsAlwaysQuoted) {
+  for (const AwkwardFolder& folder : kAwkwardFolders) {
+    const std::string temp = std::string("C:\\Users\\") + folder.name + "\\Temp\\";
+    EXPECT_EQ(launcher::scriptCommandLine(temp + "a.bat", " \"x\" \"1\""),
+              "\"" + temp + "a.bat\"  \"x\" \"1\"");
+  }
+  EXPECT_EQ(launcher::scriptCommandLine("C:\\T\\a.bat", " \"x\""), "\"C:\\T\\a.bat\"  \"x\"");
 }
+
+TEST(ScriptCommandLineTest, CmdGetsEveryPathQuotedAndEveryPercentInert) {
+  for (const AwkwardFolder& folder : kAwkwardFolders) {
+    const std::string temp = std::string("C:\\Users\\") + folder.name + "\\";
+    const std::string cmdTemp = std::string("C:\\Users\\") + folder.cmdForm + "\\";
+    const std::optional<std::string> line = platform::win32::batchCommandLine(
+        temp + "aa_zqx_orvu_update_kestro_self.bat",
+        {temp + "log.txt", "4711", "launcher.exe", temp + "aa_4711.zqx_orvu.kestro.tmp",
+         "D:\\Game\\launcher.exe", temp, "zqx_orvu"});
+    ASSERT_TRUE(line) << folder.name;
+    EXPECT_EQ(*line, "cmd.exe /d /v:off /s /c \"\"" + cmdTemp +
+                         "aa_zqx_orvu_update_kestro_self.bat\"  \"" + cmdTemp +
+                         "log.txt\" \"4711\" \"launcher.exe\" \"" + cmdTemp +
+                         "aa_4711.zqx_orvu.kestro.tmp\" \"D:\\Game\\launcher.exe\" \"" + cmdTemp +
+                         "\" \"zqx_orvu\"\"")
+        << folder.name;
+  }
+  EXPECT_EQ(platform::win32::batchCommandLine("C:\\T\\s.bat", {}),
+            "cmd.exe /d /v:off /s /c \"\"C:\\T\\s.bat\" \"");
+}
+
+TEST(ScriptCommandLineTest, TextsThatQuotesCannotHoldAreRefused) {
+  for (const std::string& bad :
+       {std::string("a\"b"), std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3)}) {
+    EXPECT_EQ(platform::win32::cmdQuoted(bad), std::nullopt);
+    EXPECT_EQ(platform::win32::batchCommandLine(bad, {"x"}), std::nullopt);
+    EXPECT_EQ(platform::win32::batchCommandLine("C:\\T\\s.bat", {"x", bad}), std::nullopt);
+  }
+}
+
+// The replacement script of this platform, run by this platform's script
+// starter from each awkward folder (holding the script, the log, the
+// downloads and the program): the program is replaced and started again,
+// the log gets the script's lines, and only this edition's downloads go.
+class ScriptInAwkwardFolderTest : public ::testing::TestWithParam<AwkwardFolder> {};
+
+TEST_P(ScriptInAwkwardFolderTest, ReplacesAndRestartsTheProgram) {
+  namespace fs = std::filesystem;
+  const std::string tag = "zqx_orvu";
+  const ScratchFolder base;
+  const fs::path dir = base.path() / launcher::toPath(GetParam().name);
+  fs::create_directories(dir);
+  const std::unique_ptr<platform::System> system = nativeSystem();
+  const platform::ScriptText script = system->replacementScript(true);
+  const bool batch = script.fileSuffix == ".bat";
+  // The new build writes a file into its working folder when it starts.
+  const std::string program = "launcher-" + std::to_string(ownProcessId()) + script.fileSuffix;
+  const std::string newBuild =
+      batch ? "@echo started>started.txt\r\n" : "#!/bin/sh\necho started > started.txt\n";
+  testfiles::write(launcher::fromPath(dir / program), "old");
+  testfiles::write(launcher::fromPath(dir / ("aa_77." + tag + ".kestro.tmp")), newBuild);
+  testfiles::write(launcher::fromPath(dir / ("aa_1." + tag + ".kestro.tmp")), "earlier");
+  testfiles::write(launcher::fromPath(dir / "aa_1.other.kestro.tmp"), "other edition");
+  const std::string scriptPath =
+      launcher::fromPath(dir / ("aa_" + tag + "_update_kestro_self" + script.fileSuffix));
+  testfiles::write(scriptPath, std::string(script.content.begin(), script.content.end()));
+
+  const std::string folder = launcher::fromPath(dir / "");
+  Victim victim;
+  ASSERT_NE(victim.processId(), 0u);
+  const std::uint32_t pid = system->startScript(
+      scriptPath,
+      {folder + "aa_updateself_orvuzqx_log.txt", std::to_string(victim.processId()), program,
+       folder + "aa_77." + tag + ".kestro.tmp", folder + program, folder, tag},
+      folder);
+  ASSERT_NE(pid, 0u);
+  // The script's last step removes the earlier download; the restarted
+  // program may still be starting then.
+  EXPECT_TRUE(waitUntil([&] {
+    return !fs::exists(dir / ("aa_1." + tag + ".kestro.tmp")) && fs::exists(dir / "started.txt");
+  }));
+  const std::string log = testfiles::read(folder + "aa_updateself_orvuzqx_log.txt");
+  EXPECT_EQ(testfiles::read(folder + program), newBuild) << log;
+  EXPECT_FALSE(fs::exists(dir / ("aa_77." + tag + ".kestro.tmp")));
+  EXPECT_TRUE(fs::exists(dir / "aa_1.other.kestro.tmp"));
+  const std::string stars(48, '*');
+  EXPECT_NE(log.find(stars), log.rfind(stars)) << log;
+  EXPECT_NE(log.find("start copy file"), std::string::npos) << log;
+  EXPECT_NE(log.find("start exe"), std::string::npos) << log;
+  EXPECT_TRUE(victim.killed());
+}
+
+// The command line itself: a script in a folder whose name cmd would expand
+// (%OS% is always defined) is found and gets its arguments.
+TEST(ScriptStartTest, AScriptInAFolderNamedLikeAVariableStarts) {
+  namespace fs = std::filesystem;
+  const ScratchFolder base;
+  const fs::path dir = base.path() / "x%OS%y";
+  fs::create_directories(dir);
+  const std::unique_ptr<platform::System> system = nativeSystem();
+  const bool batch = system->replacementScript(false).fileSuffix == ".bat";
+  const fs::path script = dir / (batch ? "s.bat" : "s.sh");
+  testfiles::write(launcher::fromPath(script),
+                   batch ? "@echo %~2>%1\r\n" : "printf '%s\\n' \"$2\" > \"$1\"\n");
+  const std::string out = launcher::fromPath(base.path() / "out.txt");
+  ASSERT_NE(system->startScript(launcher::fromPath(script), {out, "a b"}, base.text()), 0u);
+  EXPECT_TRUE(waitUntil([&] { return testfiles::read(out).starts_with("a b"); }))
+      << testfiles::read(out);
+}
+
+// The folders to run the script from: the awkward ones except those whose
+// '%' Wine's command processor cannot pass through %1..%9 (it reads the
+// text put in for them once more and drops or expands every '%'; startScript
+// passes a folder's short name instead, and only "tmp a&b%c ü" has one
+// without '%' there). On Windows a '%' in an argument stays what it is.
+constexpr AwkwardFolder kRunFolders[] = {kAwkwardFolders[0], kAwkwardFolders[1], kAwkwardFolders[2],
+                                         kAwkwardFolders[5], kAwkwardFolders[6], kAwkwardFolders[7],
+                                         kAwkwardFolders[8]};
+
+INSTANTIATE_TEST_SUITE_P(Folders, ScriptInAwkwardFolderTest, ::testing::ValuesIn(kRunFolders),
+                         [](const ::testing::TestParamInfo<AwkwardFolder>& info) {
+                           return "Folder" + std::to_string(info.index);
+                         });
 
 TEST_F(ReplacementTest, ShortcutNeedsTheLnkExtension) {
   const std::string target = folder + "launcher.exe";

@@ -1,0 +1,24 @@
+# Sourced by the end-to-end scripts (Linux and Wine): what they share.
+
+# The temporary folder's name in the update runs: a blank, '&', '%' and a
+# non-ASCII letter, each of which a Windows user name (and so the temporary
+# folder) may hold and the command processor would otherwise act on.
+AWKWARD_TEMP_NAME='tmp a&b%c ü'
+
+# wait_for <seconds> <command...>: runs the command until it succeeds, at
+# most that long.
+wait_for() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -ge $end ] && return 1
+    sleep 0.1
+  done
+}
+
+# port_free <port>: nothing listens on 127.0.0.1:<port>. The compiled hosts
+# are 127.0.0.1:18090, so a run waits for the port before it starts a site.
+port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# CRC-32 of a file as the launcher writes it: gzip's trailer carries it.
+crc32_of() { gzip -c "$1" | tail -c8 | od -An -tx4 -N4 | tr -d ' \n'; }
