@@ -73,13 +73,19 @@ std::string login(const std::string& host, const std::string& pid, bool autoSubm
           escaped(pid) + R"("><input type="hidden" name="qid" value="1001">
 <button id="enter" type="submit">进入游戏</button></form>
 <div class="row"><a class="button" id="boot12" href=")" +
-          escaped(boot12) + R"(">12区</a><a class="button" id="bootframe" href="http://)" + h +
-          "/mini/bootframe.html?to=" + escaped(boot12Param) +
-          R"(" target="inner">框架内进入</a><a class="button" id="air" href="http://)" + h +
-          "/kestro_airgameboot.php?pid=" + escaped(pid) + R"(&amp;qid=1001&amp;thisdomain=)" + h +
-          R"(&amp;zoneid=12&amp;agent=dev">AIR</a></div>
-<iframe name="inner" id="inner" style="width:0;height:0;border:0" src="about:blank"></iframe>
+          escaped(boot12) + "\">12区</a><a class=\"button\" id=\"bootframe\" " +
+          "href=\"javascript:inFrame('" + escaped(boot12Param) + "')\">框架内进入</a>" +
+          "<a class=\"button\" id=\"air\" href=\"http://" + h +
+          "/kestro_airgameboot.php?pid=" + escaped(pid) + "&amp;qid=1001&amp;thisdomain=" + h +
+          "&amp;zoneid=12&amp;agent=dev\">AIR</a></div>" +
+          R"(
 <div class="note">开发站点 · development site</div></div>)";
+  // A frame is made only when a frame is to go to the game-boot address.
+  html +=
+      "<script>function inFrame(to){var f=document.createElement('iframe');"
+      "f.style.cssText='width:0;height:0;border:0';document.body.appendChild(f);"
+      "f.src='http://" +
+      h + "/mini/bootframe.html?to='+to;}</script>";
   if (autoSubmit)
     html +=
         "<script>window.addEventListener('load',function(){setTimeout(function(){"
@@ -89,10 +95,8 @@ std::string login(const std::string& host, const std::string& pid, bool autoSubm
     for (const char c : bootAddress)
       if (c != '\'' && c != '\\' && c != '<' && c != '"') quoted += c;
     if (bootInFrame)
-      html +=
-          "<script>window.addEventListener('load',function(){document.getElementById('inner')"
-          ".src='http://" +
-          h + "/mini/bootframe.html?to='+encodeURIComponent('" + quoted + "');});</script>";
+      html += "<script>window.addEventListener('load',function(){inFrame(encodeURIComponent('" +
+              quoted + "'));});</script>";
     else
       html +=
           "<script>window.addEventListener('load',function(){setTimeout(function(){"
