@@ -104,6 +104,9 @@ GtkForm::GtkForm(GtkApp& app, BrowserGroup& browsers, const FormStyle& style)
   g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkForm::onWindowState), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkForm::onFocusIn), this);
   g_signal_connect(window_, "button-press-event", G_CALLBACK(&GtkForm::onButtonPress), this);
+  gtk_widget_add_events(window_, GDK_BUTTON_MOTION_MASK | GDK_BUTTON_RELEASE_MASK);
+  g_signal_connect(window_, "motion-notify-event", G_CALLBACK(&GtkForm::onMotion), this);
+  g_signal_connect(window_, "button-release-event", G_CALLBACK(&GtkForm::onButtonRelease), this);
   g_signal_connect(window_, "realize", G_CALLBACK(&GtkForm::onRealize), this);
   // GTK sets the window's shapes again as it allocates and maps it: ours are
   // applied after that.
@@ -307,26 +310,38 @@ Size GtkForm::setLayeredPicture(const Bytes& png, std::uint8_t opacity) {
 
 void GtkForm::beginMoveDrag() {
   GdkEvent* event = gtk_get_current_event();
-  gint button = 1;
-  gdouble x = 0;
-  gdouble y = 0;
-  guint32 time = GDK_CURRENT_TIME;
-  if (event != nullptr) {
+  if (event != nullptr && (event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS)) {
     guint b = 1;
-    if (gdk_event_get_button(event, &b)) button = static_cast<gint>(b);
+    gdk_event_get_button(event, &b);
+    gdouble x = 0;
+    gdouble y = 0;
     gdk_event_get_root_coords(event, &x, &y);
-    time = gdk_event_get_time(event);
+    pendingDrag_ = PendingDrag{static_cast<gint>(b), static_cast<gint>(x), static_cast<gint>(y)};
     gdk_event_free(event);
-  } else {
-    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
-    int px = 0;
-    int py = 0;
-    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &px, &py);
-    x = px;
-    y = py;
+    return;
   }
-  gtk_window_begin_move_drag(GTK_WINDOW(window_), button, static_cast<gint>(x),
-                             static_cast<gint>(y), time);
+  if (event != nullptr) gdk_event_free(event);
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+  int px = 0;
+  int py = 0;
+  gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &px, &py);
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, px, py, GDK_CURRENT_TIME);
+}
+
+gboolean GtkForm::onMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  auto* self = static_cast<GtkForm*>(data);
+  if (!self->pendingDrag_) return FALSE;
+  const PendingDrag drag = *self->pendingDrag_;
+  if (static_cast<gint>(event->x_root) == drag.x && static_cast<gint>(event->y_root) == drag.y)
+    return FALSE;
+  self->pendingDrag_.reset();
+  gtk_window_begin_move_drag(GTK_WINDOW(self->window_), drag.button, drag.x, drag.y, event->time);
+  return TRUE;
+}
+
+gboolean GtkForm::onButtonRelease(GtkWidget*, GdkEventButton*, gpointer data) {
+  static_cast<GtkForm*>(data)->pendingDrag_.reset();
+  return FALSE;
 }
 
 void GtkForm::scheduleShape() {

@@ -78,6 +78,8 @@ class GtkForm final : public Form {
   static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean onMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
+  static gboolean onButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
   static void onRealize(GtkWidget*, gpointer self);
 
   GtkApp& app_;
@@ -101,6 +103,15 @@ class GtkForm final : public Form {
   Rect requested_;
   const GdkEventButton* lastPress_ = nullptr;  // the press last raised as mouse-down
   guint32 lastPressTime_ = 0;
+  // A move by the mouse asked for during a press starts when the mouse
+  // moves with the button down, as the Windows move loop does: a click or a
+  // double-click alone moves nothing.
+  struct PendingDrag {
+    gint button = 0;
+    gint x = 0;
+    gint y = 0;
+  };
+  std::optional<PendingDrag> pendingDrag_;
 };
 
 class GtkWindowFactory final : public WindowFactory {

@@ -14,6 +14,9 @@
 #             hides the game window
 #   f9        F9 hides the game window and shows it again
 #   saved     a resize is saved and the game window takes it at the next start
+#   maximise  a double-click on the title bar maximises the window to the screen's width and
+#             the work area's height (sized by the back end: no window manager runs), a second
+#             one restores it
 # Everything runs in the scratch folder (TMPDIR, HOME); each step is bounded in time and
 # every process started here is stopped on the way out.
 set -uo pipefail
@@ -174,6 +177,24 @@ saved)
   wait_for 10 size_is 1024x768 || fail "second start: game window at $(game_geometry)"
   [ "$(game_geometry)" = "$saved_geometry" ] ||
     fail "second start at $(game_geometry), saved $saved_geometry (gx=$sx gy=$sy)"
+  ;;
+
+maximise)
+  start_site --scenario boot
+  start_launcher
+  wait_for 60 handed_over || fail "no hand-over"
+  wait_for 10 shown Tpxwgamefrm || fail "the game window is not shown"
+  sleep 1
+  normal=$(game_geometry)
+  IFS='x+' read -r _ _ x y <<<"$normal"
+  xdotool mousemove $((x + 200)) $((y + 10)) click --repeat 2 --delay 80 1
+  wait_for 5 size_is 1600x900 || fail "after a double-click the game window is at $(game_geometry)"
+  [ "$(game_geometry)" = "1600x900+0+0" ] || fail "maximised at $(game_geometry)"
+  # A pause, or the next clicks would count as a triple click.
+  sleep 1
+  xdotool mousemove 200 10 click --repeat 2 --delay 80 1
+  restored() { [ "$(game_geometry)" = "$normal" ]; }
+  wait_for 5 restored || fail "restored to $(game_geometry), was $normal"
   ;;
 
 *)
