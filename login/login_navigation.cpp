@@ -59,12 +59,6 @@ void Tpxwloginfrm::wbrwsrwth1BeforeNavigate2(platform::NavigationRequest& reques
             }
             throw;
           }
-          // A hand-over inside the login screen's own first show would be
-          // undone as that show completes: hide the screen again after it.
-          runtime_.app.post([this] {
-            Tpxwgamefrm* g = runtime_.windows.game.get();
-            if (runtime_.shared.inGame && g != nullptr && g->form().visible()) hideLoginScreen();
-          });
         }
         if (d.readsZone) {
           if (!d.zone.empty() && game != nullptr)
