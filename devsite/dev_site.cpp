@@ -72,6 +72,7 @@ struct DevSite::Server {
   // Login page requests answered so far in the "flakylogin" scenario.
   std::atomic<int> loginRequests{0};
   std::atomic<int> bootRequests{0};
+  std::atomic<int> keyCount{0};  // the last count a game page reported
 
   void delay(std::uint32_t milliseconds) {
     std::unique_lock lock(mutex);
@@ -146,6 +147,10 @@ void DevSite::setUp() {
            [](const httplib::Request& request, httplib::Response& response) {
              response.set_content(pages::airGameBoot(param(request, "zoneid")), kHtml);
            });
+  http.Get("/keycount", [&server](const httplib::Request& request, httplib::Response& response) {
+    if (request.has_param("n")) server.keyCount = std::atoi(param(request, "n").c_str());
+    response.set_content(std::to_string(server.keyCount.load()), "text/plain");
+  });
   http.Get("/help.html", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(pages::help(), kHtml);
   });

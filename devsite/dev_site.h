@@ -15,6 +15,8 @@
 //                                   page that long after load
 //   /kestro_airgameboot.php?...     the AIR game-boot address (a plain page)
 //   /help.html                      an ordinary page for new windows
+//   /keycount?n=..                  where a game page reports its key count; without n the last
+//                                   count reported
 //   /client_command.html?...        answer to a client command the browser lets through
 //   /zqxloginexeweb/<tag>/loginver2.html   the version answer (configurable)
 //   /download/<file>                executable downloads, from <root>/download

@@ -132,7 +132,8 @@ std::string game(const std::string& host, const std::string& zone, const std::st
   html += "<script>function send(query){window.open('http://" + h +
           "/client_command.html?'+query);}"
           "function counted(){var n=document.getElementById('count');"
-          "n.textContent=String(Number(n.textContent)+1);}</script></head><body>";
+          "n.textContent=String(Number(n.textContent)+1);"
+          "new Image().src='/keycount?n='+n.textContent;}</script></head><body>";
   html += "<div class=\"card\" style=\"width:520px\"><h1>盐泽 · " + z + "区</h1>";
   html += "<p id=\"zone\" data-zone=\"" + z + "\" data-pid=\"" + escaped(pid) + "\" data-qid=\"" +
           escaped(qid) + "\">游戏页面（开发站点）。下面的按钮向登录器发送客户端命令。</p>";

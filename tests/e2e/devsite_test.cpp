@@ -74,6 +74,8 @@ TEST_F(DevSiteTest, PagesCarryWhatTheLauncherUses) {
         "send('restart=1')", "target=\"_blank\"", "id=\"keys\"", "id=\"count\""}},
       {"/kestro_airgameboot.php?zoneid=12", 200, {"AIR client"}},
       {"/help.html", 200, {"help page"}},
+      {"/keycount?n=3", 200, {"3"}},
+      {"/keycount", 200, {"3"}},
       {"/zqxloginexeweb/orvu/loginver2.html?cldver=1_2",
        200,
        {"1.0.9.0|0a1b2c3d|2|http://127.0.0.1/download/x.exe"}},

@@ -14,6 +14,8 @@
 #             hides the game window
 #   f9        F9 hides the game window and shows it again
 #   saved     a resize is saved and the game window takes it at the next start
+#   keys      keys typed into the game page reach its text box, backspace and arrows included
+#             (the page reports its count to the site)
 #   maximise  a double-click on the title bar maximises the window to the screen's width and
 #             the work area's height (sized by the back end: no window manager runs), a second
 #             one restores it
@@ -177,6 +179,18 @@ saved)
   wait_for 10 size_is 1024x768 || fail "second start: game window at $(game_geometry)"
   [ "$(game_geometry)" = "$saved_geometry" ] ||
     fail "second start at $(game_geometry), saved $saved_geometry (gx=$sx gy=$sy)"
+  ;;
+
+keys)
+  start_site --scenario boot
+  start_launcher
+  wait_for 60 handed_over || fail "no hand-over"
+  wait_for 10 shown Tpxwgamefrm || fail "the game window is not shown"
+  sleep 2
+  xdotool type --delay 50 abc
+  xdotool key --delay 50 BackSpace Left x Return Escape
+  counted() { [ "$(curl -s --max-time 1 "$site/keycount")" = "$1" ]; }
+  wait_for 5 counted 8 || fail "the page counted $(curl -s --max-time 1 "$site/keycount") keys of 8"
   ;;
 
 maximise)
