@@ -505,9 +505,9 @@ TEST_F(GameWindowTest, KeysOfTheGamePagePassTheDialogStepThenTheAcceleratorStep)
 TEST_F(GameWindowTest, TheTitleBarCarriesTheIconAndThreeFacesPerButton) {
   start();
   using Face = platform::ImageButton::Face;
-  for (platform::ImageButton* b : {game().smgbtnmenu.get(), game().smgbtntuopan.get(),
-                                   game().smgbtnmin.get(), game().smgbtnmax.get(),
-                                   game().smgbtnhuifu.get(), game().smgbtnclose.get()}) {
+  for (platform::ImageButton* b :
+       {game().smgbtnmenu.get(), game().smgbtntuopan.get(), game().smgbtnmin.get(),
+        game().smgbtnmax.get(), game().smgbtnhuifu.get(), game().smgbtnclose.get()}) {
     auto& button = dynamic_cast<fake::FakeImageButton&>(*b);
     for (Face face : {Face::Normal, Face::Over, Face::Down}) {
       ASSERT_TRUE(button.hasFace(face));

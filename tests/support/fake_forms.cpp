@@ -1,8 +1,7 @@
 #include "tests/support/fake_forms.h"
 
-#include <stdexcept>
-
 #include <algorithm>
+#include <stdexcept>
 
 #include "common/text.h"
 #include "tests/support/fake_browser.h"
