@@ -22,7 +22,10 @@
 //  [~] no compositor: the layered picture and a see-through form colour become 1-bit X shapes
 //      (edges are hard, semi-transparent pixels come out dark)
 //  [~] the browser's dialog-message hand-off: a message aimed at the browser is taken by it and
-//      GTK delivers the event to the view itself
+//      GTK delivers the event to the view itself; the accelerator step has nothing to do, as
+//      WebKit handles its own keys
+//  [~] a move by the mouse (WM_SYSCOMMAND 0xF012 on Windows) starts when the mouse moves with
+//      the button down, so a click or double-click alone moves nothing
 //  [~] tray icon: GtkStatusIcon (XEmbed); it appears only where a tray runs
 //  [~] keep-above (topmost) and activation need a window manager; without one they only raise
 //  [~] maximise: a window manager's, when one runs; without one the back end sizes the window

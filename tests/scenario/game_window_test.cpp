@@ -354,6 +354,16 @@ TEST_F(GameWindowTest, ResizeZonesAndDraggingOfTheNormalWindow) {
       std::optional<std::intptr_t>(0));
   EXPECT_FALSE(
       gameForm().sendMessage({gameForm().handle(), msg::SysCommand, platform::sc::Maximize, 0}));
+  // Restore places the window at its saved position and gives the page the keyboard.
+  system.writeProfileString(paramFile(), "param", "gx", "11");
+  system.writeProfileString(paramFile(), "param", "gy", "12");
+  system.writeProfileString(paramFile(), "param", "gw", "700");
+  system.writeProfileString(paramFile(), "param", "gh", "500");
+  const int focused = gameBrowser().focusCount();
+  EXPECT_FALSE(
+      gameForm().sendMessage({gameForm().handle(), msg::SysCommand, platform::sc::Restore, 0}));
+  EXPECT_EQ(game().form().bounds(), (platform::Rect{11, 12, 700, 500}));
+  EXPECT_EQ(gameBrowser().focusCount(), focused + 1);
 }
 
 TEST_F(GameWindowTest, TheTitleBarLaysOutAndADoubleClickOnItTogglesMaximise) {
