@@ -5,6 +5,8 @@ TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-wine xvfb xauth)
 # The resource cache service: asio and libcurl (WinHTTP on Windows).
 BUILD_PACKAGES+=(libasio-dev libcurl4-openssl-dev)
+# The XML reader of the server-info answers (libxml2; MSXML on Windows).
+BUILD_PACKAGES+=(libxml2-dev)
 # The Linux desktop back end (GTK 3, WebKitGTK 4.1, X11) and the development site.
 BUILD_PACKAGES+=(libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libcpp-httplib-dev)
 # Running the launcher without a display, and the end-to-end tests: Xvfb, window and

@@ -18,6 +18,7 @@ SHOT="${2:-}"
 DEVSITE="${3:-}"
 CASE="${4:-}"
 LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_log.txt"
+source "$(dirname "$0")/e2e-common.sh"
 source "$(dirname "$0")/wine-probe.sh"
 fail() {
   echo "e2e: FAILED: $*"
@@ -52,9 +53,11 @@ if [ "$CASE" = settings ]; then
   EXE='C:\app\launcher.exe'
 fi
 if [ -n "$DEVSITE" ] && [ -x "$DEVSITE" ]; then
+  wait_for 20 port_free 18090 || fail "port 18090 is in use by another program"
   "$DEVSITE" --port 18090 >/dev/null 2>&1 &
   devsite=$!
   trap 'kill "$devsite" 2>/dev/null || true' EXIT
+  wait_for 10 curl -sf -o /dev/null "$SITE/mini/login.html?" || fail "the development site did not start"
   echo "e2e: devsite started"
 fi
 wine "$EXE" "noupdate=1" 2>"$LAUNCHER_ERR" &

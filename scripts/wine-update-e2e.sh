@@ -50,8 +50,11 @@ mode=2
 printf '1.0.9.0|%s|%s|http://127.0.0.1:18090/download/launcher-new.exe' "$new_crc" "$mode" \
   > "$WORK/site/version.txt"
 
+wait_for 20 port_free 18090 || fail "port 18090 is in use by another program"
 "$DEVSITE" --port 18090 --root "$WORK/site" >/dev/null 2>&1 &
 devsite=$!
+wait_for 10 curl -sf -o /dev/null "http://127.0.0.1:18090/mini/login.html?" ||
+  fail "the development site did not start"
 trap 'kill "$devsite" 2>/dev/null || true; wine taskkill /f /im launcher.exe >/dev/null 2>&1 || true
   set_temp "C:\\users\\$(whoami)\\Temp" || true' EXIT
 set_temp "$TEMP_WIN" || fail "could not set the temporary folder"

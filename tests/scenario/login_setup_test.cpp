@@ -17,6 +17,7 @@
 #include "login/login_form.h"
 #include "login/server_info_worker.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/launcher_sandbox.h"
 #include "tests/unit/test_files.h"
 
 namespace {
@@ -450,9 +451,10 @@ class ClientFolderTest : public ::testing::Test {
     launcher::chooseClientFolder(rt);
   }
 
-  fake::FakePlatform platform;
-  fake::FakeSystem& system = platform.system();
-  launcher::Runtime rt{platform, launcher::currentEdition()};
+  fake::LauncherSandbox sandbox;
+  fake::FakePlatform& platform = sandbox.platform;
+  fake::FakeSystem& system = sandbox.system;
+  launcher::Runtime& rt = sandbox.rt;
   std::vector<fake::FakeDrive> drives;
 };
 

@@ -17,6 +17,7 @@
 #include "devsite/dev_site.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/x11_window.h"
+#include "tests/backends/gtk/glib_spin.h"
 
 namespace {
 
@@ -28,18 +29,7 @@ platform::Bytes readResource(const std::string& name) {
   return platform::Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs the GLib main loop until the condition holds or 15 s passed.
-template <class Condition>
-bool spinUntil(Condition condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using gtk_test::spinUntil;
 
 void spinFor(int milliseconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

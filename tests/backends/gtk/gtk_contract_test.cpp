@@ -5,6 +5,7 @@
 // clang-format off
 #include "platform/gtk/gtk_platform.h"
 #include "tests/backends/contract/platform_contract.h"
+#include "tests/backends/gtk/glib_spin.h"
 // Xlib's macros (None, Bool, ...) come after every header that uses those names.
 #include <gdk/gdkx.h>
 #include <X11/Xlib.h>
@@ -18,18 +19,7 @@
 
 namespace {
 
-// Runs the GLib main loop until the condition holds or 15 s passed.
-template <class Condition>
-bool spinUntil(Condition condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using gtk_test::spinUntil;
 
 class GtkDriver final : public contract::PlatformDriver {
  public:
