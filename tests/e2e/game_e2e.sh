@@ -166,18 +166,27 @@ saved)
   start_launcher
   wait_for 60 handed_over || fail "no hand-over"
   wait_for 30 size_is 1024x768 || fail "game window at $(game_geometry), expected 1024x768"
-  saved_geometry=$(game_geometry)
-  IFS='x+' read -r _ _ sx sy <<<"$saved_geometry"
   saved_ok() { grep -q '^gw=1024' "$state" && grep -q '^gh=768' "$state"; }
   wait_for 5 saved_ok || fail "the size was not saved: $(cat "$state" 2>&1)"
+  # Where the window lies as saved.
+  on_saved_place() {
+    local gx gy
+    gx=$(sed -n 's/^gx=//p' "$state" | tr -d '\r')
+    gy=$(sed -n 's/^gy=//p' "$state" | tr -d '\r')
+    [[ "$(game_geometry)" == "1024x768+$gx+$gy" ]]
+  }
+  wait_for 10 on_saved_place || fail "game window at $(game_geometry), saved: $(cat "$state")"
+  saved_geometry=$(game_geometry)
+  IFS='x+' read -r _ _ sx sy <<<"$saved_geometry"
   stop "$launcher_pid"
   stop "$site_pid"
   # The next start: no command this time; the first show takes the saved place.
   start_site --scenario boot --game-query "x=1"
   start_launcher
   wait_for 60 handed_over || fail "no hand-over at the second start"
-  wait_for 10 size_is 1024x768 || fail "second start: game window at $(game_geometry)"
-  [ "$(game_geometry)" = "$saved_geometry" ] ||
+  # The X server applies the move and the size as they come: wait for both.
+  at_saved() { [ "$(game_geometry)" = "$saved_geometry" ]; }
+  wait_for 10 at_saved ||
     fail "second start at $(game_geometry), saved $saved_geometry (gx=$sx gy=$sy)"
   ;;
 
