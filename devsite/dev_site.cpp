@@ -71,6 +71,8 @@ struct DevSite::Server {
   bool stopped = false;
   // Login page requests answered so far in the "flakylogin" scenario.
   std::atomic<int> loginRequests{0};
+  std::atomic<int> bootRequests{0};
+  std::atomic<int> keyCount{0};  // the last count a game page reported
 
   void delay(std::uint32_t milliseconds) {
     std::unique_lock lock(mutex);
@@ -126,15 +128,39 @@ void DevSite::setUp() {
                response.set_content("busy, try again", "text/plain");
                return;
              }
-             response.set_content(pages::login(request.get_header_value("Host"),
-                                               param(request, "pid", "orvu"), scenario == "auto"),
+             const std::string host = request.get_header_value("Host");
+             std::string boot;
+             const bool booting = scenario == "boot" || scenario == "bootframe";
+             if (booting && server.bootRequests.fetch_add(1) == 0) {
+               boot = "http://" + host + "/kestro_gameboot.php?zoneid=12&pid=orvu&qid=1001";
+               if (!o.gameQuery.empty()) boot += "&" + o.gameQuery;
+             }
+             response.set_content(pages::login(host, param(request, "pid", "orvu"),
+                                               scenario == "auto", boot, scenario == "bootframe"),
                                   kHtml);
            });
+  http.Get("/mini/bootframe.html",
+           [](const httplib::Request& request, httplib::Response& response) {
+             response.set_content(pages::bootFrame(param(request, "to")), kHtml);
+           });
+  http.Get("/kestro_airgameboot.php",
+           [](const httplib::Request& request, httplib::Response& response) {
+             response.set_content(pages::airGameBoot(param(request, "zoneid")), kHtml);
+           });
+  http.Get("/keycount", [&server](const httplib::Request& request, httplib::Response& response) {
+    if (request.has_param("n")) server.keyCount = std::atoi(param(request, "n").c_str());
+    response.set_content(std::to_string(server.keyCount.load()), "text/plain");
+  });
+  http.Get("/help.html", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(pages::help(), kHtml);
+  });
   http.Get(
       "/kestro_gameboot.php", [](const httplib::Request& request, httplib::Response& response) {
         response.set_content(
             pages::game(request.get_header_value("Host"), param(request, "zoneid", "1"),
-                        param(request, "pid"), param(request, "qid"), param(request, "command")),
+                        param(request, "pid"), param(request, "qid"), param(request, "command"),
+                        std::atoi(param(request, "delay", "0").c_str()),
+                        std::atoi(param(request, "back", "0").c_str())),
             kHtml);
       });
   http.Get("/client_command.html",

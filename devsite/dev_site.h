@@ -3,10 +3,20 @@
 // for development, demonstrations and tests.
 //
 // Paths (HOST is the address the request came to):
-//   /mini/login.html?...            login page: a form whose submit goes to the game-boot address
+//   /mini/login.html?...            login page: a form whose submit goes to the game-boot address,
+//                                   links to zone 12's game-boot address (top level, inside a
+//                                   frame) and to the AIR game-boot address
+//   /mini/bootframe.html?to=<addr>  a frame's page that goes on to the address
 //   /kestro_gameboot.php?zoneid=..&pid=..&qid=..   game page of that zone; its buttons send
-//                                   client commands with window.open and return to the login page;
-//                                   with command=<query> it sends that command itself on load
+//                                   client commands with window.open, open an ordinary new
+//                                   window and return to the login page; a text box counts key
+//                                   presses; with command=<query> it sends that command itself
+//                                   delay=<ms> after load, with back=<ms> it returns to the login
+//                                   page that long after load
+//   /kestro_airgameboot.php?...     the AIR game-boot address (a plain page)
+//   /help.html                      an ordinary page for new windows
+//   /keycount?n=..                  where a game page reports its key count; without n the last
+//                                   count reported
 //   /client_command.html?...        answer to a client command the browser lets through
 //   /zqxloginexeweb/<tag>/loginver2.html   the version answer (configurable)
 //   /download/<file>                executable downloads, from <root>/download
@@ -22,7 +32,10 @@
 // (status 500), "notfound" (status 404), "chunked" (a download sent in pieces
 // without a length), "auto" (the login page submits
 // itself: the player is sent on without a click), "oldflash", "flakylogin"
-// (the first two login page requests of the run answer 503).
+// (the first two login page requests of the run answer 503), "boot" and
+// "bootframe" (the first login page of the run sends the player on to zone
+// 12's game-boot address itself, or from inside a frame; the option
+// gameQuery is added to that address).
 #pragma once
 
 #include <atomic>
@@ -41,6 +54,7 @@ struct Options {
   std::string scenario;
   std::uint32_t delayMs = 3000;  // the "slow" scenario's delay
   std::string versionAnswer;     // used when <root>/version.txt does not exist
+  std::string gameQuery;         // added to the "boot" scenarios' game-boot address
 };
 
 // The checksum list format of the content server: a zlib stream of records,

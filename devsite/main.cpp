@@ -1,5 +1,5 @@
 // devsite: the development site as a program.
-//   devsite [--port N] [--host ADDR] [--root DIR] [--scenario NAME] [--delay-ms N]
+//   devsite [--port N] [--host ADDR] [--root DIR] [--scenario NAME] [--game-query Q] [--delay-ms N]
 //           [--version-answer TEXT]
 // Prints the address it serves on; SIGTERM or SIGINT stop it.
 #include <cstdio>
@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
       options.root = argv[++i];
     } else if (arg == "--scenario" && hasValue) {
       options.scenario = argv[++i];
+    } else if (arg == "--game-query" && hasValue) {
+      options.gameQuery = argv[++i];
     } else if (arg == "--delay-ms" && hasValue) {
       options.delayMs = static_cast<std::uint32_t>(std::atoi(argv[++i]));
     } else if (arg == "--version-answer" && hasValue) {

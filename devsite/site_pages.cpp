@@ -51,13 +51,19 @@ button,.button{display:inline-block;margin-top:18px;width:100%;padding:9px;borde
 
 }  // namespace
 
-std::string login(const std::string& host, const std::string& pid, bool autoSubmit) {
+std::string login(const std::string& host, const std::string& pid, bool autoSubmit,
+                  const std::string& bootAddress, bool bootInFrame) {
+  const std::string h = escaped(host);
+  const std::string boot12 =
+      "http://" + host + "/kestro_gameboot.php?zoneid=12&pid=" + pid + "&qid=1001";
+  std::string boot12Param;  // the same address as one query value
+  for (const char c : boot12) boot12Param += c == '&' ? std::string("%26") : std::string(1, c);
   std::string html =
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>盐泽 · 登录</title>";
   html += kStyle;
   html += R"(</head><body><div class="card"><h1>盐泽 · 登录</h1>
 <form id="loginform" name="loginform" method="get" action="http://)" +
-          escaped(host) + R"(/kestro_gameboot.php">
+          h + R"(/kestro_gameboot.php">
 <label for="username">账号</label><input id="username" name="username" value="player01">
 <label for="password">密码</label><input id="password" name="password" type="password" value="secret">
 <label for="zoneid">服务器</label><select id="zoneid" name="zoneid">
@@ -66,17 +72,54 @@ std::string login(const std::string& host, const std::string& pid, bool autoSubm
 <input type="hidden" name="pid" value=")" +
           escaped(pid) + R"("><input type="hidden" name="qid" value="1001">
 <button id="enter" type="submit">进入游戏</button></form>
+<div class="row"><a class="button" id="boot12" href=")" +
+          escaped(boot12) + "\">12区</a><a class=\"button\" id=\"bootframe\" " +
+          "href=\"javascript:inFrame('" + escaped(boot12Param) + "')\">框架内进入</a>" +
+          "<a class=\"button\" id=\"air\" href=\"http://" + h +
+          "/kestro_airgameboot.php?pid=" + escaped(pid) + "&amp;qid=1001&amp;thisdomain=" + h +
+          "&amp;zoneid=12&amp;agent=dev\">AIR</a></div>" +
+          R"(
 <div class="note">开发站点 · development site</div></div>)";
+  // A frame is made only when a frame is to go to the game-boot address.
+  html +=
+      "<script>function inFrame(to){var f=document.createElement('iframe');"
+      "f.style.cssText='width:0;height:0;border:0';document.body.appendChild(f);"
+      "f.src='http://" +
+      h + "/mini/bootframe.html?to='+to;}</script>";
   if (autoSubmit)
     html +=
         "<script>window.addEventListener('load',function(){setTimeout(function(){"
         "document.getElementById('loginform').submit();},300);});</script>";
+  if (!bootAddress.empty()) {
+    std::string quoted;
+    for (const char c : bootAddress)
+      if (c != '\'' && c != '\\' && c != '<' && c != '"') quoted += c;
+    if (bootInFrame)
+      html += "<script>window.addEventListener('load',function(){inFrame(encodeURIComponent('" +
+              quoted + "'));});</script>";
+    else
+      html +=
+          "<script>window.addEventListener('load',function(){setTimeout(function(){"
+          "location.href='" +
+          quoted + "';},300);});</script>";
+  }
   html += "</body></html>";
   return html;
 }
 
+std::string bootFrame(const std::string& address) {
+  std::string quoted;
+  for (const char c : address)
+    if (c != '\'' && c != '\\' && c != '<' && c != '"') quoted += c;
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+         "<script>window.addEventListener('load',function(){setTimeout(function(){"
+         "location.href='" +
+         quoted + "';},200);});</script></body></html>";
+}
+
 std::string game(const std::string& host, const std::string& zone, const std::string& pid,
-                 const std::string& qid, const std::string& autoCommand) {
+                 const std::string& qid, const std::string& autoCommand, int commandDelayMs,
+                 int backAfterMs) {
   const std::string h = escaped(host);
   const std::string z = escaped(zone);
   const auto command = [](const char* id, const std::string& query, const char* caption) {
@@ -87,25 +130,51 @@ std::string game(const std::string& host, const std::string& zone, const std::st
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>盐泽 " + z + "区</title>";
   html += kStyle;
   html += "<script>function send(query){window.open('http://" + h +
-          "/client_command.html?'+query);}</script></head><body>";
-  html += "<div class=\"card\" style=\"width:460px\"><h1>盐泽 · " + z + "区</h1>";
+          "/client_command.html?'+query);}"
+          "function counted(){var n=document.getElementById('count');"
+          "n.textContent=String(Number(n.textContent)+1);"
+          "new Image().src='/keycount?n='+n.textContent;}</script></head><body>";
+  html += "<div class=\"card\" style=\"width:520px\"><h1>盐泽 · " + z + "区</h1>";
   html += "<p id=\"zone\" data-zone=\"" + z + "\" data-pid=\"" + escaped(pid) + "\" data-qid=\"" +
           escaped(qid) + "\">游戏页面（开发站点）。下面的按钮向登录器发送客户端命令。</p>";
   html += "<div class=\"row\">" + command("full", "screen=full", "全屏") +
           command("fixed", "screen=1024*768", "1024×768") +
-          command("free", "screen=free", "自由大小") + "</div>";
+          command("small", "screen=800*600", "800×600") +
+          command("free", "screen=0*0", "自由大小") + "</div>";
   html += "<div class=\"row\">" +
           command("name", "server=" + z + "&amp;playername=player01", "报告角色") +
-          "<a class=\"button\" id=\"back\" href=\"http://" + h +
-          "/mini/login.html?\">返回登录</a></div></div>";
+          command("restart", "restart=1", "缓存服务") +
+          "<a class=\"button\" id=\"newwindow\" href=\"http://" + h +
+          "/help.html\" target=\"_blank\">新窗口</a>"
+          "<a class=\"button\" id=\"back\" href=\"http://" +
+          h + "/mini/login.html?\">返回登录</a></div>";
+  html +=
+      "<label for=\"keys\">按键计数 <span id=\"count\">0</span></label>"
+      "<input id=\"keys\" onkeydown=\"counted()\"></div>";
+  html += "<script>window.addEventListener('load',function(){";
   if (!autoCommand.empty()) {
     std::string quoted;
     for (const char c : autoCommand)
       if (c != '\'' && c != '\\' && c != '<') quoted += c;
-    html += "<script>window.addEventListener('load',function(){send('" + quoted + "');});</script>";
+    html +=
+        "setTimeout(function(){send('" + quoted + "');}," + std::to_string(commandDelayMs) + ");";
   }
+  if (backAfterMs > 0)
+    html += "setTimeout(function(){location.href='http://" + h + "/mini/login.html?';}," +
+            std::to_string(backAfterMs) + ");";
+  html += "document.getElementById('keys').focus();});</script>";
   html += "</body></html>";
   return html;
+}
+
+std::string airGameBoot(const std::string& zone) {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>AIR client, zone " +
+         escaped(zone) + "</body></html>";
+}
+
+std::string help() {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>帮助</title></head>"
+         "<body>帮助页面 · help page</body></html>";
 }
 
 std::string clientCommand(const std::string& query) {

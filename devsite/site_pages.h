@@ -6,11 +6,25 @@
 namespace devsite::pages {
 
 // The login page; with autoSubmit the form submits itself shortly after load.
-std::string login(const std::string& host, const std::string& pid, bool autoSubmit);
-// The game page of a zone; a non-empty autoCommand is sent as a client
-// command as soon as the page has loaded.
+// Its links lead to zone 12's game-boot address (top level and from inside a
+// frame) and to the AIR game-boot address. A non-empty bootAddress is
+// followed on load by the page itself, or, with bootInFrame, by a frame of it.
+std::string login(const std::string& host, const std::string& pid, bool autoSubmit,
+                  const std::string& bootAddress = {}, bool bootInFrame = false);
+// A page for a frame of the login page that goes on to the address.
+std::string bootFrame(const std::string& address);
+// The game page of a zone: buttons send client commands (sizes, 0*0, full,
+// player name, restart), open an ordinary new window and return to the login
+// page; a text box counts the key presses it gets. A non-empty autoCommand is
+// sent as a client command commandDelayMs after load; backAfterMs > 0 returns
+// to the login page that long after load.
 std::string game(const std::string& host, const std::string& zone, const std::string& pid,
-                 const std::string& qid, const std::string& autoCommand = {});
+                 const std::string& qid, const std::string& autoCommand = {},
+                 int commandDelayMs = 0, int backAfterMs = 0);
+// What the AIR game-boot address shows in an ordinary browser.
+std::string airGameBoot(const std::string& zone);
+// The ordinary page a game page opens in a new window.
+std::string help();
 std::string clientCommand(const std::string& query);
 // answer: "accepted" (code 1), "zone" (the zone's own number as code),
 // "refused" (code 0), "nested" (code and name inside a result element),

@@ -1,6 +1,7 @@
 #include "game/game_form.h"
 
 #include "app/runtime.h"
+#include "login/login_form.h"
 
 namespace launcher {
 namespace {
@@ -76,15 +77,203 @@ Tpxwgamefrm::Tpxwgamefrm(Runtime& runtime) : LauncherForm(runtime, formStyle()) 
   mniNresetwin = pm1->addItem(texts[UiText::MenuResetWindow], {});
   mniN2 = pm1->addItem({}, {}, true);
   mniNclose = pm1->addItem(texts[UiText::MenuQuit], {});
+
+  // The login window's commands, reached through the runtime when chosen:
+  // the login window is made before this one and lives as long.
+  auto login = [this]() -> Tpxwloginfrm* { return runtime_.windows.login.get(); };
+  pm1->setItemOnClick(mniNreloadweb, [login] {
+    if (Tpxwloginfrm* l = login()) l->mniNreloadwebClick();
+  });
+  pm1->setItemOnClick(mniNShowHide, [login] {
+    if (Tpxwloginfrm* l = login()) l->mniNShowHideClick();
+  });
+  pm1->setItemOnClick(mniNclear, [login] {
+    if (Tpxwloginfrm* l = login()) l->mniNclearClick();
+  });
+  pm1->setItemOnClick(mniNHosts, [login] {
+    if (Tpxwloginfrm* l = login()) l->mniHOSTS1Click();
+  });
+  pm1->setItemOnClick(mniNresetwin, [this] { mniNresetwinClick(); });
+  pm1->setItemOnClick(mniNclose, [login] {
+    if (Tpxwloginfrm* l = login()) l->ConfirmExit();
+  });
+
+  stlbr_title->setOnDblClick([] {});  // the message filter toggles on the title bar
+  stlbr_title->setOnMouseDown(
+      [this](platform::MouseButton b, platform::Point p) { FormMouseDown(b, p); });
+  smgbtnmenu->setOnMouseUp(
+      [this](platform::MouseButton b, platform::Point p) { smgbtnmenuMouseUp(b, p); });
+  smgbtnclose->setOnClick([this] { smgbtncloseClick(); });
+  smgbtntuopan->setOnClick([this] { smgbtntuopanClick(); });
+  smgbtnmin->setOnClick([this] { smgbtnminClick(); });
+  smgbtnmax->setOnClick([this] { smgbtnmaxClick(); });
+  smgbtnhuifu->setOnClick([this] { smgbtnhuifuClick(); });
+
+  platform::FormEvents events;
+  events.onShow = [this] { FormShow(); };
+  events.onActivate = [this] { FormActivate(); };
+  events.onClose = [this] { FormClose(); };
+  events.onCloseQuery = [this] { return FormCloseQuery(); };
+  events.onResize = [this] { FormResize(); };
+  events.onMouseDown = [this](platform::MouseButton b, platform::Point p) { FormMouseDown(b, p); };
+  events.onWindowMessage = [this](const platform::Message& m, std::intptr_t& result) {
+    switch (m.message) {
+      case platform::msg::NcHitTest:
+        if (const auto zone = WMNCHitTest(m)) {
+          result = *zone;
+          return true;
+        }
+        return false;
+      case platform::msg::GetMinMaxInfo:
+        if (m.lParam != 0) WMGetMinMaxInfo(*reinterpret_cast<platform::MinMaxInfo*>(m.lParam));
+        return false;  // the form's minimum size is applied afterwards
+      case platform::msg::SysCommand:
+        return WMSysCommand(m.wParam);
+      default:
+        return false;
+    }
+  };
+  form.setEvents(std::move(events));
+
+  platform::BrowserEvents browserEvents;
+  browserEvents.onBeforeNavigate2 = [this](platform::NavigationRequest& r) {
+    wbrwsrwth_gameBeforeNavigate2(r);
+  };
+  browserEvents.onNewWindow2 = [this](platform::NewWindowRequest& r) {
+    wbrwsrwth_gameNewWindow2(r);
+  };
+  browserEvents.onNewWindow3 = [this](platform::NewWindowRequest& r) {
+    wbrwsrwth_gameNewWindow3(r);
+  };
+  wbrwsrwth_game->browser().setEvents(std::move(browserEvents));
+
+  FormCreate();
 }
 
 Tpxwgamefrm::~Tpxwgamefrm() = default;
 
-void Tpxwgamefrm::NavigateGame(const std::string& address) {
-  FGameUrl = address;
-  wbrwsrwth_game->browser().navigate(address);
+void Tpxwgamefrm::FormCreate() {
+  const BuildProfile& profile = runtime_.profile;
+  FZoneTitlePattern = {profile.zoneTitlePattern, false};
+  setTitles(profile.gameTitle);
+  runtime_.app.setTitle(profile.launcherTitle);
+  smgbtnmax->setVisible(true);
+  smgbtnhuifu->setVisible(false);
+
+  // The application's icon drawn over the whole title image.
+  if (const auto icon = runtime_.system.resource("MAINICON")) {
+    titleimage->setStretch(true);
+    titleimage->setPicture(*icon);
+  }
+  const platform::Rect image = titleimage->bounds();
+  platform::Rect label = stlbr_title->bounds();
+  label.left = image.left + image.width + 5;
+  label.top = (image.height - label.height) / 2;
+  stlbr_title->setBounds(label);
+
+  loadFaces(*smgbtnmenu, "GBTNMENU");
+  loadFaces(*smgbtntuopan, "GBTNTRAY");
+  loadFaces(*smgbtnmin, "GBTNMIN");
+  loadFaces(*smgbtnmax, "GBTNMAX");
+  loadFaces(*smgbtnhuifu, "GBTNRESTORE");
+  loadFaces(*smgbtnclose, "GBTNCLOSE");
 }
 
-void Tpxwgamefrm::ApplicationMessage(platform::Message& /*msg*/, bool& /*handled*/) {}
+void Tpxwgamefrm::loadFaces(platform::ImageButton& button, const std::string& name) {
+  using Face = platform::ImageButton::Face;
+  const std::pair<const char*, Face> faces[] = {
+      {"UP", Face::Normal}, {"OVER", Face::Over}, {"DOWN", Face::Down}};
+  for (const auto& [suffix, face] : faces)
+    if (const auto picture = runtime_.system.resource(name + suffix))
+      button.setFace(face, *picture);
+}
+
+void Tpxwgamefrm::setTitles(const std::string& title) {
+  form_->setCaption(title);
+  stlbr_title->setCaption(title);
+}
+
+void Tpxwgamefrm::NavigateGame(const std::string& address) {
+  FGameUrl = address;
+  platform::Browser& browser = wbrwsrwth_game->browser();
+  browser.setSilent(true);
+  TEnhancedWebBrowserUI& ui = wbrwsrwth_game->UISettings;
+  ui.EnableScrollBars = false;
+  ui.EnableFlatScrollBars = false;
+  ui.Enable3DBorder = false;
+  browser.navigate(address);
+}
+
+void Tpxwgamefrm::FormShow() {
+  if (!FFirstShown) {
+    PlaceWindow(true);
+    wbrwsrwth_game->browser().setSilent(true);
+    NavigateGame(FGameUrl);
+    FFirstShown = true;
+  }
+  FocusGamePage();
+}
+
+void Tpxwgamefrm::FormActivate() { FocusGamePage(); }
+
+// The system's close command ends the program without a question.
+bool Tpxwgamefrm::FormCloseQuery() { return true; }
+void Tpxwgamefrm::FormClose() { runtime_.app.terminate(); }
+
+void Tpxwgamefrm::FocusGamePage() {
+  try {
+    wbrwsrwth_game->browser().setFocus();
+  } catch (const std::exception&) {
+  }
+}
+
+// ---- Buttons and menu ----
+
+// The menu opens at the button's bottom-left corner on the screen.
+void Tpxwgamefrm::smgbtnmenuMouseUp(platform::MouseButton, platform::Point) {
+  const platform::Rect window = form_->bounds();
+  const platform::Rect button = smgbtnmenu->bounds();
+  pm1->popup({window.left + button.left, window.top + button.top + button.height});
+}
+
+void Tpxwgamefrm::smgbtncloseClick() {
+  Tpxwloginfrm* login = runtime_.windows.login.get();
+  if (login == nullptr) return;
+  if (runtime_.profile.closeToHide)
+    login->mniNShowHideClick();
+  else
+    login->ConfirmExit();
+}
+
+void Tpxwgamefrm::smgbtntuopanClick() {
+  if (Tpxwloginfrm* login = runtime_.windows.login.get()) login->mniNShowHideClick();
+}
+
+void Tpxwgamefrm::smgbtnminClick() { runtime_.app.minimize(); }
+
+void Tpxwgamefrm::smgbtnmaxClick() {
+  platform::Rect r = form_->bounds();
+  r.left = 0;
+  r.top = 0;
+  form_->setBounds(r);
+  form_->setWindowState(platform::WindowState::Maximized);
+  form_->show();
+  smgbtnmax->setVisible(false);
+  smgbtnhuifu->setVisible(true);
+  LayoutTitleBar();
+}
+
+void Tpxwgamefrm::smgbtnhuifuClick() {
+  PlaceWindow(true);
+  form_->setWindowState(platform::WindowState::Normal);
+  form_->show();
+  smgbtnmax->setVisible(true);
+  smgbtnhuifu->setVisible(false);
+  LayoutTitleBar();
+}
+
+void Tpxwgamefrm::mniNresetwinClick() { PlaceWindow(false); }
+
+bool Tpxwgamefrm::maximisedLook() const { return !smgbtnmax->visible() && smgbtnhuifu->visible(); }
 
 }  // namespace launcher

@@ -1,13 +1,18 @@
 // Tpxwgamefrm: the borderless, resizable game window. It draws its own title
 // bar (icon, title text and six small image buttons) above the game browser,
-// which fills the window but for a 3-pixel frame.
+// which fills the window but for a 3-pixel frame. It loads the game address
+// it is given, watches the game page's navigations and carries out the
+// page's client commands.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/launcher_form.h"
 #include "browser/web_browser_with_ui.h"
+#include "game/game_rules.h"
 #include "platform/forms.h"
 #include "platform/types.h"
 
@@ -27,9 +32,59 @@ class Tpxwgamefrm : public LauncherForm {
 
   // The one way to load an address in the game browser.
   void NavigateGame(const std::string& address);
+  // Both titles: the window's caption and the title label.
+  void setTitles(const std::string& title);
+
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void FormClose();
+  bool FormCloseQuery();
+  void FormMouseDown(platform::MouseButton button, platform::Point clientPoint);
+  void FormResize();
+  // WM_NCHITTEST: a resize zone, or nullopt for the window's default answer.
+  std::optional<std::intptr_t> WMNCHitTest(const platform::Message& message);
+  void WMGetMinMaxInfo(platform::MinMaxInfo& info);
+  // WM_SYSCOMMAND; true when the command is not to be passed on.
+  bool WMSysCommand(std::uintptr_t command);
+
+  void PlaceWindow(bool useSaved);
+  void LayoutTitleBar();
+  void FocusGamePage();
+
+  void wbrwsrwth_gameBeforeNavigate2(platform::NavigationRequest& request);
+  void wbrwsrwth_gameNewWindow2(platform::NewWindowRequest& request);
+  void wbrwsrwth_gameNewWindow3(platform::NewWindowRequest& request);
+
+  void smgbtnmenuMouseUp(platform::MouseButton button, platform::Point clientPoint);
+  void smgbtncloseClick();
+  void smgbtntuopanClick();
+  void smgbtnminClick();
+  void smgbtnmaxClick();
+  void smgbtnhuifuClick();
+  void mniNresetwinClick();
 
   // The game address: the address last passed to NavigateGame.
   std::string FGameUrl;
+  // The game page has fixed the window's size: no resize zones, no dragging.
+  bool FFixedSize = false;
+  // Set by the first show; while clear, resizing saves nothing.
+  bool FFirstShown = false;
+  // Where a double-click toggles maximise and restore (client coordinates).
+  TitleRect FTitleRect;
+  // The zone-title pattern for the rest of the run (the brand rules may
+  // replace the profile's).
+  ZoneTitlePattern FZoneTitlePattern;
+
+ private:
+  void carryOutClientCommand(const ClientCommand& command);
+  void applyScreen(const std::string& value);
+  void startResourceCacheService();
+  void loadFaces(platform::ImageButton& button, const std::string& name);
+  bool maximisedLook() const;
+  // The point of a double-click in this window's client coordinates, when
+  // it was aimed at the window or at its title label or icon.
+  std::optional<platform::Point> titleBarPoint(const platform::Message& message) const;
 
  public:
   std::unique_ptr<platform::Image> titleimage;

@@ -1,8 +1,12 @@
 // The AIR hand-over and the account probe of the login page.
+#include <filesystem>
+
 #include "app/runtime.h"
+#include "common/paths.h"
 #include "common/query.h"
 #include "common/text.h"
 #include "login/login_form.h"
+#include "login/login_navigation_rules.h"
 
 namespace launcher {
 
@@ -15,9 +19,23 @@ void Tpxwloginfrm::StartAirClient(const std::string& address) {
   airHandedOff_ = true;
   runtime_.log.writef("进入air版本客户端(%s):%s:%s:%s", address, getParamValue(address, "pid"),
                       getParamValue(address, "qid"), getParamValue(address, "thisdomain"));
-  runtime_.system.shellExecute("open", runtime_.profile.updaterProgram, address,
-                               folderOf(runtime_.system.executablePath()));
-  form_->close();
+  // The updater beside the launcher, by its full path, with the address as
+  // one quoted argument. Whatever stops it leaves the player here.
+  const std::string folder = folderOf(runtime_.system.executablePath());
+  const std::string program = folder + runtime_.profile.updaterProgram;
+  std::error_code error;
+  if (!isSafeQuotedArgument(address)) {
+    runtime_.log.writef("air client address refused:%s", address);
+  } else if (runtime_.profile.updaterProgram.empty() ||
+             !std::filesystem::is_regular_file(toPath(program), error)) {
+    runtime_.log.writef("air client program not found:%s", program);
+  } else if (!runtime_.system.shellExecute("open", program, "\"" + address + "\"", folder)) {
+    runtime_.log.writef("air client program did not start:%s", program);
+  } else {
+    form_->close();
+    return;
+  }
+  airHandedOff_ = false;
 }
 
 void Tpxwloginfrm::ProbeAccountField() {

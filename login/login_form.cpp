@@ -119,6 +119,12 @@ Tpxwloginfrm::Tpxwloginfrm(Runtime& runtime) : LauncherForm(runtime, formStyle()
   browserEvents.onDocumentComplete = [this](const platform::Text& url) {
     wbrwsrwth1DocumentComplete(url);
   };
+  browserEvents.onBeforeNavigate2 = [this](platform::NavigationRequest& request) {
+    wbrwsrwth1BeforeNavigate2(request);
+  };
+  browserEvents.onNewWindow3 = [this](platform::NewWindowRequest& request) {
+    wbrwsrwth1NewWindow3(request);
+  };
   wbrwsrwth1->browser().setEvents(std::move(browserEvents));
   platform::BrowserEvents checkEvents;
   checkEvents.onBeforeNavigate2 = [this](platform::NavigationRequest& request) {

@@ -81,8 +81,18 @@ class Tpxwloginfrm : public LauncherForm {
   // the login window.
   platform::WindowHandle playerWindow() const;
 
-  // The AIR hand-over: the maker's updater program gets the address and the
-  // launcher closes; at most once per run.
+  // The navigation rules of the login browser: the hand-over to the game
+  // window, the AIR hand-over, the account page, and the log of the rest.
+  void wbrwsrwth1BeforeNavigate2(platform::NavigationRequest& request);
+  // A new window the login page asks for: only a web address is let out.
+  void wbrwsrwth1NewWindow3(platform::NewWindowRequest& request);
+  // The login screen: the background window with the login window on it.
+  void hideLoginScreen();
+  void showLoginScreen();
+
+  // The AIR hand-over: the maker's updater program beside the launcher gets
+  // the address and the launcher closes; at most once per run. A program
+  // that is missing or does not start leaves the player on the login screen.
   void StartAirClient(const std::string& address);
   // Reads the account field of a loaded login page into the debug output.
   void ProbeAccountField();
@@ -114,13 +124,13 @@ class Tpxwloginfrm : public LauncherForm {
   bool waitNoticeLogged_ = false;
   bool loginShown_ = false;
   bool airHandedOff_ = false;
+  bool shownToggle_ = true;  // the show/hide command's own record
 
   // The settings file's one-shot login page for this run.
   bool oneShotRequested_ = false;
   std::string oneShotAddress_;
 
   bool flashQuestionOpen_ = false;
-  bool shownToggle_ = true;  // the show/hide command's own record
 
   // Opens an address in the browser program (its start page when empty).
   void openInBrowserProgram(const std::string& address);

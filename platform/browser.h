@@ -80,8 +80,13 @@ class Browser {
                             std::function<void(bool found, const Text& value)> done) = 0;
 
   virtual void setFocus() = 0;
-  // Hands a keyboard message to the browser (IsDialogMessage and the
-  // in-place object's TranslateAccelerator on Windows); true when consumed.
+  // The dialog-message step for the browser's window (IsDialogMessage on
+  // Windows): a message aimed at the browser or one of its child windows is
+  // taken, and dispatched by the browser itself; true when it was taken.
+  virtual bool dialogMessage(Message& message) = 0;
+  // The accelerator step: the document's in-place object translates the
+  // message (TranslateAccelerator on Windows); true when it consumed it,
+  // false also when there is no such object.
   virtual bool translateAccelerator(Message& message) = 0;
 };
 

@@ -52,6 +52,8 @@ struct Message {
 namespace msg {
 inline constexpr std::uint32_t Null = 0x0000;
 inline constexpr std::uint32_t Move = 0x0003;
+inline constexpr std::uint32_t GetMinMaxInfo = 0x0024;  // lParam: a platform::MinMaxInfo*
+inline constexpr std::uint32_t NcHitTest = 0x0084;
 inline constexpr std::uint32_t KeyDown = 0x0100;
 inline constexpr std::uint32_t KeyUp = 0x0101;
 inline constexpr std::uint32_t SysCommand = 0x0112;
@@ -69,6 +71,24 @@ inline constexpr std::uint32_t F5 = 0x74;
 inline constexpr std::uint32_t F9 = 0x78;
 inline constexpr std::uint32_t F12 = 0x7B;
 }  // namespace vk
+
+// System commands (WM_SYSCOMMAND's wParam).
+namespace sc {
+inline constexpr std::uintptr_t Minimize = 0xF020;
+inline constexpr std::uintptr_t Maximize = 0xF030;
+inline constexpr std::uintptr_t DragMove = 0xF012;
+inline constexpr std::uintptr_t Restore = 0xF120;
+}  // namespace sc
+
+// What WM_GETMINMAXINFO asks in every back end: the maximised size and
+// position and the smallest and largest size the user may drag the window
+// to (0: no limit of the form's own).
+struct MinMaxInfo {
+  Size maxSize;
+  Point maxPosition;
+  Size minTrackSize;
+  Size maxTrackSize;
+};
 
 enum class MessageBoxButtons { Ok, OkCancel, YesNo };
 enum class MessageBoxIcon { None, Information, Question, Warning, Error };

@@ -5,6 +5,11 @@ Writes, next to this script:
   dlqbg.png                          1199x703 RGBA, the login screen's outline
   CLOSEUP/CLOSEOVER/CLOSEDOWN.png    29x55, the close button's three faces
   MINIUP/MINIOVER/MINIDOWN.png       29x56, the minimise button's three faces
+  GBTN<name>UP/OVER/DOWN.png         18x18, the game window's title-bar buttons (MENU, TRAY,
+                                     MIN, MAX, RESTORE, CLOSE), opaque over its title bar
+  MAINICON.png                       48x48 RGBA, the window icon
+
+"python3 make_artwork.py titlebar" draws only the title-bar buttons and the icon.
 
 Only the standard library is used (zlib for the PNG stream). The shapes are
 signed distance fields, so edges are anti-aliased and the outline has a soft
@@ -250,7 +255,105 @@ def button_face(rect, glyph, state):
     return rows
 
 
+TITLE_BAR = (28, 26, 22)  # the game window's colour (red, green, blue)
+TITLE_INK = (184, 152, 91)
+
+
+def sd_square(x, y, left, top, size, width):
+    """Distance to the outline of a square, for strokes of that width."""
+    return abs(sd_round_rect(x, y, (left, top, left + size, top + size, 0.5))) - width / 2
+
+
+def title_glyph(name, px, py, c):
+    """Signed distance to a title-bar glyph centred on c (negative inside)."""
+    line = 0.75
+    if name == "MENU":
+        return min(sd_segment(px, py, c - 4, c + dy, c + 4, c + dy) for dy in (-3, 0, 3)) - line
+    if name == "TRAY":
+        arrow = min(sd_segment(px, py, c, c - 5, c, c + 1),
+                    sd_segment(px, py, c - 3, c - 2, c, c + 1),
+                    sd_segment(px, py, c + 3, c - 2, c, c + 1))
+        tray = min(sd_segment(px, py, c - 5, c + 4, c + 5, c + 4),
+                   sd_segment(px, py, c - 5, c + 2, c - 5, c + 4),
+                   sd_segment(px, py, c + 5, c + 2, c + 5, c + 4))
+        return min(arrow, tray) - line
+    if name == "MIN":
+        return sd_segment(px, py, c - 4.5, c + 3.5, c + 4.5, c + 3.5) - line - 0.25
+    if name == "MAX":
+        return min(sd_square(px, py, c - 4.5, c - 4.5, 9, 1.5),
+                   sd_segment(px, py, c - 4.5, c - 4, c + 4.5, c - 4) - 1.0)
+    if name == "RESTORE":
+        back = sd_square(px, py, c - 2.5, c - 5, 7, 1.4)
+        front_box = sd_round_rect(px, py, (c - 5, c - 2.5, c + 2, c + 4.5, 0.5))
+        front = abs(front_box) - 0.7
+        return min(front, back if front_box > 0.7 else 99.0)
+    # CLOSE
+    return min(sd_segment(px, py, c - 4, c - 4, c + 4, c + 4),
+               sd_segment(px, py, c - 4, c + 4, c + 4, c - 4)) - line - 0.15
+
+
+def title_button(name, state):
+    """An 18x18 face over the title bar's colour."""
+    size = 18
+    hot = name == "CLOSE"
+    plate = {"UP": None,
+             "OVER": (150, 48, 40) if hot else (70, 62, 48),
+             "DOWN": (110, 32, 28) if hot else (48, 42, 32)}[state]
+    ink = {"UP": TITLE_INK, "OVER": (250, 226, 170), "DOWN": (220, 190, 130)}[state]
+    shift = 0.5 if state == "DOWN" else 0.0
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            px, py = x + 0.5 - shift, y + 0.5 - shift
+            colour = TITLE_BAR
+            if plate is not None:
+                d = sd_round_rect(x + 0.5, y + 0.5, (0.5, 0.5, size - 0.5, size - 0.5, 3))
+                colour = mix(colour, plate, clamp(0.5 - d))
+                colour = mix(colour, TITLE_INK, 0.35 * clamp(1 - abs(d + 0.5)))
+            g = title_glyph(name, px, py, size / 2)
+            colour = mix(colour, ink, clamp(0.5 - g))
+            row.extend(int(round(c)) for c in colour)
+            row.append(255)
+        rows.append(row)
+    return rows
+
+
+def window_icon(size=48):
+    """The launcher's emblem: a gold-rimmed disc with salt waves and a crystal."""
+    rows = []
+    k = size / 48.0
+    for y in range(size):
+        row = []
+        for x in range(size):
+            px, py = (x + 0.5) / k, (y + 0.5) / k
+            d = sd_circle(px, py, (24, 24, 22))
+            t = clamp(py / 48)
+            colour = mix((30, 74, 102), (10, 30, 46), t)
+            for base in (29.0, 35.0):
+                wave = abs(py - (base + 2.2 * math.sin(px / 3.2))) - 1.4
+                colour = mix(colour, (120, 178, 200), clamp(0.5 - wave / k) * 0.9)
+            crystal = max(abs(px - 24) * 1.6 + abs(py - 17) - 9.5, -1.0)
+            colour = mix(colour, CREAM, clamp(0.5 - crystal * 0.8))
+            rim = abs(d + 1.6) - 1.6
+            colour = mix(colour, GOLD, clamp(0.5 - rim))
+            alpha = clamp(0.5 - d * k)
+            row.extend(int(round(c)) for c in colour)
+            row.append(int(round(255 * alpha)))
+        rows.append(row)
+    return rows
+
+
+def draw_title_bar():
+    for name in ("MENU", "TRAY", "MIN", "MAX", "RESTORE", "CLOSE"):
+        for state in ("UP", "OVER", "DOWN"):
+            write_png(os.path.join(HERE, "GBTN" + name + state + ".png"), 18, 18,
+                      title_button(name, state))
+    write_png(os.path.join(HERE, "MAINICON.png"), 48, 48, window_icon())
+
+
 def main():
+    draw_title_bar()
     rows = []
     for y in range(H):
         row = []
@@ -265,4 +368,8 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    import sys
+    if sys.argv[1:] == ["titlebar"]:
+        draw_title_bar()
+    else:
+        main()

@@ -45,6 +45,9 @@ echo "== Windows unit tests under Wine"
   launcher_under_display bash scripts/wine-e2e.sh build/windows "" build/linux/bin/devsite settings
   echo "== launcher.exe cache clearing under Wine + Xvfb"
   launcher_under_display bash scripts/wine-commands-e2e.sh build/windows build/linux/bin/devsite
+  echo "== launcher.exe handing over to the game window under Wine + Xvfb"
+  launcher_under_display bash scripts/wine-game-e2e.sh build/windows "$PWD/build/wine-game" \
+    build/linux/bin/devsite
   echo "== launcher.exe updating itself under Wine + Xvfb"
   for update_case in restart atexit; do
     launcher_under_display bash scripts/wine-update-e2e.sh \

@@ -70,11 +70,15 @@ void GtkBrowser::setFocus() { gtk_widget_grab_focus(view_); }
 
 // The dialog-message hand-off: a message aimed at the browser is the
 // browser's; GTK then delivers the event to the view itself.
-bool GtkBrowser::translateAccelerator(Message& message) {
+bool GtkBrowser::dialogMessage(Message& message) {
   if (message.window != handle_) return false;
   app_.noteBrowserTookMessage();
   return true;
 }
+
+// WebKit translates its own keys as GTK delivers them to the view: there is
+// no separate accelerator step to take.
+bool GtkBrowser::translateAccelerator(Message& /*message*/) { return false; }
 
 namespace {
 

@@ -52,6 +52,7 @@ class GtkBrowser final : public Browser {
                     std::function<void(bool found, const Text& value)> done) override;
 
   void setFocus() override;
+  bool dialogMessage(Message& message) override;
   bool translateAccelerator(Message& message) override;
 
  private:

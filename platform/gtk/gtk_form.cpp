@@ -119,6 +119,9 @@ GtkForm::GtkForm(GtkApp& app, BrowserGroup& browsers, const FormStyle& style)
   g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkForm::onWindowState), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkForm::onFocusIn), this);
   g_signal_connect(window_, "button-press-event", G_CALLBACK(&GtkForm::onButtonPress), this);
+  gtk_widget_add_events(window_, GDK_BUTTON_MOTION_MASK | GDK_BUTTON_RELEASE_MASK);
+  g_signal_connect(window_, "motion-notify-event", G_CALLBACK(&GtkForm::onMotion), this);
+  g_signal_connect(window_, "button-release-event", G_CALLBACK(&GtkForm::onButtonRelease), this);
   g_signal_connect(window_, "realize", G_CALLBACK(&GtkForm::onRealize), this);
   // GTK sets the window's shapes again as it allocates and maps it: ours are
   // applied after that.
@@ -148,6 +151,7 @@ GtkForm::~GtkForm() {
 }
 
 void GtkForm::setBounds(const Rect& bounds) {
+  if (normalBounds_ && state_ == WindowState::Maximized) placedWhileMaximised_ = true;
   const Rect old = bounds_;
   bounds_ = bounds;
   requested_ = bounds;
@@ -221,6 +225,28 @@ bool GtkForm::showing() const {
   return gtk_widget_get_visible(window_) && state_ != WindowState::Minimized;
 }
 
+// The maximised bounds as WM_GETMINMAXINFO answers them: the work area of
+// the window's monitor unless the form's handler says otherwise.
+Rect GtkForm::maximisedBounds() {
+  MinMaxInfo info;
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  GdkWindow* gdkWindow = gtk_widget_get_window(window_);
+  GdkMonitor* monitor = gdkWindow != nullptr ? gdk_display_get_monitor_at_window(display, gdkWindow)
+                                             : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  GdkRectangle area{0, 0, bounds_.width, bounds_.height};
+  if (monitor != nullptr) gdk_monitor_get_workarea(monitor, &area);
+  info.maxPosition = {area.x, area.y};
+  info.maxSize = {area.width, area.height};
+  if (events_.onWindowMessage) {
+    Message ask{handle_, msg::GetMinMaxInfo, 0, reinterpret_cast<std::intptr_t>(&info), {}};
+    std::intptr_t result = 0;
+    const auto handler = events_.onWindowMessage;
+    app_.guarded([&] { handler(ask, result); });
+  }
+  return {info.maxPosition.x, info.maxPosition.y, info.maxSize.width, info.maxSize.height};
+}
+
 void GtkForm::setWindowState(WindowState state) {
   GtkWindow* window = GTK_WINDOW(window_);
   switch (state) {
@@ -228,11 +254,28 @@ void GtkForm::setWindowState(WindowState state) {
       gtk_window_iconify(window);
       break;
     case WindowState::Maximized:
-      gtk_window_maximize(window);
+      if (windowManagerMaximises(window_)) {
+        gtk_window_maximize(window);
+      } else if (!normalBounds_) {
+        const Rect normal = bounds_;
+        const Rect maximised = maximisedBounds();
+        state_ = WindowState::Maximized;  // the resize below is the maximised one
+        setBounds(maximised);
+        normalBounds_ = normal;
+      }
       break;
     case WindowState::Normal:
       gtk_window_deiconify(window);
       gtk_window_unmaximize(window);
+      if (normalBounds_) {
+        const Rect normal = *normalBounds_;
+        normalBounds_.reset();
+        state_ = WindowState::Normal;
+        fire(events_.onResize);
+        // Placed again by the caller or, when it does not, where it was.
+        if (bounds_ != normal && !placedWhileMaximised_) setBounds(normal);
+      }
+      placedWhileMaximised_ = false;
       break;
   }
   if (state == state_) return;
@@ -305,26 +348,38 @@ Size GtkForm::setLayeredPicture(const Bytes& png, std::uint8_t opacity) {
 
 void GtkForm::beginMoveDrag() {
   GdkEvent* event = gtk_get_current_event();
-  gint button = 1;
-  gdouble x = 0;
-  gdouble y = 0;
-  guint32 time = GDK_CURRENT_TIME;
-  if (event != nullptr) {
+  if (event != nullptr && (event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS)) {
     guint b = 1;
-    if (gdk_event_get_button(event, &b)) button = static_cast<gint>(b);
+    gdk_event_get_button(event, &b);
+    gdouble x = 0;
+    gdouble y = 0;
     gdk_event_get_root_coords(event, &x, &y);
-    time = gdk_event_get_time(event);
+    pendingDrag_ = PendingDrag{static_cast<gint>(b), static_cast<gint>(x), static_cast<gint>(y)};
     gdk_event_free(event);
-  } else {
-    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
-    int px = 0;
-    int py = 0;
-    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &px, &py);
-    x = px;
-    y = py;
+    return;
   }
-  gtk_window_begin_move_drag(GTK_WINDOW(window_), button, static_cast<gint>(x),
-                             static_cast<gint>(y), time);
+  if (event != nullptr) gdk_event_free(event);
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+  int px = 0;
+  int py = 0;
+  gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &px, &py);
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, px, py, GDK_CURRENT_TIME);
+}
+
+gboolean GtkForm::onMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  auto* self = static_cast<GtkForm*>(data);
+  if (!self->pendingDrag_) return FALSE;
+  const PendingDrag drag = *self->pendingDrag_;
+  if (static_cast<gint>(event->x_root) == drag.x && static_cast<gint>(event->y_root) == drag.y)
+    return FALSE;
+  self->pendingDrag_.reset();
+  gtk_window_begin_move_drag(GTK_WINDOW(self->window_), drag.button, drag.x, drag.y, event->time);
+  return TRUE;
+}
+
+gboolean GtkForm::onButtonRelease(GtkWidget*, GdkEventButton*, gpointer data) {
+  static_cast<GtkForm*>(data)->pendingDrag_.reset();
+  return FALSE;
 }
 
 void GtkForm::scheduleShape() {

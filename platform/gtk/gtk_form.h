@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/forms.h"
 #include "platform/gtk/gtk_application.h"
@@ -68,6 +69,7 @@ class GtkForm final : public Form {
   bool composited() const;
   void updateShape();
   void scheduleShape();
+  Rect maximisedBounds();
   void fire(const std::function<void()>& handler) {
     if (handler) app_.guarded(handler);
   }
@@ -77,6 +79,8 @@ class GtkForm final : public Form {
   static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer self);
   static gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean onMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
+  static gboolean onButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
   static void onRealize(GtkWidget*, gpointer self);
 
   GtkApp& app_;
@@ -89,6 +93,10 @@ class GtkForm final : public Form {
   Text caption_;
   FormEvents events_;
   WindowState state_ = WindowState::Normal;
+  // Maximised by the back end itself (no window manager): the bounds to go
+  // back to.
+  std::optional<Rect> normalBounds_;
+  bool placedWhileMaximised_ = false;
   bool topmost_ = false;
   cairo_surface_t* picture_ = nullptr;  // the layered content
   guint shapeSource_ = 0;
@@ -96,6 +104,15 @@ class GtkForm final : public Form {
   Rect requested_;
   const GdkEventButton* lastPress_ = nullptr;  // the press last raised as mouse-down
   guint32 lastPressTime_ = 0;
+  // A move by the mouse asked for during a press starts when the mouse
+  // moves with the button down, as the Windows move loop does: a click or a
+  // double-click alone moves nothing.
+  struct PendingDrag {
+    gint button = 0;
+    gint x = 0;
+    gint y = 0;
+  };
+  std::optional<PendingDrag> pendingDrag_;
 };
 
 class GtkWindowFactory final : public WindowFactory {

@@ -22,7 +22,8 @@
 //  [~] no compositor: the layered picture and a see-through form colour become 1-bit X shapes
 //      (edges are hard, semi-transparent pixels come out dark)
 //  [~] the browser's dialog-message hand-off: a message aimed at the browser is taken by it and
-//      GTK delivers the event to the view itself
+//      GTK delivers the event to the view itself; the accelerator step has nothing to do, as
+//      WebKit handles its own keys
 //  [~] tray icon: GtkStatusIcon (XEmbed system tray). It is chosen over a StatusNotifierItem
 //      (libayatana-appindicator) because the launcher needs the icon's double-click, which
 //      that protocol does not deliver, and because it needs no D-Bus watcher. XEmbed trays run
@@ -32,9 +33,19 @@
 //  [~] modal forms: a nested main loop over a modal, transient, keep-above window
 //  [~] URL cache: the sites in WebKit's website data manager (cached pages and stored data),
 //      listed and removed synchronously through a nested main loop
+//  [~] a move by the mouse (WM_SYSCOMMAND 0xF012 on Windows) starts when the mouse moves with
+//      the button down, so a click or double-click alone moves nothing
 //  [~] keep-above (topmost) and activation need a window manager; without one they only raise
+//  [~] maximise: a window manager's, when one runs; without one the back end sizes the window
+//      to the maximised bounds itself and restores the normal bounds afterwards
+//  [~] WM_GETMINMAXINFO: asked (with a platform::MinMaxInfo*) for the maximised bounds when the
+//      back end maximises; the minimum size is a geometry hint from the form's style
+//  [~] new windows a page asks for (target=_blank, window.open through WebKit's create
+//      signal): NewWindow2/NewWindow3; one nobody cancels goes to the desktop's browser only
+//      when it is an http or https address
 // Lacking here:
-//  [ ] WM_GETMINMAXINFO and WM_SYSCOMMAND are never sent (GTK handles maximising itself)
+//  [ ] WM_SYSCOMMAND is never sent: a borderless GTK window has no system menu, and the window
+//      manager's own maximise or minimise is seen only as a change of the window state
 //  [ ] application title bar button on the taskbar (the title only names the program)
 #include "platform/gtk/gtk_platform.h"
 

@@ -10,8 +10,9 @@
 // decide-policy NEW_WINDOW_ACTION (target=_blank)  NewWindow2 (no address), then NewWindow3 (url)
 // create (a page's window.open)                    unless NewWindow2 cancelled; no WebKit window is
 //                                               ever made. [~] A new window neither cancels is
-//                                               handed to the desktop's browser (the Windows
-//                                               control would open its own browser window).
+//                                               handed to the desktop's browser when it is an
+//                                               http or https address (the Windows control
+//                                               would open its own browser window).
 // decide-policy RESPONSE, main resource,        NavigateError(url, "", HTTP status); cancel stops
 //   status 400 or above                         the load. WebKit does not count an error status as
 //                                               a failed load, so this is where it is seen.
@@ -98,7 +99,9 @@ bool GtkBrowser::raiseNewWindow(const Text& url) {
   third.referrer = locationUrl();
   if (events_.onNewWindow3) app_.guarded([&] { events_.onNewWindow3(third); });
   if (third.cancel) return true;
-  if (!url.empty()) g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr);
+  // Only a web address goes to the desktop's browser.
+  if (g_str_has_prefix(url.c_str(), "http://") || g_str_has_prefix(url.c_str(), "https://"))
+    g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr);
   return false;
 }
 

@@ -198,4 +198,11 @@ WindowHandle findX11WindowByClass(const Text& className) {
   return 0;
 }
 
+bool windowManagerMaximises(GtkWidget* widget) {
+  GdkScreen* screen = gtk_widget_get_screen(widget);
+  if (!GDK_IS_X11_SCREEN(screen)) return true;
+  return gdk_x11_screen_supports_net_wm_hint(
+             screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT")) != FALSE;
+}
+
 }  // namespace platform::gtk

@@ -59,4 +59,8 @@ bool inputShapeContains(GdkWindow* window, int x, int y);
 // 0 when none exists on the display.
 WindowHandle findX11WindowByClass(const Text& className);
 
+// Whether a window manager runs that maximises windows (it announces
+// _NET_WM_STATE_MAXIMIZED_VERT); without one the back end sizes the window.
+bool windowManagerMaximises(GtkWidget* widget);
+
 }  // namespace platform::gtk

@@ -58,6 +58,24 @@ TEST_F(DevSiteTest, PagesCarryWhatTheLauncherUses) {
        {"http://" + h + "/client_command.html?", "window.open(",
         "href=\"http://" + h + "/mini/login.html?\"", "data-zone=\"2\""}},
       {"/kestro_gameboot.php?zoneid=1&command=screen%3Dfull", 200, {"send('screen=full')"}},
+      // The login page's ways to the game and the AIR client.
+      {"/mini/login.html?",
+       200,
+       {"id=\"boot12\" href=\"http://" + h + "/kestro_gameboot.php?zoneid=12&amp;pid=orvu",
+        "inFrame('http://" + h + "/kestro_gameboot.php?zoneid=12%26pid=orvu%26qid=1001')",
+        "/kestro_airgameboot.php?pid=orvu&amp;qid=1001&amp;thisdomain="}},
+      {"/mini/bootframe.html?to=http%3A%2F%2Fg%2Fkestro_gameboot.php%3Fzoneid%3D12",
+       200,
+       {"location.href='http://g/kestro_gameboot.php?zoneid=12'"}},
+      // The game page's commands, new window, key counter, timed command and return.
+      {"/kestro_gameboot.php?zoneid=12&command=screen%3D1024*768&delay=1500&back=4000",
+       200,
+       {"send('screen=1024*768');},1500)", "/mini/login.html?';},4000)", "send('screen=0*0')",
+        "send('restart=1')", "target=\"_blank\"", "id=\"keys\"", "id=\"count\""}},
+      {"/kestro_airgameboot.php?zoneid=12", 200, {"AIR client"}},
+      {"/help.html", 200, {"help page"}},
+      {"/keycount?n=3", 200, {"3"}},
+      {"/keycount", 200, {"3"}},
       {"/zqxloginexeweb/orvu/loginver2.html?cldver=1_2",
        200,
        {"1.0.9.0|0a1b2c3d|2|http://127.0.0.1/download/x.exe"}},
@@ -80,6 +98,28 @@ TEST_F(DevSiteTest, PagesCarryWhatTheLauncherUses) {
   // The Flash check page leaves only in the "oldflash" scenario.
   EXPECT_EQ(get("/checkflashver/zqx_checkflashver.php?agent=orvu").second.find("fls_v="),
             std::string::npos);
+}
+
+// The boot scenarios send the player on from the run's first login page only.
+TEST(DevSiteBoot, OnlyTheFirstLoginPageOfTheRunGoesOnToTheGame) {
+  for (const char* scenario : {"boot", "bootframe"}) {
+    devsite::Options options;
+    options.port = 0;
+    options.scenario = scenario;
+    options.gameQuery = "back=10";
+    devsite::DevSite site(options);
+    ASSERT_TRUE(site.start());
+    httplib::Client client("127.0.0.1", site.port());
+    client.set_read_timeout(5);
+    const std::string address = "http://127.0.0.1:" + std::to_string(site.port()) +
+                                "/kestro_gameboot.php?zoneid=12&pid=orvu&qid=1001&back=10";
+    const auto first = client.Get("/mini/login.html?");
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->body.find(address), std::string::npos) << scenario;
+    const auto second = client.Get("/mini/login.html?");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->body.find(address), std::string::npos) << scenario;
+  }
 }
 
 // The entries of a checksum list as the resource cache service reads them.

@@ -118,8 +118,10 @@ fail() {
 source "$(dirname "$0")/../../scripts/e2e-common.sh"
 
 site_up() { curl -s -o /dev/null --max-time 1 "$site/mini/login.html?"; }
-# The monitor's last line of a loaded page (not "back web window size:").
-page_shown() { [ -f "$log" ] && grep -qE '^[0-9-]+ [0-9:]+ web window size:' "$log"; }
+# The monitor's verdict on a loaded page: it puts the browser in its place
+# next (every navigation of the login browser logs "web window size:" too).
+page_shown() { [ -f "$log" ] && grep -qF 'timer check login DownloadOk(show_web)' "$log" &&
+  grep -A1 -F 'timer check login DownloadOk(show_web)' "$log" | grep -qE '^[0-9-]+ [0-9:]+ web window size:'; }
 # The log's messages, without their time stamps and line ends.
 messages() { tr -d '\r' <"$log" | cut -c21-; }
 

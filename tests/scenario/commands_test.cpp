@@ -50,8 +50,8 @@ class CommandsTest : public ::testing::Test {
     rt.shared.inGame = true;
     background().hide();
     login().form().hide();
-    game().form().show();
-    game().NavigateGame(kGameUrl);
+    game().FGameUrl = kGameUrl;
+    game().form().show();  // the first show loads the stored address
   }
   bool logged(const std::string& line) {
     for (const auto& l :

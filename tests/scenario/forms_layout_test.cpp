@@ -132,7 +132,15 @@ TEST_F(FormsLayoutTest, FormsAreFoundByClassWithTheirStyles) {
        false,
        false,
        false},
-      {"Tpxwgamefrm", game.form(), "", {0, 0, 1024, 600}, true, false, true, false},
+      // Its creation titles it with the game title.
+      {"Tpxwgamefrm",
+       game.form(),
+       rt.profile.gameTitle,
+       {0, 0, 1024, 600},
+       true,
+       false,
+       true,
+       false},
       // The cache dialog centres itself on the screen at creation.
       {"Tclearfrm", clear.form(), "清理缓存", {801, 424, 318, 231}, false, true, false, false},
       {"THbnDesktopAniS5",
@@ -198,7 +206,8 @@ TEST_F(FormsLayoutTest, ComponentsTakeTheirDesignRectangles) {
        {8, 8}},
       {"check-update pb1", checkUpdate.pb1->bounds(), {8, 32, 319, 23}},
       {"game titleimage", game.titleimage->bounds(), {0, 0, 24, 24}},
-      {"game stlbr_title", game.stlbr_title->bounds(), {48, 3, 801, 13}},
+      // Moved by the creation beside the 24-pixel icon, centred in its height.
+      {"game stlbr_title", game.stlbr_title->bounds(), {29, 5, 801, 13}},
       {"game smgbtnmenu", game.smgbtnmenu->bounds(), {910, 2, 18, 18}},
       {"game smgbtntuopan", game.smgbtntuopan->bounds(), {934, 2, 18, 18}},
       {"game smgbtnmin", game.smgbtnmin->bounds(), {950, 2, 18, 18}},
@@ -326,7 +335,7 @@ TEST_F(FormsLayoutTest, ControlsCarryTheirDesignTextsAndStates) {
   EXPECT_EQ(checkUpdate.pb1->position(), 0);
 
   auto& title = dynamic_cast<fake::FakeLabel&>(*game.stlbr_title);
-  EXPECT_EQ(title.caption(), "title");
+  EXPECT_EQ(title.caption(), rt.profile.gameTitle);
   EXPECT_FALSE(title.autoSize());
   EXPECT_TRUE(title.transparent());
   EXPECT_EQ(title.font().face, "Tahoma");

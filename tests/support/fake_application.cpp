@@ -182,14 +182,23 @@ bool FakeApplication::deliver(platform::Message message) {
     if (!hooks_.empty()) callHookAt(hooks_.size() - 1, kHookAction, kRemoved, &message);
     if (message.message == platform::msg::Null) return;
     bool handled = false;
+    dispatchedByControl_ = false;
     // A question's own loop retrieves and dispatches without the filter.
     if (filter_ && boxesUp_ == 0) filter_(message, handled);
-    if (handled) return;
+    if (handled) {
+      dispatched = dispatchedByControl_;
+      return;
+    }
     dispatched = true;
     dispatched_.push_back(message);
     if (auto* form = desktop_.find<FakeForm>(message.window)) form->dispatch(message);
   });
   return dispatched;
+}
+
+void FakeApplication::noteDispatchedByControl(const platform::Message& message) {
+  dispatchedByControl_ = true;
+  dispatched_.push_back(message);
 }
 
 // ---- atoms and hot keys ----

@@ -186,10 +186,15 @@ class FakeApplication : public platform::Application {
   // handled it, it is dispatched: logged in dispatched() and, when the
   // target is a fake form, sent to its window-message handler. Returns
   // whether it was dispatched.
+  // A message a browser's dialog-message step took counts as dispatched:
+  // that step dispatches it itself.
   bool deliver(platform::Message message);
+  // Called by a control that dispatched a message itself during the filter.
+  void noteDispatchedByControl(const platform::Message& message);
   const std::vector<platform::Message>& dispatched() const { return dispatched_; }
   void clearDispatched() { dispatched_.clear(); }
   std::size_t hookCount() const { return hooks_.size(); }
+
   void setHookInstallFails(bool fails) { hookInstallFails_ = fails; }
 
   // Hot keys: presses a registered hot key (delivers WM_HOTKEY to its
@@ -288,6 +293,7 @@ class FakeApplication : public platform::Application {
   platform::HookHandle nextHook_ = 1;
   bool hookInstallFails_ = false;
   std::vector<platform::Message> dispatched_;
+  bool dispatchedByControl_ = false;
 
   std::map<std::string, std::uint16_t> atoms_;
   std::vector<HotKeyRegistration> hotKeys_;

@@ -37,6 +37,14 @@ void FakeBrowser::elementValue(const platform::Text& idOrName,
     answer();
 }
 
+bool FakeBrowser::dialogMessage(platform::Message& message) {
+  mainThreadOnly("FakeBrowser::dialogMessage");
+  dialogMessages_.push_back(message);
+  if (message.window != nodeHandle()) return false;
+  app_.noteDispatchedByControl(message);
+  return true;
+}
+
 bool FakeBrowser::translateAccelerator(platform::Message& message) {
   mainThreadOnly("FakeBrowser::translateAccelerator");
   accelerators_.push_back(message);

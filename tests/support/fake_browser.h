@@ -82,6 +82,9 @@ class FakeBrowser : public platform::Browser, public FakeNode {
     mainThreadOnly("FakeBrowser::setFocus");
     ++focusCount_;
   }
+  // Recorded; takes the messages aimed at the browser itself, as the
+  // dialog-message step of the Windows control does.
+  bool dialogMessage(platform::Message& message) override;
   // Recorded; answers setAcceleratorConsumed() (false by default).
   bool translateAccelerator(platform::Message& message) override;
 
@@ -92,6 +95,7 @@ class FakeBrowser : public platform::Browser, public FakeNode {
   bool silent() const { return silent_; }
   int focusCount() const { return focusCount_; }
   const std::vector<platform::Message>& acceleratorMessages() const { return accelerators_; }
+  const std::vector<platform::Message>& dialogMessages() const { return dialogMessages_; }
   platform::BrowserUiHost* uiHost() const { return uiHost_; }
   // The host's answers (a failed test assertion when no host is set).
   std::uint32_t hostInfoFlags() const;
@@ -141,6 +145,7 @@ class FakeBrowser : public platform::Browser, public FakeNode {
   bool silent_ = false;
   int focusCount_ = 0;
   std::vector<platform::Message> accelerators_;
+  std::vector<platform::Message> dialogMessages_;
   bool busy_ = false;
   platform::ReadyState readyState_ = platform::ReadyState::Uninitialized;
   platform::Text locationUrl_;

@@ -1,6 +1,7 @@
 #include "tests/support/fake_forms.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "common/text.h"
 #include "tests/support/fake_browser.h"
@@ -225,6 +226,7 @@ void FakeForm::activate() {
 
 void FakeForm::show() {
   mainThreadOnly("FakeForm::show");
+  if (showFails_) throw std::runtime_error("the window cannot be shown");
   setVisible(true);
   // Hidden again by a show handler: it neither comes forward nor activates.
   if (!visible_) return;

@@ -484,6 +484,9 @@ class FakeForm : public FakeControl<platform::Form> {
   std::uint8_t layeredOpacity() const { return layeredOpacity_; }
   int moveDragCount() const { return moveDragCount_; }
   int closeCount() const { return closeCount_; }
+  // A window that cannot be shown: show() throws std::runtime_error and the
+  // window stays hidden.
+  void setShowFails(bool fails) { showFails_ = fails; }
 
   // The live controls (and browsers, menus, tray icons) on this form of one
   // type, in creation order; controlAt<T>(i) is the i-th of them (a failed
@@ -537,6 +540,7 @@ class FakeForm : public FakeControl<platform::Form> {
   std::uint8_t layeredOpacity_ = 255;
   int moveDragCount_ = 0;
   int closeCount_ = 0;
+  bool showFails_ = false;
 };
 
 class FakeWindowFactory : public platform::WindowFactory {

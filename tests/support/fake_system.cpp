@@ -46,6 +46,11 @@ FakeSystem::FakeSystem(const VirtualClock& clock, const std::filesystem::path& t
   // Like the program, the fake carries the background picture (its header
   // is all the fake decodes).
   resources_["dlqbg"] = pngHeader(1199, 703);
+  // And the game window's title-bar faces and the window icon.
+  for (const char* button : {"MENU", "TRAY", "MIN", "MAX", "RESTORE", "CLOSE"})
+    for (const char* face : {"UP", "OVER", "DOWN"})
+      resources_[std::string("GBTN") + button + face] = pngHeader(18, 18);
+  resources_["MAINICON"] = pngHeader(48, 48);
 }
 
 platform::Text FakeSystem::tempPath() const {

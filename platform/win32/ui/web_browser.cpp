@@ -447,17 +447,22 @@ void Win32Browser::setFocus() {
                   &client);
 }
 
-bool Win32Browser::translateAccelerator(Message& message) {
-  if (!hwnd_ || message.message < WM_KEYFIRST || message.message > WM_KEYLAST) return false;
+bool Win32Browser::dialogMessage(Message& message) {
+  if (!hwnd_) return false;
   HWND target = toHwnd(message.window);
   if (target != hwnd_ && !IsChild(hwnd_, target)) return false;
   MSG msg{};
   copyToMsg(message, msg);
-  if (auto active = browser_.as<IOleInPlaceActiveObject>(IID_IOleInPlaceActiveObject)) {
-    if (active->TranslateAccelerator(&msg) == S_OK) return true;
-  }
-  HWND dialog = form() ? form()->hwnd() : GetAncestor(hwnd_, GA_ROOT);
-  return IsDialogMessageW(dialog, &msg) != 0;
+  return IsDialogMessageW(hwnd_, &msg) != 0;
+}
+
+bool Win32Browser::translateAccelerator(Message& message) {
+  if (!hwnd_) return false;
+  MSG msg{};
+  copyToMsg(message, msg);
+  if (auto active = browser_.as<IOleInPlaceActiveObject>(IID_IOleInPlaceActiveObject))
+    return active->TranslateAccelerator(&msg) == S_OK;
+  return false;
 }
 
 }  // namespace platform::win32

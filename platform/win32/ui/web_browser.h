@@ -131,6 +131,7 @@ class Win32Browser final : public Browser, public ChildWindow {
   void elementValue(const Text& idOrName,
                     std::function<void(bool found, const Text& value)> done) override;
   void setFocus() override;
+  bool dialogMessage(Message& message) override;
   bool translateAccelerator(Message& message) override;
 
   // ---- Back end side ----

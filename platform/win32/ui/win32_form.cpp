@@ -94,12 +94,41 @@ LRESULT CALLBACK Win32Form::windowProc(HWND window, UINT message, WPARAM wParam,
   return form->handle(message, wParam, lParam);
 }
 
+// WM_GETMINMAXINFO: the form's handler sees and changes a platform::MinMaxInfo
+// made from the system's MINMAXINFO; the form's minimum size is applied
+// afterwards, as the default handling does.
+LRESULT Win32Form::minMaxInfo(WPARAM wParam, LPARAM lParam) {
+  auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+  if (auto handler = events_.onWindowMessage) {
+    MinMaxInfo portable;
+    portable.maxSize = {info->ptMaxSize.x, info->ptMaxSize.y};
+    portable.maxPosition = {info->ptMaxPosition.x, info->ptMaxPosition.y};
+    portable.minTrackSize = {info->ptMinTrackSize.x, info->ptMinTrackSize.y};
+    portable.maxTrackSize = {info->ptMaxTrackSize.x, info->ptMaxTrackSize.y};
+    Message record{fromHwnd(window_.get()),
+                   WM_GETMINMAXINFO,
+                   wParam,
+                   reinterpret_cast<std::intptr_t>(&portable),
+                   {}};
+    std::intptr_t result = 0;
+    app_.guarded([&] { handler(record, result); });
+    info->ptMaxSize = {portable.maxSize.width, portable.maxSize.height};
+    info->ptMaxPosition = {portable.maxPosition.x, portable.maxPosition.y};
+    info->ptMinTrackSize = {portable.minTrackSize.width, portable.minTrackSize.height};
+    info->ptMaxTrackSize = {portable.maxTrackSize.width, portable.maxTrackSize.height};
+  }
+  if (style_.minimumSize.width > 0) info->ptMinTrackSize.x = style_.minimumSize.width;
+  if (style_.minimumSize.height > 0) info->ptMinTrackSize.y = style_.minimumSize.height;
+  return 0;
+}
+
 void Win32Form::call(const std::function<void()>& handler) {
   if (handler) app_.guarded(handler);
 }
 
 LRESULT Win32Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND hwnd = window_.get();
+  if (message == WM_GETMINMAXINFO && lParam != 0) return minMaxInfo(wParam, lParam);
   if (auto handler = events_.onWindowMessage) {
     const DWORD pos = GetMessagePos();
     Message record{fromHwnd(hwnd), message, wParam, static_cast<std::intptr_t>(lParam),
@@ -132,14 +161,6 @@ LRESULT Win32Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
       if (raiseMouseDown(app_, events_.onMouseDown, message, lParam)) return 0;
-      break;
-    case WM_GETMINMAXINFO:
-      if (style_.minimumSize.width > 0 || style_.minimumSize.height > 0) {
-        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        if (style_.minimumSize.width > 0) info->ptMinTrackSize.x = style_.minimumSize.width;
-        if (style_.minimumSize.height > 0) info->ptMinTrackSize.y = style_.minimumSize.height;
-        return 0;
-      }
       break;
     case WM_ERASEBKGND: {
       RECT client;

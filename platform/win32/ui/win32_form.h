@@ -79,6 +79,7 @@ class Win32Form final : public Form {
  private:
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT minMaxInfo(WPARAM wParam, LPARAM lParam);
   void call(const std::function<void()>& handler);
   void restackWindowsAbove();
 

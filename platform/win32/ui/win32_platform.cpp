@@ -11,7 +11,8 @@
 //      handler go to the exception handler, never through a system frame
 //  [x] Forms: top-level windows whose class name is FormStyle::className; borderless, dialog,
 //      resizable, tool window; WM_CLOSE runs the close query; the show handler runs before the
-//      window appears; raw messages reach onWindowMessage first
+//      window appears; raw messages reach onWindowMessage first; WM_GETMINMAXINFO reaches it
+//      with a platform::MinMaxInfo, copied back into the system's record
 //  [x] Layered window: UpdateLayeredWindow from a bottom-up 32-bit DIB section that GDI+ fills
 //      with premultiplied alpha from the PNG; the transparent colour key with
 //      SetLayeredWindowAttributes(LWA_COLORKEY); the drag by WM_SYSCOMMAND 0xF012
@@ -24,8 +25,10 @@
 //      core's BrowserUiHost) and a DWebBrowserEvents2 sink (BeforeNavigate2 with cancel and the
 //      top-level flag, NavigateError, DocumentComplete, DownloadBegin, DownloadComplete,
 //      StatusTextChange, NewWindow2, NewWindow3); Silent, Busy, ReadyState, LocationURL; the
-//      document's outer HTML and element values; the in-place object's TranslateAccelerator,
-//      then IsDialogMessageW; FEATURE_BROWSER_EMULATION 11001 for the executable's name
+//      document's outer HTML and element values; the dialog-message step (IsDialogMessageW on
+//      the browser's window) and the accelerator step (the in-place object's
+//      TranslateAccelerator) as two calls, in the order the core makes them;
+//      FEATURE_BROWSER_EMULATION 11001 for the executable's name
 // Not implemented, or differing:
 //  [ ] Form::setDoubleBuffered is recorded only: the layered and picture controls draw off
 //      screen already

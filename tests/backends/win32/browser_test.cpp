@@ -154,12 +154,12 @@ TEST_F(BrowserTest, HostUiQuestionsAreAnsweredByTheCoresHost) {
   EXPECT_EQ(external, nullptr);
 }
 
-TEST_F(BrowserTest, OnlyKeyboardMessagesForTheBrowserAreOfferedToIt) {
+TEST_F(BrowserTest, ClicksAreNoAcceleratorsAndOtherWindowsMessagesPassTheDialogStep) {
   ASSERT_TRUE(browser->hosted());
   platform::Message click{browser->handle(), WM_LBUTTONDOWN, 0, 0, {}};
   EXPECT_FALSE(browser->translateAccelerator(click));
   platform::Message elsewhere{form->handle(), WM_KEYDOWN, VK_F5, 0, {}};
-  EXPECT_FALSE(browser->translateAccelerator(elsewhere));
+  EXPECT_FALSE(browser->dialogMessage(elsewhere));
 }
 
 // Without a document (nothing loaded, or no HTML engine) the page source is

@@ -12,6 +12,7 @@
 //   win32_probe click <class> <caption>        clicks the window's button or check box
 //   win32_probe urlcache add <address>         adds an entry to the WinInet URL cache
 //   win32_probe urlcache has <address>         exit code 0 when the entry is there
+//   win32_probe title <class>                 prints its window text in UTF-8
 //
 // The state line: "<class> visible=<0|1> layered=<0|1> colorkey=<0|1> topmost=<0|1>
 // above=<class of the next higher visible window or -> rect=<l>,<t>,<w>,<h>".
@@ -141,6 +142,18 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"close") {
     HWND window = FindWindowW(className, nullptr);
     return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+  }
+  if (command == L"title") {
+    HWND window = FindWindowW(className, nullptr);
+    if (!window) return 1;
+    wchar_t text[512] = L"";
+    GetWindowTextW(window, text, 512);
+    char utf8[2048] = "";
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+    if (n <= 0) return 1;
+    std::fwrite(utf8, 1, static_cast<std::size_t>(n - 1), stdout);
+    std::fputs("\n", stdout);
+    return 0;
   }
   if (command == L"hide") {
     HWND window = FindWindowW(className, nullptr);

@@ -1,0 +1,187 @@
+// The game window's frame: layout of the title bar, placement and the saved
+// position, resize zones, dragging, the maximised size, system commands and
+// the application-wide message filter.
+#include <string>
+
+#include "app/runtime.h"
+#include "common/profile_file.h"
+#include "game/game_form.h"
+#include "login/login_form.h"
+
+namespace launcher {
+namespace {
+
+constexpr const char* kSection = "param";
+
+std::optional<int> readSaved(Runtime& rt, const char* key) {
+  const std::string text =
+      rt.system.readProfileString(rt.update.paramFilePath(), kSection, key, "");
+  std::int64_t value = 0;
+  if (text.empty() || !parseInteger(text, value) || value < INT32_MIN || value > INT32_MAX)
+    return std::nullopt;
+  return static_cast<int>(value);
+}
+
+int low16(std::intptr_t v) { return static_cast<std::int16_t>(v & 0xFFFF); }
+int high16(std::intptr_t v) { return static_cast<std::int16_t>((v >> 16) & 0xFFFF); }
+
+}  // namespace
+
+void Tpxwgamefrm::LayoutTitleBar() {
+  const platform::Size size = form_->clientSize();
+  const int w = size.width;
+  const int h = size.height;
+  const int t = titleimage->bounds().height;
+  wbrwsrwth_game->browser().setBounds({3, t, w - 6, h - t - 3});
+
+  auto placeLeftOf = [](platform::ImageButton& button, int right) {
+    platform::Rect r = button.bounds();
+    r.left = right - r.width;
+    button.setBounds(r);
+    return r.left;
+  };
+  const int closeLeft = placeLeftOf(*smgbtnclose, w - 2);
+  const int maxLeft = placeLeftOf(*smgbtnmax, closeLeft);
+  placeLeftOf(*smgbtnhuifu, closeLeft);
+  const int minLeft = placeLeftOf(*smgbtnmin, maxLeft);
+  const int trayLeft = placeLeftOf(*smgbtntuopan, minLeft);
+  const int menuLeft = placeLeftOf(*smgbtnmenu, trayLeft);
+
+  FTitleRect = {32, 1, menuLeft - 2, t - 1};
+}
+
+void Tpxwgamefrm::PlaceWindow(bool useSaved) {
+  const platform::Size screen = runtime_.system.screenSize();
+  const int workHeight = runtime_.system.workArea().height;
+  SavedPlacement saved;
+  if (useSaved) {
+    saved.left = readSaved(runtime_, "gx");
+    saved.top = readSaved(runtime_, "gy");
+    saved.width = readSaved(runtime_, "gw");
+    saved.height = readSaved(runtime_, "gh");
+  }
+  form_->setBounds(useSaved ? chooseGamePlacement(saved, screen, workHeight)
+                            : defaultGamePlacement(screen));
+  smgbtnmax->setVisible(true);
+  smgbtnhuifu->setVisible(false);
+  LayoutTitleBar();
+}
+
+void Tpxwgamefrm::FormResize() {
+  LayoutTitleBar();
+  if (!FFirstShown || form_->windowState() != platform::WindowState::Normal) return;
+  const platform::Rect r = form_->bounds();
+  const std::string file = runtime_.update.paramFilePath();
+  const std::pair<const char*, int> values[] = {
+      {"gx", r.left}, {"gy", r.top}, {"gw", r.width}, {"gh", r.height}};
+  for (const auto& [key, value] : values)
+    runtime_.system.writeProfileString(file, kSection, key, std::to_string(value));
+}
+
+std::optional<std::intptr_t> Tpxwgamefrm::WMNCHitTest(const platform::Message& message) {
+  if (FFixedSize || maximisedLook()) return std::nullopt;
+  const platform::Rect window = form_->bounds();
+  const platform::Point client{low16(message.lParam) - window.left,
+                               high16(message.lParam) - window.top};
+  return resizeZone(client, form_->clientSize());
+}
+
+void Tpxwgamefrm::FormMouseDown(platform::MouseButton, platform::Point) {
+  if (FFixedSize || maximisedLook()) return;
+  form_->beginMoveDrag();
+}
+
+void Tpxwgamefrm::WMGetMinMaxInfo(platform::MinMaxInfo& info) {
+  info.maxSize = {runtime_.system.screenSize().width, runtime_.system.workArea().height};
+}
+
+bool Tpxwgamefrm::WMSysCommand(std::uintptr_t command) {
+  switch (command) {
+    case platform::sc::Minimize:
+      runtime_.app.minimize();
+      return true;
+    case platform::sc::Maximize:
+      FocusGamePage();
+      return false;
+    case platform::sc::Restore:
+      PlaceWindow(true);
+      FocusGamePage();
+      return false;
+    default:
+      return false;
+  }
+}
+
+std::optional<platform::Point> Tpxwgamefrm::titleBarPoint(const platform::Message& message) const {
+  // lParam: the point in the client coordinates of the window it is aimed
+  // at, two unsigned 16-bit halves.
+  const platform::Point p{static_cast<int>(message.lParam & 0xFFFF),
+                          static_cast<int>((message.lParam >> 16) & 0xFFFF)};
+  if (message.window == form_->handle()) return p;
+  for (const platform::Control* control :
+       {static_cast<const platform::Control*>(stlbr_title.get()),
+        static_cast<const platform::Control*>(titleimage.get())}) {
+    if (message.window == control->handle()) {
+      const platform::Rect r = control->bounds();
+      return platform::Point{p.x + r.left, p.y + r.top};
+    }
+  }
+  return std::nullopt;
+}
+
+void Tpxwgamefrm::ApplicationMessage(platform::Message& msg, bool& handled) {
+  namespace m = platform::msg;
+  const bool onEntry = handled;
+
+  if (msg.message == m::LButtonDblClk) {
+    // Only a double-click on this window's own title bar toggles.
+    if (const auto p = titleBarPoint(msg); p && form_->showing() && FTitleRect.contains(*p)) {
+      if (smgbtnmax->visible())
+        smgbtnmaxClick();
+      else if (smgbtnhuifu->visible())
+        smgbtnhuifuClick();
+    }
+    return;
+  }
+
+  Tpxwloginfrm* login = runtime_.windows.login.get();
+  if (msg.message == m::HotKey && login != nullptr &&
+      ((static_cast<std::uintptr_t>(msg.lParam) >> 16) & 0xFFFF) == platform::vk::F9 &&
+      runtime_.profile.launcherMode != 6)
+    login->mniNShowHideClick();
+
+  if (msg.message == m::KeyDown && login != nullptr) {
+    if (msg.wParam == platform::vk::F5 && login->form().showing() && !runtime_.shared.inGame &&
+        !form_->showing()) {
+      runtime_.log.write("F5 reload login_url!!!");
+      login->LoginWeb(runtime_.profile.loginPageUrl);
+    }
+    if (msg.wParam == platform::vk::F12 && runtime_.shared.debug)
+      runtime_.system.shellExecute("open", runtime_.profile.loginPageUrl, "", "");
+  }
+
+  if (!wbrwsrwth_game) {
+    handled = false;
+    return;
+  }
+  platform::Browser& browser = wbrwsrwth_game->browser();
+  handled = browser.dialogMessage(msg);
+  if (!handled || browser.busy()) return;
+
+  if ((msg.message == m::KeyDown || msg.message == m::KeyUp) && msg.wParam <= 255) {
+    switch (keyHandOff(static_cast<std::uint32_t>(msg.wParam))) {
+      case KeyHandOff::Kept:
+        handled = true;
+        return;
+      case KeyHandOff::Returned:
+        handled = onEntry;
+        return;
+      case KeyHandOff::Accelerator:
+        browser.translateAccelerator(msg);
+        return;
+    }
+  }
+  browser.translateAccelerator(msg);
+}
+
+}  // namespace launcher

@@ -1,0 +1,144 @@
+// The game browser's navigation rules and the game page's client commands.
+#include <filesystem>
+
+#include "app/runtime.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "game/game_form.h"
+#include "login/login_form.h"
+#include "login/promotion_settings.h"
+#include "login/server_info_worker.h"
+
+namespace launcher {
+
+void Tpxwgamefrm::wbrwsrwth_gameBeforeNavigate2(platform::NavigationRequest& request) {
+  request.cancel = false;
+  const std::string address = request.url;
+  try {
+    runtime_.system.debugOutput(address);
+    const GameNavigationDecision d = decideGameNavigation(address, runtime_.profile);
+    switch (d.rule) {
+      case GameRule::ReturnToLogin: {
+        runtime_.log.writef("game stop jumpurl:%s", address);
+        request.cancel = true;
+        wbrwsrwth_game->browser().stop();
+        form_->hide();
+        runtime_.shared.inGame = false;
+        if (Tpxwloginfrm* login = runtime_.windows.login.get()) {
+          login->LoginWeb(runtime_.profile.loginPageUrl);
+          login->showLoginScreen();
+        }
+        break;
+      }
+      case GameRule::GameBoot:
+        runtime_.log.writef("game find gameboot jumpurl:%s", address);
+        runtime_.shared.currentZone.set(d.zone);
+        runtime_.shared.inGame = true;
+        if (!d.zone.empty())
+          setTitles(gameBootTitle(FZoneTitlePattern, runtime_.profile.platformBrand,
+                                  runtime_.profile.gameTitle, d.zone));
+        TGetServerInfo::start(runtime_);
+        break;
+      case GameRule::Other:
+        runtime_.log.writef("game jumpurl:%s", address);
+        break;
+    }
+  } catch (const std::exception& e) {
+    runtime_.log.writef("game jumpurl:%s [error:%s]", address, std::string(e.what()));
+  }
+}
+
+// The older new-window event carries no address: the newer one decides.
+void Tpxwgamefrm::wbrwsrwth_gameNewWindow2(platform::NewWindowRequest&) {}
+
+void Tpxwgamefrm::wbrwsrwth_gameNewWindow3(platform::NewWindowRequest& request) {
+  request.cancel = false;
+  try {
+    const std::string address = request.url;
+    runtime_.log.writef("game NewWindow:%s", address);
+    const std::optional<ClientCommand> command = readClientCommand(address);
+    if (!command) {
+      // Only a web address goes to the system's browser.
+      if (!isWebAddress(address)) {
+        request.cancel = true;
+        runtime_.log.writef("game NewWindow refused:%s", address);
+      }
+      return;
+    }
+    request.cancel = true;
+    carryOutClientCommand(*command);
+  } catch (const std::exception&) {
+    // A failed command ends here; what it did stays done.
+  }
+}
+
+void Tpxwgamefrm::carryOutClientCommand(const ClientCommand& command) {
+  applyScreen(command.screen);
+  runtime_.shared.currentZone.set(command.server);
+  const std::string hint = runtime_.profile.launcherTitle + ":" + command.playerName;
+  if (Tpxwloginfrm* login = runtime_.windows.login.get()) login->trycn1->setHint(hint);
+  runtime_.app.setTitle(hint);
+  if (!command.server.empty())
+    setTitles(clientCommandTitle(FZoneTitlePattern, runtime_.profile.platformBrand,
+                                 runtime_.profile.gameTitle, command.server, command.playerName));
+  if (command.startService) startResourceCacheService();
+}
+
+void Tpxwgamefrm::applyScreen(const std::string& value) {
+  const platform::Size screen = runtime_.system.screenSize();
+  const ScreenDecision d = decideScreen(value, screen, runtime_.system.workArea().height);
+  switch (d.action) {
+    case ScreenAction::None:
+      return;
+    case ScreenAction::FreeSize:
+      FFixedSize = false;
+      return;
+    case ScreenAction::Maximise: {
+      FFixedSize = false;
+      PlaceWindow(true);
+      // Maximising resizes the window: that size is not to be saved.
+      const bool firstShown = FFirstShown;
+      FFirstShown = false;
+      if (!WMSysCommand(platform::sc::Maximize))
+        form_->setWindowState(platform::WindowState::Maximized);
+      smgbtnmax->setVisible(false);
+      smgbtnhuifu->setVisible(true);
+      FFirstShown = firstShown;
+      LayoutTitleBar();
+      return;
+    }
+    case ScreenAction::FixSize: {
+      FFixedSize = true;
+      form_->setWindowState(platform::WindowState::Normal);
+      platform::Rect r = form_->bounds();
+      r.width = d.size.width;
+      r.height = d.size.height;
+      form_->setBounds(r);
+      smgbtnmax->setVisible(true);
+      smgbtnhuifu->setVisible(false);
+      form_->show();
+      LayoutTitleBar();
+      return;
+    }
+  }
+}
+
+// The resource cache service, by its full path in the client folder, with a
+// hidden window; only when the program is there.
+void Tpxwgamefrm::startResourceCacheService() {
+  std::string folder = runtime_.shared.clientFolder;
+  if (folder.empty()) folder = folderOf(runtime_.system.executablePath());
+  const std::string program = runtime_.shared.serviceProgram.empty()
+                                  ? runtime_.constants.serviceProgramOld
+                                  : runtime_.shared.serviceProgram;
+  const std::string path = folder + program;
+  std::error_code error;
+  if (program.empty() || !std::filesystem::is_regular_file(toPath(path), error)) {
+    runtime_.log.writef("resource cache service not found:%s", path);
+    return;
+  }
+  if (runtime_.system.startProgram(path, {}, folder) == 0)
+    runtime_.log.writef("resource cache service did not start:%s", path);
+}
+
+}  // namespace launcher

@@ -1,0 +1,94 @@
+// The login browser's navigation rules applied: the hand-over to the game
+// window, the AIR hand-over, the account page and the log of the rest.
+#include "app/runtime.h"
+#include "browser/background_form.h"
+#include "game/game_form.h"
+#include "login/login_form.h"
+#include "login/login_navigation_rules.h"
+#include "login/promotion_settings.h"
+#include "login/server_info_worker.h"
+
+namespace launcher {
+
+void Tpxwloginfrm::hideLoginScreen() {
+  form_->hide();
+  if (TDLGBG* background = runtime_.windows.background.get()) background->form().hide();
+}
+
+void Tpxwloginfrm::showLoginScreen() {
+  if (TDLGBG* background = runtime_.windows.background.get()) background->form().show();
+  form_->show();
+  stackWindows();
+}
+
+void Tpxwloginfrm::wbrwsrwth1BeforeNavigate2(platform::NavigationRequest& request) {
+  const std::string address = request.url;
+  request.cancel = false;
+  runtime_.log.writef("login before navigate:%s", address);
+  const platform::Rect web = wbrwsrwth1->browser().bounds();
+  runtime_.log.writef("web window size:%d,%d,%d,%d", web.left, web.top, web.width, web.height);
+  try {
+    runtime_.system.debugOutput(address);
+    if (FAccountProbe) {
+      FAccountProbe = false;
+      ProbeAccountField();
+    }
+    const LoginNavigationDecision d = decideLoginNavigation(address, runtime_.profile);
+    switch (d.rule) {
+      case LoginRule::Game: {
+        runtime_.log.writef("login stop jumpurl:%s", address);
+        Tpxwgamefrm* game = runtime_.windows.game.get();
+        if (d.cancel) {
+          request.cancel = true;
+          hideLoginScreen();
+        }
+        runtime_.shared.currentZone.set(d.readsZone ? d.zone : std::string{});
+        if (d.handOver && game != nullptr) {
+          try {
+            runtime_.shared.inGame = true;
+            runtime_.log.writef("fix login stop jumpurl:%s", d.gameAddress);
+            game->FGameUrl = d.gameAddress;
+            game->form().show();
+            wbrwsrwth1->browser().stop();
+            game->NavigateGame(game->FGameUrl);
+          } catch (const std::exception&) {
+            // The player is never left without a window.
+            if (!game->form().showing()) {
+              runtime_.shared.inGame = false;
+              showLoginScreen();
+            }
+            throw;
+          }
+        }
+        if (d.readsZone) {
+          if (!d.zone.empty() && game != nullptr)
+            game->setTitles(
+                handOverTitle(game->FZoneTitlePattern, runtime_.profile.gameTitle, d.zone));
+          TGetServerInfo::start(runtime_);
+        }
+        return;
+      }
+      case LoginRule::Air:
+        request.cancel = true;
+        StartAirClient(address);
+        return;
+      case LoginRule::AccountPage:
+        runtime_.log.writef("login get account:%s", address);
+        FAccountProbe = true;
+        return;
+      case LoginRule::Other:
+        runtime_.log.writef("login jumpurl:%s", address);
+        return;
+    }
+  } catch (const std::exception& e) {
+    runtime_.log.writef("login jumpurl:%s [error:%s]", address, std::string(e.what()));
+  }
+}
+
+void Tpxwloginfrm::wbrwsrwth1NewWindow3(platform::NewWindowRequest& request) {
+  if (isWebAddress(request.url)) return;
+  request.cancel = true;
+  runtime_.log.writef("login NewWindow refused:%s", request.url);
+}
+
+}  // namespace launcher

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# End-to-end run of launcher.exe under Wine: a settings file whose login page
+# is a game-boot address hands over at once; the game window is shown with its
+# zone title while the login and background windows stay hidden.
+# Run it under a display with the Wine environment set up:
+#   source scripts/wine-env.sh <scratch>
+#   xvfb-run -a -s "-screen 0 1400x900x24" bash scripts/wine-game-e2e.sh <build dir> <scratch> \
+#     [devsite program]
+# The launcher is copied into the scratch folder, so that its settings file
+# lies beside it and nowhere else. Pages never render under Wine; the
+# browser's navigation events do.
+set -euo pipefail
+BIN="$1/bin"
+WORK="$2"
+DEVSITE="${3:-}"
+LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_log.txt"
+source "$(dirname "$0")/wine-probe.sh"
+fail() {
+  echo "game e2e: FAILED: $*"
+  [ -n "${launcher:-}" ] && describe_launcher "$launcher"
+  [ -f "$LOG" ] && iconv -f gbk -t utf-8 "$LOG" | grep -v setwindowpos | tail -20
+  exit 1
+}
+wait_log() {
+  for _ in $(seq 300); do
+    [ -f "$LOG" ] && grep -aqF "$1" "$LOG" && return 0
+    sleep 0.1
+  done
+  fail "no log line with '$1'"
+}
+
+rm -f "$LOG"
+mkdir -p "$WORK"
+cp "$BIN/launcher.exe" "$WORK/launcher.exe"
+boot="http://127.0.0.1:18090/kestro_gameboot.php?zoneid=12&pid=orvu&qid=1001"
+printf '[setup]\r\npmver=201406101653\r\npm=%s\r\n' "$boot" >"$WORK/orvu_pm_config.ini"
+
+if [ -n "$DEVSITE" ] && [ -x "$DEVSITE" ]; then
+  "$DEVSITE" --port 18090 >/dev/null 2>&1 &
+  devsite=$!
+  trap 'kill "$devsite" 2>/dev/null || true' EXIT
+fi
+wine "$WORK/launcher.exe" "noupdate=1" 2>"$LAUNCHER_ERR" &
+launcher=$!
+
+wait_log "fix login stop jumpurl:${boot}&exeparam_showlogin=5&g_ad_pm_id="
+game=$(probe wait Tpxwgamefrm 20000) || fail "game window: $game"
+echo "game e2e: $game"
+title=$(probe title Tpxwgamefrm) || fail "no game window title"
+[ "$title" = "orvu-Saltmere-12区" ] || fail "game window titled '$title'"
+# Hidden, and still hidden once the first show has completed.
+sleep 2
+for class in Tpxwloginfrm TDLGBG; do
+  state=$(probe wait "$class" 0) && fail "still shown: $state"
+  case "$state" in *"visible=0"*) ;; *) fail "$class: $state" ;; esac
+done
+
+close_window Tpxwgamefrm || fail "could not close the game window"
+for _ in $(seq 200); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$launcher" 2>/dev/null && fail "launcher still running after the game window closed"
+wait "$launcher" || fail "launcher exit code $?"
+echo "game e2e: ok"

@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# End-to-end checks of the hand-over from the login page to the game window
+# and back, with the Linux launcher and WebKit under an X server (xvfb-run)
+# against the development site. Usage:
+#   game_e2e.sh <case> <launcher> <devsite> <scratch folder>
+# Cases:
+#   handover  the login page's game-boot address hands over: the game page is loaded with the
+#             showlogin suffix, the login screen is hidden, the game window is titled
+#             orvu-Saltmere-12区; the game page's client command sizes it to 1024x768 with a
+#             fixed size (its corner does not resize it) and titles it orvu-Saltmere-12区:Li;
+#             a screenshot of the game window is kept in the scratch folder
+#   frame     a game-boot address inside a frame of the login page is handed over too
+#   back      the game page's return to the login page brings the login screen back and
+#             hides the game window
+#   f9        F9 hides the game window and shows it again
+#   saved     a resize is saved and the game window takes it at the next start
+#   keys      keys typed into the game page reach its text box, backspace and arrows included
+#             (the page reports its count to the site)
+#   maximise  a double-click on the title bar maximises the window to the screen's width and
+#             the work area's height (sized by the back end: no window manager runs), a second
+#             one restores it
+# Everything runs in the scratch folder (TMPDIR, HOME); each step is bounded in time and
+# every process started here is stopped on the way out.
+set -uo pipefail
+
+case_name=$1
+launcher=$2
+devsite=$3
+work=$4
+port=18090
+site="http://127.0.0.1:${port}"
+sized_command='command=screen%3D1024*768%26server%3D12%26playername%3DLi&delay=2500'
+
+rm -rf "$work"
+mkdir -p "$work/tmp" "$work/home"
+export TMPDIR="$work/tmp" HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
+state="$TMPDIR/aa_updateself_orvuzqx_param.ini"
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+  done
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL [$case_name]: $*" >&2
+  if [ -f "$log" ]; then echo "---- launcher log" >&2; cat "$log" >&2; fi
+  exit 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local seconds=$1; shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -ge $end ] && return 1
+    sleep 0.1
+  done
+}
+
+port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+site_up() { curl -s -o /dev/null --max-time 1 "$site/help.html"; }
+logged() { [ -f "$log" ] && tr -d '\r' <"$log" | grep -qE -- "$1"; }
+# The visible window of a form class; empty when it is hidden.
+visible_window() { xdotool search --onlyvisible --classname "$1" 2>/dev/null | head -n1; }
+shown() { [ -n "$(visible_window "$1")" ]; }
+hidden() { [ -z "$(visible_window "$1")" ]; }
+title_is() { local w; w=$(visible_window Tpxwgamefrm); [ -n "$w" ] && [ "$(xdotool getwindowname "$w")" = "$1" ]; }
+# "WxH+X+Y" of the game window.
+game_geometry() {
+  local w; w=$(visible_window Tpxwgamefrm)
+  [ -n "$w" ] || return 1
+  xwininfo -id "$w" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /^  Width/ {w=$2} /^  Height/ {h=$2} END {print w "x" h "+" x "+" y}'
+}
+size_is() { [[ "$(game_geometry)" == "$1"+* ]]; }
+
+start_site() {
+  wait_for 20 port_free || fail "port $port is in use by another program"
+  "$devsite" --port "$port" "$@" >>"$work/devsite.out" 2>&1 &
+  site_pid=$!
+  pids+=($site_pid)
+  wait_for 10 site_up || fail "the development site did not answer"
+}
+start_launcher() {
+  "$launcher" noupdate=1 >>"$work/launcher.out" 2>&1 &
+  launcher_pid=$!
+  pids+=($launcher_pid)
+}
+stop() {
+  kill -TERM "$1" 2>/dev/null
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+}
+handed_over() { logged '^[0-9-]+ [0-9:]+ fix login stop jumpurl:'; }
+
+case "$case_name" in
+handover)
+  start_site --scenario boot --game-query "$sized_command"
+  start_launcher
+  wait_for 60 handed_over || fail "no hand-over"
+  logged "fix login stop jumpurl:${site}/kestro_gameboot\.php\?zoneid=12&pid=orvu&qid=1001&command=.*&exeparam_showlogin=5&g_ad_pm_id=$" ||
+    fail "the game address lacks the showlogin suffix"
+  wait_for 10 shown Tpxwgamefrm || fail "the game window is not shown"
+  wait_for 5 hidden Tpxwloginfrm || fail "the login window is still shown"
+  wait_for 5 hidden TDLGBG || fail "the background window is still shown"
+  wait_for 10 title_is "orvu-Saltmere-12区" ||
+    fail "game window titled '$(xdotool getwindowname "$(visible_window Tpxwgamefrm)")'"
+  wait_for 20 title_is "orvu-Saltmere-12区:Li" || fail "the client command did not retitle the window"
+  wait_for 10 size_is 1024x768 || fail "game window at $(game_geometry), expected 1024x768"
+  logged 'game NewWindow:.*client_command\.html\?screen=1024\*768&server=12&playername=Li' ||
+    fail "the client command was not logged"
+  # A fixed size: the corner does not resize the window.
+  IFS='x+' read -r w h x y <<<"$(game_geometry)"
+  xdotool mousemove $((x + w - 2)) $((y + h - 2)) mousedown 1
+  for step in 1 2 3; do xdotool mousemove $((x + w - 2 + 20 * step)) $((y + h - 2 + 10 * step)); sleep 0.1; done
+  xdotool mouseup 1
+  sleep 0.5
+  size_is 1024x768 || fail "the fixed-size window was resized to $(game_geometry)"
+  sleep 1
+  import -window "$(visible_window Tpxwgamefrm)" "$work/game-window.png" || fail "no screenshot"
+  ;;
+
+frame)
+  start_site --scenario bootframe
+  start_launcher
+  wait_for 60 handed_over || fail "the game-boot address inside a frame was not handed over"
+  wait_for 10 shown Tpxwgamefrm || fail "the game window is not shown"
+  wait_for 5 hidden Tpxwloginfrm || fail "the login window is still shown"
+  wait_for 10 title_is "orvu-Saltmere-12区" || fail "the game window has no zone title"
+  ;;
+
+back)
+  start_site --scenario boot --game-query "back=3000"
+  start_launcher
+  wait_for 60 handed_over || fail "no hand-over"
+  wait_for 10 shown Tpxwgamefrm || fail "the game window is not shown"
+  wait_for 20 logged "game stop jumpurl:${site}/mini/login\.html\?" || fail "the game page did not return"
+  wait_for 10 hidden Tpxwgamefrm || fail "the game window is still shown"
+  wait_for 10 shown Tpxwloginfrm || fail "the login window is not shown again"
+  wait_for 10 shown TDLGBG || fail "the background window is not shown again"
+  wait_for 20 logged "LoginWeb:${site}/mini/login\.html\?$" || fail "the login page was not loaded again"
+  ;;
+
+f9)
+  start_site --scenario boot
+  start_launcher
+  wait_for 60 handed_over || fail "no hand-over"
+  wait_for 10 shown Tpxwgamefrm || fail "the game window is not shown"
+  sleep 1
+  xdotool key F9
+  wait_for 5 hidden Tpxwgamefrm || fail "F9 did not hide the game window"
+  xdotool key F9
+  wait_for 5 shown Tpxwgamefrm || fail "F9 did not show the game window again"
+  hidden Tpxwloginfrm || fail "F9 showed the login window while in game"
+  ;;
+
+saved)
+  start_site --scenario boot --game-query "$sized_command"
+  start_launcher
+  wait_for 60 handed_over || fail "no hand-over"
+  wait_for 30 size_is 1024x768 || fail "game window at $(game_geometry), expected 1024x768"
+  saved_ok() { grep -q '^gw=1024' "$state" && grep -q '^gh=768' "$state"; }
+  wait_for 5 saved_ok || fail "the size was not saved: $(cat "$state" 2>&1)"
+  # Where the window lies as saved.
+  on_saved_place() {
+    local gx gy
+    gx=$(sed -n 's/^gx=//p' "$state" | tr -d '\r')
+    gy=$(sed -n 's/^gy=//p' "$state" | tr -d '\r')
+    [[ "$(game_geometry)" == "1024x768+$gx+$gy" ]]
+  }
+  wait_for 10 on_saved_place || fail "game window at $(game_geometry), saved: $(cat "$state")"
+  saved_geometry=$(game_geometry)
+  IFS='x+' read -r _ _ sx sy <<<"$saved_geometry"
+  stop "$launcher_pid"
+  stop "$site_pid"
+  # The next start: no command this time; the first show takes the saved place.
+  start_site --scenario boot --game-query "x=1"
+  start_launcher
+  wait_for 60 handed_over || fail "no hand-over at the second start"
+  # The X server applies the move and the size as they come: wait for both.
+  at_saved() { [ "$(game_geometry)" = "$saved_geometry" ]; }
+  wait_for 10 at_saved ||
+    fail "second start at $(game_geometry), saved $saved_geometry (gx=$sx gy=$sy)"
+  ;;
+
+keys)
+  start_site --scenario boot
+  start_launcher
+  wait_for 60 handed_over || fail "no hand-over"
+  wait_for 10 shown Tpxwgamefrm || fail "the game window is not shown"
+  sleep 2
+  xdotool type --delay 50 abc
+  xdotool key --delay 50 BackSpace Left x Return Escape
+  counted() { [ "$(curl -s --max-time 1 "$site/keycount")" = "$1" ]; }
+  wait_for 5 counted 8 || fail "the page counted $(curl -s --max-time 1 "$site/keycount") keys of 8"
+  ;;
+
+maximise)
+  start_site --scenario boot
+  start_launcher
+  wait_for 60 handed_over || fail "no hand-over"
+  wait_for 10 shown Tpxwgamefrm || fail "the game window is not shown"
+  sleep 1
+  normal=$(game_geometry)
+  IFS='x+' read -r _ _ x y <<<"$normal"
+  xdotool mousemove $((x + 200)) $((y + 10)) click --repeat 2 --delay 80 1
+  wait_for 5 size_is 1600x900 || fail "after a double-click the game window is at $(game_geometry)"
+  [ "$(game_geometry)" = "1600x900+0+0" ] || fail "maximised at $(game_geometry)"
+  # A pause, or the next clicks would count as a triple click.
+  sleep 1
+  xdotool mousemove 200 10 click --repeat 2 --delay 80 1
+  restored() { [ "$(game_geometry)" = "$normal" ]; }
+  wait_for 5 restored || fail "restored to $(game_geometry), was $normal"
+  ;;
+
+*)
+  fail "unknown case"
+  ;;
+esac
+echo "PASS [$case_name]"

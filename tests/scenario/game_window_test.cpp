@@ -1,0 +1,545 @@
+// From login to game and back on the fake platform: the login browser's
+// hand-over, the game window's navigation rules and client commands, its
+// frame, placement and saved position, and the application's message filter.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/runtime.h"
+#include "app/startup.h"
+#include "browser/background_form.h"
+#include "game/game_form.h"
+#include "login/login_form.h"
+#include "tests/support/fake_platform.h"
+#include "tests/unit/test_files.h"
+
+namespace {
+
+using platform::Message;
+namespace msg = platform::msg;
+
+std::intptr_t point(int x, int y) { return (static_cast<std::intptr_t>(y) << 16) | (x & 0xFFFF); }
+
+class GameWindowTest : public ::testing::Test {
+ protected:
+  void start() {
+    ASSERT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
+    app.run();
+  }
+  ~GameWindowTest() override { launcher::shutDown(rt); }
+
+  launcher::Tpxwloginfrm& login() { return *rt.windows.login; }
+  launcher::Tpxwgamefrm& game() { return *rt.windows.game; }
+  platform::Form& background() { return rt.windows.background->form(); }
+  fake::FakeBrowser& loginBrowser() {
+    return *platform.desktop().find<fake::FakeBrowser>(login().wbrwsrwth1->handle());
+  }
+  fake::FakeBrowser& gameBrowser() {
+    return *platform.desktop().find<fake::FakeBrowser>(game().wbrwsrwth_game->handle());
+  }
+  fake::FakeForm& gameForm() { return dynamic_cast<fake::FakeForm&>(game().form()); }
+  std::vector<std::string> log() {
+    return testfiles::logMessages(system.tempFolder() + "aa_updateself_orvuzqx_log.txt");
+  }
+  bool logged(const std::string& line) {
+    for (const auto& l : log())
+      if (l == line) return true;
+    return false;
+  }
+  std::string paramFile() { return rt.update.paramFilePath(); }
+  std::string host() {
+    return rt.profile.loginPageUrl.substr(7, rt.profile.loginPageUrl.find('/', 7) - 7);
+  }
+  std::string gameBoot(const std::string& query) {
+    return "http://" + host() + "/kestro_gameboot.php?" + query;
+  }
+  // Hands the player over with a zone-12 game-boot address.
+  void handOver() {
+    ASSERT_TRUE(loginBrowser().beforeNavigate2(gameBoot("zoneid=12&u=a")));
+    app.advance(0);
+  }
+
+  fake::FakePlatform platform;
+  fake::FakeApplication& app = platform.application();
+  fake::FakeSystem& system = platform.system();
+  launcher::Runtime rt{platform, launcher::currentEdition()};
+};
+
+TEST_F(GameWindowTest, TheHandOverHidesTheLoginScreenAndLoadsTheGameWithTheShowloginSuffix) {
+  start();
+  const std::string address = gameBoot("zoneid=12&u=a");
+  EXPECT_TRUE(loginBrowser().beforeNavigate2(address));
+  app.advance(0);
+
+  EXPECT_FALSE(login().form().visible());
+  EXPECT_FALSE(background().visible());
+  EXPECT_TRUE(game().form().visible());
+  EXPECT_TRUE(rt.shared.inGame);
+  EXPECT_EQ(rt.shared.currentZone.get(), "12");
+  const std::string suffixed = address + "&exeparam_showlogin=5&g_ad_pm_id=";
+  EXPECT_EQ(game().FGameUrl, suffixed);
+  // The first show loads it, and the hand-over once more.
+  EXPECT_EQ(gameBrowser().navigations(), (std::vector<std::string>{suffixed, suffixed}));
+  EXPECT_GE(loginBrowser().stopCount(), 1);
+  EXPECT_EQ(game().form().caption(), "orvu-Saltmere-12区");
+  EXPECT_EQ(game().stlbr_title->caption(), "orvu-Saltmere-12区");
+  EXPECT_TRUE(logged("login stop jumpurl:" + address));
+  EXPECT_TRUE(logged("fix login stop jumpurl:" + suffixed));
+  // The first show placed it on the 1920x1080 screen.
+  EXPECT_EQ(game().form().bounds(), (platform::Rect{128, 50, 1664, 880}));
+
+  // Inside a frame of the login page: handed over alike.
+  EXPECT_TRUE(loginBrowser().beforeNavigate2(gameBoot("zoneid=13&f=1"), "inner", false));
+  EXPECT_EQ(game().form().caption(), "orvu-Saltmere-13区");
+  EXPECT_EQ(gameBrowser().navigations().back(),
+            gameBoot("zoneid=13&f=1") + "&exeparam_showlogin=5&g_ad_pm_id=");
+}
+
+// An error after the login screen was hidden and before the game window
+// shows brings the login screen back: the player is never left without one.
+TEST_F(GameWindowTest, AGameWindowThatCannotBeShownLeavesTheLoginScreenUp) {
+  start();
+  gameForm().setShowFails(true);
+  const std::string address = gameBoot("zoneid=12&u=a");
+  EXPECT_TRUE(loginBrowser().beforeNavigate2(address));
+  app.advance(0);
+  EXPECT_FALSE(game().form().visible());
+  EXPECT_TRUE(login().form().visible());
+  EXPECT_TRUE(background().visible());
+  EXPECT_FALSE(rt.shared.inGame);
+  EXPECT_TRUE(logged("login jumpurl:" + address + " [error:the window cannot be shown]"));
+  // The next hand-over works.
+  gameForm().setShowFails(false);
+  handOver();
+  EXPECT_TRUE(game().form().visible());
+  EXPECT_FALSE(login().form().visible());
+}
+
+TEST_F(GameWindowTest, AddressesThatAreNoGameBootOnlyPassWithALogLine) {
+  start();
+  const struct {
+    std::string address;
+    bool cancel;
+    std::string line;
+  } cases[] = {
+      {"http://elsewhere/page.html", false, "login jumpurl:http://elsewhere/page.html"},
+      {rt.profile.loginPageUrl + "a=1", false,
+       "login get account:" + rt.profile.loginPageUrl + "a=1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(loginBrowser().beforeNavigate2(c.address), c.cancel) << c.address;
+    EXPECT_TRUE(logged(c.line)) << c.line;
+  }
+  EXPECT_TRUE(login().FAccountProbe);
+  EXPECT_FALSE(game().form().visible());
+  EXPECT_FALSE(rt.shared.inGame);
+}
+
+// A settings file (or anything) that makes the login page itself a game-boot
+// address hands over while the login screen is being shown for the first
+// time; the login screen stays hidden when that show completes.
+TEST_F(GameWindowTest, AHandOverDuringTheFirstShowLeavesTheLoginScreenHidden) {
+  ASSERT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
+  rt.profile.loginPageUrl = gameBoot("zoneid=12&u=a");
+  loginBrowser().setNavigateFiresBeforeNavigate(true);
+  app.run();
+  app.advance(0);
+  EXPECT_TRUE(rt.shared.inGame);
+  EXPECT_TRUE(game().form().visible());
+  EXPECT_FALSE(login().form().visible());
+  EXPECT_FALSE(background().visible());
+  EXPECT_EQ(game().form().caption(), "orvu-Saltmere-12区");
+}
+
+TEST_F(GameWindowTest, TheGamePageReturningToTheLoginPageBringsTheLoginScreenBack) {
+  start();
+  handOver();
+  const std::size_t loads = loginBrowser().navigations().size();
+  // In a frame of the game page.
+  EXPECT_TRUE(gameBrowser().beforeNavigate2(rt.profile.loginPageUrl + "back=1", "f", false));
+  EXPECT_FALSE(game().form().visible());
+  EXPECT_TRUE(login().form().visible());
+  EXPECT_TRUE(background().visible());
+  EXPECT_FALSE(rt.shared.inGame);
+  EXPECT_GE(gameBrowser().stopCount(), 1);
+  ASSERT_EQ(loginBrowser().navigations().size(), loads + 1);
+  EXPECT_EQ(loginBrowser().navigations().back(), rt.profile.loginPageUrl);
+  EXPECT_TRUE(logged("game stop jumpurl:" + rt.profile.loginPageUrl + "back=1"));
+  // Titles and the game address survive; a second hand-over loads it again
+  // without another first-show placement.
+  game().form().setBounds({5, 6, 700, 500});
+  handOver();
+  EXPECT_EQ(game().form().bounds(), (platform::Rect{5, 6, 700, 500}));
+  EXPECT_TRUE(game().form().visible());
+}
+
+TEST_F(GameWindowTest, GameBootNavigationsOfTheGamePageRetitleAndEnterTheGame) {
+  start();
+  handOver();
+  EXPECT_FALSE(gameBrowser().beforeNavigate2(gameBoot("zoneid=30&x=1")));
+  EXPECT_EQ(rt.shared.currentZone.get(), "30");
+  EXPECT_EQ(game().form().caption(), "orvu-Saltmere-30区");
+  // Without a zone: cleared, titles kept.
+  EXPECT_FALSE(gameBrowser().beforeNavigate2(gameBoot("x=1")));
+  EXPECT_EQ(rt.shared.currentZone.get(), "");
+  EXPECT_EQ(game().form().caption(), "orvu-Saltmere-30区");
+  EXPECT_TRUE(rt.shared.inGame);
+  EXPECT_FALSE(gameBrowser().beforeNavigate2("http://g/other.html"));
+  EXPECT_TRUE(logged("game jumpurl:http://g/other.html"));
+}
+
+TEST_F(GameWindowTest, ClientCommandsSizeTitleAndFreeTheWindow) {
+  system.setScreenSize({1280, 1024});
+  system.setWorkArea({0, 0, 1280, 984});
+  start();
+  handOver();
+  const platform::Rect before = game().form().bounds();
+  EXPECT_TRUE(gameBrowser().newWindow3(
+      "http://g/client_command.html?screen=1024*768&server=12&playername=Li"));
+  EXPECT_EQ(game().form().bounds(), (platform::Rect{before.left, before.top, 1024, 768}));
+  EXPECT_TRUE(game().FFixedSize);
+  EXPECT_EQ(game().form().caption(), "orvu-Saltmere-12区:Li");
+  EXPECT_EQ(game().stlbr_title->caption(), "orvu-Saltmere-12区:Li");
+  auto& tray = dynamic_cast<fake::FakeTrayIcon&>(*login().trycn1);
+  EXPECT_EQ(tray.hint(), "orvuSaltmere极速登录器:Li");
+  EXPECT_EQ(app.title(), "orvuSaltmere极速登录器:Li");
+  // A fixed size has no resize zones and no dragging.
+  EXPECT_FALSE(gameForm().sendMessage(
+      {gameForm().handle(), msg::NcHitTest, 0, point(before.left + 2, before.top + 2)}));
+  const int drags = gameForm().moveDragCount();
+  gameForm().raiseMouseDown(platform::MouseButton::Left, {300, 10});
+  EXPECT_EQ(gameForm().moveDragCount(), drags);
+
+  // Too large: capped to the screen's width and the work area's height.
+  gameBrowser().newWindow3("http://g/client_command.html?screen=2000*2000");
+  EXPECT_EQ(game().form().bounds().width, 1280);
+  EXPECT_EQ(game().form().bounds().height, 984);
+  // No player name: the tray hint ends in ":".
+  gameBrowser().newWindow3("http://g/client_command.html?screen=0*0");
+  EXPECT_FALSE(game().FFixedSize);
+  EXPECT_EQ(tray.hint(), "orvuSaltmere极速登录器:");
+  EXPECT_EQ(rt.shared.currentZone.get(), "");
+  for (const char* small : {"320*600", "800*240", "800", "abc"}) {
+    game().FFixedSize = true;
+    gameBrowser().newWindow3(std::string("http://g/client_command.html?screen=") + small);
+    EXPECT_FALSE(game().FFixedSize) << small;
+  }
+}
+
+TEST_F(GameWindowTest, FullMaximisesWithoutSavingTheMaximisedSize) {
+  start();
+  handOver();
+  system.writeProfileString(paramFile(), "param", "gw", "900");
+  EXPECT_TRUE(gameBrowser().newWindow3("http://g/client_command.html?screen=full"));
+  EXPECT_EQ(game().form().windowState(), platform::WindowState::Maximized);
+  EXPECT_FALSE(game().smgbtnmax->visible());
+  EXPECT_TRUE(game().smgbtnhuifu->visible());
+  EXPECT_TRUE(game().FFirstShown);
+  EXPECT_EQ(system.readProfileString(paramFile(), "param", "gw", ""), "900");
+  // The maximised look has no resize zones.
+  const platform::Rect r = game().form().bounds();
+  EXPECT_FALSE(gameForm().sendMessage(
+      {gameForm().handle(), msg::NcHitTest, 0, point(r.left + 2, r.top + 2)}));
+}
+
+TEST_F(GameWindowTest, NewWindowsOutsideTheCommandsGoOutOnlyAsWebAddresses) {
+  start();
+  handOver();
+  const std::pair<const char*, bool> cases[] = {
+      {"http://g/help.html", false},
+      {"https://g/help.html", false},
+      {"file:///etc/passwd", true},
+      {"javascript:alert(1)", true},
+      {"", true},
+  };
+  for (const auto& [address, cancel] : cases)
+    EXPECT_EQ(gameBrowser().newWindow3(address), cancel) << address;
+  EXPECT_TRUE(logged("game NewWindow:http://g/help.html"));
+  EXPECT_FALSE(gameBrowser().newWindow2());
+  // The login browser likewise.
+  EXPECT_FALSE(loginBrowser().newWindow3("http://g/help.html"));
+  EXPECT_TRUE(loginBrowser().newWindow3("file:///etc/passwd"));
+}
+
+TEST_F(GameWindowTest, RestartStartsTheResourceCacheServiceOnlyWhenItIsThere) {
+  start();
+  handOver();
+  const std::string folder =
+      rt.shared.clientFolder.empty() ? system.tempFolder() : rt.shared.clientFolder;
+  const std::string program =
+      folder + (rt.shared.serviceProgram.empty() ? rt.constants.serviceProgramOld
+                                                 : rt.shared.serviceProgram);
+  std::filesystem::remove(launcher::toPath(program));
+  gameBrowser().newWindow3("http://g/client_command.html?restart=1");
+  EXPECT_TRUE(system.programCalls().empty());
+  for (const char* value : {"true", "01"}) {
+    testfiles::write(program, "MZ");
+    gameBrowser().newWindow3(std::string("http://g/client_command.html?restart=") + value);
+    EXPECT_TRUE(system.programCalls().empty()) << value;
+  }
+  gameBrowser().newWindow3("http://g/client_command.html?restart=1");
+  ASSERT_EQ(system.programCalls().size(), 1u);
+  EXPECT_EQ(system.programCalls()[0].scriptPath, program);
+  EXPECT_TRUE(system.programCalls()[0].arguments.empty());
+}
+
+TEST_F(GameWindowTest, TheAirHandOverStartsTheUpdaterBesideTheLauncherOrStays) {
+  start();
+  const std::string updater = system.tempFolder() + rt.profile.updaterProgram;
+  const std::string air = "http://" + host() + "/kestro_airgameboot.php?pid=p&qid=q&zoneid=2";
+  // Missing program: logged, the login screen stays.
+  EXPECT_TRUE(loginBrowser().beforeNavigate2(air));
+  EXPECT_TRUE(system.shellCalls().empty());
+  EXPECT_TRUE(login().form().visible());
+  EXPECT_FALSE(app.terminated());
+  EXPECT_TRUE(logged("air client program not found:" + updater));
+  // An address that would break out of its quotes is refused.
+  testfiles::write(updater, "MZ");
+  EXPECT_TRUE(loginBrowser().beforeNavigate2(air + "&x=\"a"));
+  EXPECT_TRUE(system.shellCalls().empty());
+  EXPECT_TRUE(login().form().visible());
+  // A failed start stays too.
+  system.setShellExecuteResult(false);
+  loginBrowser().beforeNavigate2(air);
+  EXPECT_TRUE(login().form().visible());
+  EXPECT_FALSE(app.terminated());
+  // Started: full path, the address as one quoted argument; the launcher ends.
+  system.setShellExecuteResult(true);
+  loginBrowser().beforeNavigate2(air);
+  const auto calls = system.shellCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].file, updater);
+  EXPECT_EQ(calls[1].parameters, "\"" + air + "\"");
+  EXPECT_EQ(calls[1].directory, system.tempFolder());
+  EXPECT_TRUE(app.terminated());
+  // Once per run.
+  loginBrowser().beforeNavigate2(air);
+  EXPECT_EQ(system.shellCalls().size(), 2u);
+}
+
+TEST_F(GameWindowTest, ResizeZonesAndDraggingOfTheNormalWindow) {
+  start();
+  handOver();
+  const platform::Rect r = game().form().bounds();
+  const struct {
+    int x, y;
+    std::optional<std::intptr_t> zone;
+  } cases[] = {
+      {5, 5, 13},
+      {50, 5, std::nullopt},
+      {50, 2, 12},
+      {r.width - 1, r.height - 1, 17},
+      {1, r.height / 2, 10},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(gameForm().sendMessage(
+                  {gameForm().handle(), msg::NcHitTest, 0, point(r.left + c.x, r.top + c.y)}),
+              c.zone)
+        << c.x << "," << c.y;
+  const int drags = gameForm().moveDragCount();
+  gameForm().raiseMouseDown(platform::MouseButton::Left, {300, 10});
+  EXPECT_EQ(gameForm().moveDragCount(), drags + 1);
+  // The title label drags too.
+  dynamic_cast<fake::FakeLabel&>(*game().stlbr_title)
+      .raiseMouseDown(platform::MouseButton::Left, {3, 3});
+  EXPECT_EQ(gameForm().moveDragCount(), drags + 2);
+
+  // The maximised size, and the system commands.
+  platform::MinMaxInfo info;
+  gameForm().sendMessage(
+      {gameForm().handle(), msg::GetMinMaxInfo, 0, reinterpret_cast<std::intptr_t>(&info)});
+  EXPECT_EQ(info.maxSize, (platform::Size{1920, 1040}));
+  EXPECT_EQ(
+      gameForm().sendMessage({gameForm().handle(), msg::SysCommand, platform::sc::Minimize, 0}),
+      std::optional<std::intptr_t>(0));
+  EXPECT_FALSE(
+      gameForm().sendMessage({gameForm().handle(), msg::SysCommand, platform::sc::Maximize, 0}));
+  // Restore places the window at its saved position and gives the page the keyboard.
+  system.writeProfileString(paramFile(), "param", "gx", "11");
+  system.writeProfileString(paramFile(), "param", "gy", "12");
+  system.writeProfileString(paramFile(), "param", "gw", "700");
+  system.writeProfileString(paramFile(), "param", "gh", "500");
+  const int focused = gameBrowser().focusCount();
+  EXPECT_FALSE(
+      gameForm().sendMessage({gameForm().handle(), msg::SysCommand, platform::sc::Restore, 0}));
+  EXPECT_EQ(game().form().bounds(), (platform::Rect{11, 12, 700, 500}));
+  EXPECT_EQ(gameBrowser().focusCount(), focused + 1);
+}
+
+TEST_F(GameWindowTest, TheTitleBarLaysOutAndADoubleClickOnItTogglesMaximise) {
+  start();
+  handOver();
+  game().form().setBounds({100, 100, 800, 600});
+  EXPECT_EQ(game().smgbtnclose->bounds().left, 780);
+  EXPECT_EQ(game().smgbtnmax->bounds().left, 762);
+  EXPECT_EQ(game().smgbtnhuifu->bounds().left, 762);
+  EXPECT_EQ(game().smgbtnmin->bounds().left, 744);
+  EXPECT_EQ(game().smgbtntuopan->bounds().left, 726);
+  EXPECT_EQ(game().smgbtnmenu->bounds().left, 708);
+  EXPECT_EQ(game().wbrwsrwth_game->browser().bounds(), (platform::Rect{3, 24, 794, 573}));
+  EXPECT_EQ(game().FTitleRect.left, 32);
+  EXPECT_EQ(game().FTitleRect.right, 706);
+
+  const platform::WindowHandle window = gameForm().handle();
+  // On the icon: nothing.
+  app.deliver({window, msg::LButtonDblClk, 0, point(20, 10)});
+  EXPECT_EQ(game().form().windowState(), platform::WindowState::Normal);
+  // The same rows of the login page: nothing.
+  app.deliver({loginBrowser().handle(), msg::LButtonDblClk, 0, point(100, 10)});
+  EXPECT_EQ(game().form().windowState(), platform::WindowState::Normal);
+  // The title bar: maximise, then restore.
+  app.deliver({window, msg::LButtonDblClk, 0, point(100, 10)});
+  EXPECT_EQ(game().form().windowState(), platform::WindowState::Maximized);
+  EXPECT_TRUE(game().smgbtnhuifu->visible());
+  // On the title label, in its own coordinates.
+  app.deliver({game().stlbr_title->handle(), msg::LButtonDblClk, 0, point(20, 5)});
+  EXPECT_EQ(game().form().windowState(), platform::WindowState::Normal);
+  EXPECT_TRUE(game().smgbtnmax->visible());
+}
+
+TEST_F(GameWindowTest, AResizeIsSavedAndTheNextFirstShowUsesIt) {
+  start();
+  handOver();
+  game().form().setBounds({40, 30, 1000, 700});
+  EXPECT_EQ(system.readProfileString(paramFile(), "param", "gx", ""), "40");
+  EXPECT_EQ(system.readProfileString(paramFile(), "param", "gh", ""), "700");
+  // A move alone saves nothing.
+  game().form().setBounds({45, 35, 1000, 700});
+  EXPECT_EQ(system.readProfileString(paramFile(), "param", "gx", ""), "40");
+  // The menu's reset uses the defaults; PlaceWindow(true) the saved values.
+  game().pm1->setItemCaption(game().mniNresetwin, "重置窗口");
+  dynamic_cast<fake::FakePopupMenu&>(*game().pm1).clickItem(game().mniNresetwin);
+  EXPECT_EQ(game().form().bounds(), (platform::Rect{128, 50, 1664, 880}));
+  game().PlaceWindow(true);
+  EXPECT_EQ(game().form().bounds(), (platform::Rect{128, 50, 1664, 880}));  // saved by the reset
+  // Saved values off the screen or too small fall back to the defaults.
+  const struct {
+    const char *x, *y, *w, *h;
+    platform::Rect expected;
+  } cases[] = {
+      {"10", "20", "800", "600", {10, 20, 800, 600}},
+      {"5000", "20", "800", "600", {128, 50, 1664, 880}},
+      {"10", "20", "100", "600", {128, 50, 1664, 880}},
+      {"0", "0", "1920", "1040", {128, 50, 1664, 880}},
+      {"x", "20", "800", "600", {128, 20, 800, 600}},
+  };
+  for (const auto& c : cases) {
+    system.writeProfileString(paramFile(), "param", "gx", c.x);
+    system.writeProfileString(paramFile(), "param", "gy", c.y);
+    system.writeProfileString(paramFile(), "param", "gw", c.w);
+    system.writeProfileString(paramFile(), "param", "gh", c.h);
+    game().FFirstShown = false;  // placing is not a resize to save here
+    game().PlaceWindow(true);
+    EXPECT_EQ(game().form().bounds(), c.expected) << c.x << " " << c.w;
+  }
+}
+
+TEST_F(GameWindowTest, F9HidesAndShowsTheGameWindowWhileInGame) {
+  start();
+  handOver();
+  ASSERT_TRUE(app.pressHotKey(rt.startup.hotKeyId));
+  EXPECT_FALSE(game().form().visible());
+  EXPECT_FALSE(login().form().visible());
+  ASSERT_TRUE(app.pressHotKey(rt.startup.hotKeyId));
+  EXPECT_TRUE(game().form().visible());
+  EXPECT_FALSE(login().form().visible());
+  EXPECT_FALSE(background().visible());
+}
+
+TEST_F(GameWindowTest, F9AtLoginTogglesTheLoginScreenAndF5ReloadsIt) {
+  start();
+  ASSERT_TRUE(app.pressHotKey(rt.startup.hotKeyId));
+  EXPECT_FALSE(login().form().visible());
+  EXPECT_FALSE(background().visible());
+  ASSERT_TRUE(app.pressHotKey(rt.startup.hotKeyId));
+  EXPECT_TRUE(login().form().visible());
+  EXPECT_TRUE(background().visible());
+  const std::size_t loads = loginBrowser().navigations().size();
+  app.deliver({loginBrowser().handle(), msg::KeyDown, platform::vk::F5, 0});
+  EXPECT_EQ(loginBrowser().navigations().size(), loads + 1);
+  EXPECT_TRUE(logged("F5 reload login_url!!!"));
+  // In game, F5 outside the game page reloads nothing at login.
+  handOver();
+  app.deliver({loginBrowser().handle(), msg::KeyDown, platform::vk::F5, 0});
+  EXPECT_EQ(loginBrowser().navigations().size(), loads + 1);
+  // F12 only with the debug switch.
+  app.deliver({gameForm().handle(), msg::KeyDown, platform::vk::F12, 0});
+  EXPECT_TRUE(system.shellCalls().empty());
+  rt.shared.debug = true;
+  app.deliver({gameForm().handle(), msg::KeyDown, platform::vk::F12, 0});
+  ASSERT_EQ(system.shellCalls().size(), 1u);
+  EXPECT_EQ(system.shellCalls()[0].file, rt.profile.loginPageUrl);
+}
+
+TEST_F(GameWindowTest, KeysOfTheGamePagePassTheDialogStepThenTheAcceleratorStep) {
+  start();
+  handOver();
+  const platform::WindowHandle page = gameBrowser().handle();
+  const struct {
+    std::uint32_t message;
+    std::uintptr_t key;
+    bool accelerator;
+    bool dispatched;  // by the dialog step, or by the loop
+  } cases[] = {
+      {msg::KeyDown, 'A', true, true},   {msg::KeyUp, 'A', true, true},
+      {msg::KeyDown, 0x25, false, true}, {msg::KeyDown, 'C', false, true},
+      {msg::KeyDown, 0x08, false, true}, {msg::KeyDown, 0x0D, false, true},
+      {msg::KeyDown, 0x1B, false, true}, {msg::LButtonDown, 0, true, true},
+      {msg::KeyDown, 0x100, true, true},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = gameBrowser().acceleratorMessages().size();
+    app.clearDispatched();
+    EXPECT_EQ(app.deliver({page, c.message, c.key, 0}), c.dispatched) << c.key;
+    EXPECT_EQ(gameBrowser().acceleratorMessages().size(), before + (c.accelerator ? 1 : 0))
+        << c.key;
+  }
+  // Enter and escape are dispatched once more by the loop after the dialog step.
+  app.clearDispatched();
+  app.deliver({page, msg::KeyDown, 0x0D, 0});
+  EXPECT_EQ(app.dispatched().size(), 2u);
+  app.clearDispatched();
+  app.deliver({page, msg::KeyDown, 'C', 0});
+  EXPECT_EQ(app.dispatched().size(), 1u);
+  // Messages for other windows do not pass the dialog step: the loop
+  // dispatches them, and no accelerator sees them.
+  const std::size_t before = gameBrowser().acceleratorMessages().size();
+  EXPECT_TRUE(app.deliver({gameForm().handle(), msg::KeyDown, 'A', 0}));
+  EXPECT_EQ(gameBrowser().acceleratorMessages().size(), before);
+  // While the page is busy no accelerator step.
+  gameBrowser().setBusy(true);
+  app.deliver({page, msg::KeyDown, 'A', 0});
+  EXPECT_EQ(gameBrowser().acceleratorMessages().size(), before);
+}
+
+TEST_F(GameWindowTest, TheTitleBarCarriesTheIconAndThreeFacesPerButton) {
+  start();
+  using Face = platform::ImageButton::Face;
+  for (platform::ImageButton* b :
+       {game().smgbtnmenu.get(), game().smgbtntuopan.get(), game().smgbtnmin.get(),
+        game().smgbtnmax.get(), game().smgbtnhuifu.get(), game().smgbtnclose.get()}) {
+    auto& button = dynamic_cast<fake::FakeImageButton&>(*b);
+    for (Face face : {Face::Normal, Face::Over, Face::Down}) {
+      ASSERT_TRUE(button.hasFace(face));
+      EXPECT_EQ(button.faceSize(face), (platform::Size{18, 18}));
+    }
+  }
+  EXPECT_TRUE(dynamic_cast<fake::FakeImage&>(*game().titleimage).hasPicture());
+  EXPECT_EQ(app.title(), "orvuSaltmere极速登录器");
+}
+
+TEST_F(GameWindowTest, TheCloseButtonAsksAndTheMinimiseButtonMinimises) {
+  start();
+  handOver();
+  dynamic_cast<fake::FakeImageButton&>(*game().smgbtnmin).click();
+  EXPECT_TRUE(app.minimized());
+  app.queueAnswer(platform::MessageBoxResult::Cancel);
+  dynamic_cast<fake::FakeImageButton&>(*game().smgbtnclose).click();
+  EXPECT_FALSE(app.terminated());
+  EXPECT_TRUE(game().form().visible());
+  app.queueAnswer(platform::MessageBoxResult::Ok);
+  dynamic_cast<fake::FakeImageButton&>(*game().smgbtnclose).click();
+  EXPECT_TRUE(app.terminated());
+}
+
+}  // namespace
