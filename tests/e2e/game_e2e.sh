@@ -4,6 +4,8 @@
 # against the development site. Usage:
 #   game_e2e.sh <case> <launcher> <devsite> <scratch folder>
 # Cases:
+#   air       a login page that is an AIR game-boot address starts the updater program
+#             beside the launcher with the address as one argument, and the launcher ends
 #   handover  the login page's game-boot address hands over: the game page is loaded with the
 #             showlogin suffix, the login screen is hidden, the game window is titled
 #             orvu-Saltmere-12区; the game page's client command sizes it to 1024x768 with a
@@ -101,6 +103,29 @@ stop() {
 handed_over() { logged '^[0-9-]+ [0-9:]+ fix login stop jumpurl:'; }
 
 case "$case_name" in
+air)
+  # A login page that is an AIR game-boot address goes to the updater program
+  # beside the launcher (a stand-in here), with the address as one argument,
+  # and the launcher ends.
+  start_site
+  app="$work/app"
+  mkdir -p "$app"
+  cp "$launcher" "$app/launcher"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$#" "$@" > "$(dirname "$0")/updater-args.txt"\n' \
+    >"$app/vtupdatezqx.exe"
+  chmod +x "$app/vtupdatezqx.exe"
+  air_address="$site/kestro_airgameboot.php?pid=orvu&qid=1001&thisdomain=127.0.0.1:$port&zoneid=12&agent=dev"
+  printf '[setup]\r\npmver=201406101653\r\npm=%s\r\n' "$air_address" >"$app/orvu_pm_config.ini"
+  (cd "$app" && exec "$app/launcher" noupdate=1) >>"$work/launcher.out" 2>&1 &
+  launcher_pid=$!
+  pids+=($launcher_pid)
+  wait_for 30 test -s "$app/updater-args.txt" || fail "the updater program was not started"
+  [ "$(sed -n 1p "$app/updater-args.txt")" = 1 ] || fail "the address was not one argument"
+  [ "$(sed -n 2p "$app/updater-args.txt")" = "$air_address" ] ||
+    fail "the updater got '$(sed -n 2p "$app/updater-args.txt")'"
+  wait_for 10 bash -c "! kill -0 $launcher_pid 2>/dev/null" || fail "the launcher did not end"
+  ;;
+
 handover)
   start_site --scenario boot --game-query "$sized_command"
   start_launcher
