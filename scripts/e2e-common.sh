@@ -22,3 +22,14 @@ port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 # CRC-32 of a file as the launcher writes it: gzip's trailer carries it.
 crc32_of() { gzip -c "$1" | tail -c8 | od -An -tx4 -N4 | tr -d ' \n'; }
+
+# The processes a run starts: stop_started (the run's EXIT trap) asks each
+# to end, and kills what is still there after 5 s.
+pids=()
+stop_started() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+  done
+}

@@ -29,15 +29,8 @@ export TMPDIR="$work/tmp" HOME="$work/home" LANG=C.UTF-8 LC_ALL=C.UTF-8
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
 
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null
-  done
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../scripts/e2e-common.sh"
+trap stop_started EXIT
 
 fail() {
   echo "FAIL [$case_name]: $*" >&2
@@ -47,17 +40,6 @@ fail() {
   exit 1
 }
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local seconds=$1; shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -ge $end ] && return 1
-    sleep 0.1
-  done
-}
-
-port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 site_up() { curl -s -o /dev/null --max-time 1 "$site/mini/login.html?"; }
 logged() { [ -f "$log" ] && grep -qF -- "$1" "$log"; }
 log_count() { [ -f "$log" ] && grep -cF -- "$1" "$log" || echo 0; }
@@ -85,7 +67,7 @@ menu_item() {
 }
 double_click_icon() { xdotool mousemove 17 16 click --repeat 2 --delay 80 1; }
 
-wait_for 20 port_free || fail "port $port is in use by another program"
+wait_for 20 port_free "$port" || fail "port $port is in use by another program"
 trayer --edge top --align left --widthtype pixel --width 40 --heighttype pixel --height 32 \
   --SetDockType false --transparent false >"$work/trayer.out" 2>&1 &
 pids+=($!)

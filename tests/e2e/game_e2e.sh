@@ -40,15 +40,8 @@ export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CA
 log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
 state="$TMPDIR/aa_updateself_orvuzqx_param.ini"
 
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null
-  done
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../scripts/e2e-common.sh"
+trap stop_started EXIT
 
 fail() {
   echo "FAIL [$case_name]: $*" >&2
@@ -56,17 +49,6 @@ fail() {
   exit 1
 }
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local seconds=$1; shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    [ $SECONDS -ge $end ] && return 1
-    sleep 0.1
-  done
-}
-
-port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 site_up() { curl -s -o /dev/null --max-time 1 "$site/help.html"; }
 logged() { [ -f "$log" ] && tr -d '\r' <"$log" | grep -qE -- "$1"; }
 # The visible window of a form class; empty when it is hidden.
@@ -84,7 +66,7 @@ game_geometry() {
 size_is() { [[ "$(game_geometry)" == "$1"+* ]]; }
 
 start_site() {
-  wait_for 20 port_free || fail "port $port is in use by another program"
+  wait_for 20 port_free "$port" || fail "port $port is in use by another program"
   "$devsite" --port "$port" "$@" >>"$work/devsite.out" 2>&1 &
   site_pid=$!
   pids+=($site_pid)

@@ -99,23 +99,14 @@ machine_identity() {
   done | LC_ALL=C sort | tr -d '\n'
 }
 
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null
-  done
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../scripts/e2e-common.sh"
+trap stop_started EXIT
 
 fail() {
   echo "FAIL [$case_name]: $*" >&2
   if [ -f "$log" ]; then echo "---- launcher log" >&2; cat "$log" >&2; fi
   exit 1
 }
-
-source "$(dirname "$0")/../../scripts/e2e-common.sh"
 
 site_up() { curl -s -o /dev/null --max-time 1 "$site/mini/login.html?"; }
 # The monitor's verdict on a loaded page: it puts the browser in its place
