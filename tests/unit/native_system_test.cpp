@@ -1,5 +1,7 @@
 // The native system services of this build (Linux or Windows under Wine),
 // on real files, processes and scripts in a scratch folder.
+#include "tests/unit/native_system.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,21 +52,8 @@ namespace fs = std::filesystem;
 using launcher::fromPath;
 using launcher::toPath;
 
-std::unique_ptr<platform::System> makeSystem() {
-#ifdef _WIN32
-  return std::make_unique<platform::win32::Win32System>();
-#else
-  return std::make_unique<platform::posix::PosixSystem>();
-#endif
-}
-
-std::uint32_t ownProcessId() {
-#ifdef _WIN32
-  return GetCurrentProcessId();
-#else
-  return static_cast<std::uint32_t>(getpid());
-#endif
-}
+using testsystem::nativeSystem;
+using testsystem::ownProcessId;
 
 // A fresh folder, removed with everything in it at the end.
 class ScratchFolder {
@@ -574,7 +563,7 @@ class FileHolder {
 
 TEST(NativeSystemTest, AppendIsBusyOnlyWhileAnotherWriterHoldsTheFile) {
   ScratchFolder dir;
-  const auto system = makeSystem();
+  const auto system = nativeSystem();
   const platform::Bytes line{'a', 'b', '\r', '\n'};
   struct Case {
     bool writer;
@@ -615,7 +604,7 @@ TEST(ScriptTextTest, BatchScriptHasTheReplacementSteps) {
     EXPECT_EQ(splitOn(text, "\r\n"), expected) << withRestart;
     EXPECT_EQ(text.find_first_of("\r\n"), text.find("\r\n"));  // no lone CR or LF
   }
-  EXPECT_EQ(makeSystem()->replacementScript(true).fileSuffix,
+  EXPECT_EQ(nativeSystem()->replacementScript(true).fileSuffix,
 #ifdef _WIN32
             ".bat"
 #else
@@ -630,7 +619,7 @@ TEST(ScriptTextTest, BatchScriptHasTheReplacementSteps) {
 // (the temporary folder ends in a backslash inside its quotes).
 TEST(ScriptTextTest, BatchScriptReplacesTheExecutable) {
   ScratchFolder dir;
-  const auto system = makeSystem();
+  const auto system = nativeSystem();
   const fs::path exe = dir / "launcher.exe";
   const fs::path download = dir / "download.bin";
   const fs::path log = dir / "update.log";
@@ -792,7 +781,7 @@ TEST(NativeDesktopEntryTest, QuotesExecArgumentsByTheFormat) {
 
 TEST(NativeSystemTest, WritesADesktopShortcut) {
   ScratchFolder dir;
-  const auto system = makeSystem();
+  const auto system = nativeSystem();
 #ifdef _WIN32
   const fs::path link = dir / "Game.lnk";
   system->writeShortcut(fromPath(link), "C:\\windows\\notepad.exe", "-x", "C:\\windows", "Game");
@@ -885,7 +874,7 @@ TEST(NativeAdaptersTest, TheMachinesListHoldsNoLoopbackOrVirtualInterface) {
 
 TEST(NativeDrivesTest, TheDataFolderIsTheOneFixedDrive) {
   ScratchFolder dir;
-  const auto system = makeSystem();
+  const auto system = nativeSystem();
   {
     const ScopedEnvironment data("XDG_DATA_HOME", fromPath(dir / "data"));
     const std::vector<std::string> drives = system->logicalDrives();
@@ -911,7 +900,7 @@ TEST(NativeDrivesTest, TheDataFolderIsTheOneFixedDrive) {
 
 TEST(NativeSystemTest, RegistryValuesAndSubkeys) {
   ScratchFolder dir;
-  const auto system = makeSystem();
+  const auto system = nativeSystem();
 #ifndef _WIN32
   const ScopedEnvironment config("XDG_CONFIG_HOME", fromPath(dir / "config"));
 #endif
@@ -948,7 +937,7 @@ TEST(NativeSystemTest, RegistryValuesAndSubkeys) {
 
 TEST(NativeSystemTest, StartsAScriptDetachedInItsFolder) {
   ScratchFolder dir;
-  const auto system = makeSystem();
+  const auto system = nativeSystem();
 #ifdef _WIN32
   writeAll(dir / "s.bat", "@echo %~1> out.txt\r\n");
   const std::string script = fromPath(dir / "s.bat");
@@ -967,7 +956,7 @@ TEST(NativeSystemTest, StartsAScriptDetachedInItsFolder) {
 
 TEST(NativeSystemTest, ShellExecuteStartsAProgramWithItsParameters) {
   ScratchFolder dir;
-  const auto system = makeSystem();
+  const auto system = nativeSystem();
 #ifdef _WIN32
   const fs::path program = dir / "p.bat";
   writeAll(program, "@echo %~1> out.txt\r\n");
@@ -995,7 +984,7 @@ TEST(NativeSystemTest, ShellExecuteMapsTheWindowsProgramsToTheDesktopsOwn) {
   fs::permissions(opener, fs::perms::owner_all);
   const char* path = std::getenv("PATH");
   const ScopedEnvironment onPath("PATH", fromPath(dir.path()) + ":" + (path ? path : ""));
-  const auto system = makeSystem();
+  const auto system = nativeSystem();
 
   struct Case {
     const char* file;
@@ -1045,7 +1034,7 @@ TEST(NativeSystemTest, ExpandsEnvironmentVariables) {
       {"%KESTRO_UNSET_VAR%%KESTRO_TEST_VAR%", "%KESTRO_UNSET_VAR%abc"},
       {"plain", "plain"},
   };
-  const auto system = makeSystem();
+  const auto system = nativeSystem();
   for (const Case& c : cases) EXPECT_EQ(system->expandEnvironment(c.text), c.expected) << c.text;
 }
 

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "platform/win32/replacement_script.h"
 #include "tests/support/fake_platform.h"
+#include "tests/unit/native_system.h"
 #include "tests/unit/test_files.h"
 
 #ifdef _WIN32
@@ -32,21 +33,8 @@ extern char** environ;
 
 namespace {
 
-std::unique_ptr<platform::System> nativeSystem() {
-#ifdef _WIN32
-  return std::make_unique<platform::win32::Win32System>();
-#else
-  return std::make_unique<platform::posix::PosixSystem>();
-#endif
-}
-
-std::uint32_t ownProcessId() {
-#ifdef _WIN32
-  return GetCurrentProcessId();
-#else
-  return static_cast<std::uint32_t>(getpid());
-#endif
-}
+using testsystem::nativeSystem;
+using testsystem::ownProcessId;
 
 // Polls a condition for at most 20 s.
 template <class Condition>
