@@ -23,6 +23,14 @@ std::string crcText(const std::string& data) {
   return launcher::checksumText(launcher::bufferCrc32(data.data(), data.size()).value);
 }
 
+// The state file of an earlier download that waits to be installed over the
+// executable at srcpath.
+std::string storedEntry(const std::string& checksum, const std::string& srcpath,
+                        const std::string& download) {
+  return "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" + checksum +
+         "\r\nlastsrcpath=" + srcpath + "\r\nlastupdatetmp=" + download + "\r\n";
+}
+
 // Appends four bytes to data so that its CRC-32 becomes the given one: what
 // anyone who can write a stored download can do.
 std::string withForgedCrc(std::string data, std::uint32_t target) {
@@ -162,9 +170,7 @@ TEST_F(UpdateWorkerTest, ANewBuildIsDownloadedTestedStoredAndAnnouncedByRestartM
 TEST_F(UpdateWorkerTest, AValidEarlierDownloadIsReusedWithoutATransfer) {
   const std::string earlier = folder + "aa_1.zqx_orvu.kestro.tmp";
   testfiles::write(earlier, newBuild);
-  testfiles::write(paramPath,
-                   "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" + crcText(newBuild) +
-                       "\r\nlastsrcpath=" + exe + "\r\nlastupdatetmp=" + earlier + "\r\n");
+  testfiles::write(paramPath, storedEntry(crcText(newBuild), exe, earlier));
   answer(answerFor(crcText(newBuild), "2"));  // the restart mode plays no part
   auto w = worker();
   w->Execute();
@@ -179,9 +185,7 @@ TEST_F(UpdateWorkerTest, AStoredDownloadOutsideTheLaunchersOwnNamesIsDownloadedA
   // A state file pointing at some other file with the right checksum.
   const std::string planted = folder + "elsewhere.exe";
   testfiles::write(planted, newBuild);
-  testfiles::write(paramPath,
-                   "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" + crcText(newBuild) +
-                       "\r\nlastsrcpath=" + exe + "\r\nlastupdatetmp=" + planted + "\r\n");
+  testfiles::write(paramPath, storedEntry(crcText(newBuild), exe, planted));
   answer(answerFor(crcText(newBuild), "1"));
   http.setBody(kEncodedDownloadUrl, newBuild);
   auto w = worker();
@@ -394,9 +398,7 @@ TEST_F(SignedUpdateTest, AStoredDownloadIsReusedOnlyWhenItsSignatureHolds) {
     p.system().setExecutablePath(dir + "launcher.exe");
     const std::string earlier = dir + "aa_1.zqx_orvu.kestro.tmp";
     testfiles::write(earlier, c.stored);
-    testfiles::write(box.paramPath, "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" +
-                                        crcText(c.stored) + "\r\nlastsrcpath=" + dir +
-                                        "launcher.exe\r\nlastupdatetmp=" + earlier + "\r\n");
+    testfiles::write(box.paramPath, storedEntry(crcText(c.stored), dir + "launcher.exe", earlier));
     p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(testkeys::kSignedPayload), "1"));
     // A fresh download is genuine and signed only where the site signs it.
     p.fakeHttp().setBody(kEncodedDownloadUrl, testkeys::kSignedPayload);
@@ -496,9 +498,7 @@ TEST_F(UpdateWorkerTest, ACodeSignedLauncherReusesOnlyAStoredBuildFromItsPublish
     const std::string earlier = dir + "aa_1.zqx_orvu.kestro.tmp";
     testfiles::write(earlier, newBuild);
     p.system().setCodeSigner(earlier, c.storedSigner);
-    testfiles::write(box.paramPath, "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" +
-                                        crcText(newBuild) + "\r\nlastsrcpath=" + dir +
-                                        "launcher.exe\r\nlastupdatetmp=" + earlier + "\r\n");
+    testfiles::write(box.paramPath, storedEntry(crcText(newBuild), dir + "launcher.exe", earlier));
     p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(newBuild), "1"));
     r.update.initloaclparam(r.random);
     launcher::TThreadUpdateSelf w(r, kVersionUrl, dir + "aa_4711.zqx_orvu.kestro.tmp", 1);
