@@ -15,19 +15,7 @@ TEMP_FOLDER="$WINEPREFIX/drive_c/users/$(whoami)/Temp"
 LOG="$TEMP_FOLDER/aa_updateself_orvuzqx_log.txt"
 CACHED="http://127.0.0.1:18090/cached/by-the-test.html"
 source "$(dirname "$0")/wine-probe.sh"
-fail() {
-  echo "commands e2e: FAILED: $*"
-  [ -n "${launcher:-}" ] && describe_launcher "$launcher"
-  [ -f "$LOG" ] && iconv -f gbk -t utf-8 "$LOG" | grep -v setwindowpos | tail -20
-  exit 1
-}
-wait_log() {  # <text>: up to 30 s
-  for _ in $(seq 300); do
-    [ -f "$LOG" ] && grep -aqF "$1" "$LOG" && return 0
-    sleep 0.1
-  done
-  fail "no log line with '$1'"
-}
+fail() { wine_fail "commands e2e" "$@"; }
 retry() {  # a probe that Wine itself failed to start is tried again
   for _ in $(seq 10); do "$@" && return 0; sleep 0.5; done
   return 1

@@ -20,20 +20,7 @@ CASE="${4:-}"
 LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_log.txt"
 source "$(dirname "$0")/e2e-common.sh"
 source "$(dirname "$0")/wine-probe.sh"
-fail() {
-  echo "e2e: FAILED: $*"
-  [ -n "${launcher:-}" ] && describe_launcher "$launcher"
-  [ -f "$LOG" ] && iconv -f gbk -t utf-8 "$LOG" | grep -v setwindowpos | tail -20
-  exit 1
-}
-# Waits up to 30 s for a log line containing the text.
-wait_log() {
-  for _ in $(seq 300); do
-    [ -f "$LOG" ] && grep -aqF "$1" "$LOG" && return 0
-    sleep 0.1
-  done
-  fail "no log line with '$1'"
-}
+fail() { wine_fail "e2e" "$@"; }
 expect() {  # <state line> <text it must contain>
   case "$1" in *"$2"*) ;; *) fail "'$1' lacks '$2'" ;; esac
 }

@@ -15,19 +15,7 @@ WORK="$2"
 DEVSITE="${3:-}"
 LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_log.txt"
 source "$(dirname "$0")/wine-probe.sh"
-fail() {
-  echo "game e2e: FAILED: $*"
-  [ -n "${launcher:-}" ] && describe_launcher "$launcher"
-  [ -f "$LOG" ] && iconv -f gbk -t utf-8 "$LOG" | grep -v setwindowpos | tail -20
-  exit 1
-}
-wait_log() {
-  for _ in $(seq 300); do
-    [ -f "$LOG" ] && grep -aqF "$1" "$LOG" && return 0
-    sleep 0.1
-  done
-  fail "no log line with '$1'"
-}
+fail() { wine_fail "game e2e" "$@"; }
 
 rm -f "$LOG"
 mkdir -p "$WORK"

@@ -1,6 +1,7 @@
 # Sourced by the Wine end-to-end scripts: looking at the launcher's windows
 # through win32_probe, and telling what went wrong when a step fails.
-# Needs BIN (the Windows build's bin folder) and a fail function.
+# Needs BIN (the Windows build's bin folder) and a fail function; wine_fail
+# and wait_log serve the runs that read the launcher's log at LOG.
 PROBE_ERR=$(mktemp)
 LAUNCHER_ERR=$(mktemp)
 
@@ -42,4 +43,24 @@ describe_launcher() {  # <pid>
     echo "probe stderr (last lines):"
     tail -5 "$PROBE_ERR"
   fi
+}
+
+# The failure of a run named <label>: what the launcher was doing and the
+# end of its log (written in the ANSI code page), then exit 1.
+wine_fail() {  # <label> <message...>
+  local label=$1
+  shift
+  echo "$label: FAILED: $*"
+  [ -n "${launcher:-}" ] && describe_launcher "$launcher"
+  [ -f "$LOG" ] && iconv -f gbk -t utf-8 "$LOG" | grep -v setwindowpos | tail -20
+  exit 1
+}
+
+# Waits up to 30 s for a log line containing the text.
+wait_log() {  # <text>
+  for _ in $(seq 300); do
+    [ -f "$LOG" ] && grep -aqF "$1" "$LOG" && return 0
+    sleep 0.1
+  done
+  fail "no log line with '$1'"
 }
