@@ -73,6 +73,8 @@ struct DevSite::Server {
   std::atomic<int> loginRequests{0};
   std::atomic<int> bootRequests{0};
   std::atomic<int> keyCount{0};  // the last count a game page reported
+  // The "bootgated" login page goes on to the game only once this is open.
+  std::atomic<bool> bootGateOpen{false};
 
   void delay(std::uint32_t milliseconds) {
     std::unique_lock lock(mutex);
@@ -119,26 +121,34 @@ void DevSite::setUp() {
         return httplib::Server::HandlerResponse::Unhandled;
       });
 
-  http.Get("/mini/login.html",
-           [&o, &server](const httplib::Request& request, httplib::Response& response) {
-             const std::string scenario = param(request, "scenario", o.scenario.c_str());
-             // The first two requests fail, as a busy server's would.
-             if (scenario == "flakylogin" && server.loginRequests.fetch_add(1) < 2) {
-               response.status = 503;
-               response.set_content("busy, try again", "text/plain");
-               return;
-             }
-             const std::string host = request.get_header_value("Host");
-             std::string boot;
-             const bool booting = scenario == "boot" || scenario == "bootframe";
-             if (booting && server.bootRequests.fetch_add(1) == 0) {
-               boot = "http://" + host + "/kestro_gameboot.php?zoneid=12&pid=orvu&qid=1001";
-               if (!o.gameQuery.empty()) boot += "&" + o.gameQuery;
-             }
-             response.set_content(pages::login(host, param(request, "pid", "orvu"),
-                                               scenario == "auto", boot, scenario == "bootframe"),
-                                  kHtml);
-           });
+  http.Get("/mini/login.html", [&o, &server](const httplib::Request& request,
+                                             httplib::Response& response) {
+    const std::string scenario = param(request, "scenario", o.scenario.c_str());
+    // The first two requests fail, as a busy server's would.
+    if (scenario == "flakylogin" && server.loginRequests.fetch_add(1) < 2) {
+      response.status = 503;
+      response.set_content("busy, try again", "text/plain");
+      return;
+    }
+    const std::string host = request.get_header_value("Host");
+    std::string boot;
+    const bool booting = scenario == "boot" || scenario == "bootframe" || scenario == "bootgated";
+    if (booting && server.bootRequests.fetch_add(1) == 0) {
+      boot = "http://" + host + "/kestro_gameboot.php?zoneid=12&pid=orvu&qid=1001";
+      if (!o.gameQuery.empty()) boot += "&" + o.gameQuery;
+    }
+    const pages::BootWay way = scenario == "bootframe"   ? pages::BootWay::InFrame
+                               : scenario == "bootgated" ? pages::BootWay::WhenGateOpens
+                                                         : pages::BootWay::AtOnce;
+    response.set_content(
+        pages::login(host, param(request, "pid", "orvu"), scenario == "auto", boot, way), kHtml);
+  });
+  // The gate of the "bootgated" login page: "open" once /bootgate?open=1 was asked.
+  http.Get("/bootgate", [&server](const httplib::Request& request, httplib::Response& response) {
+    if (param(request, "open", "") == "1") server.bootGateOpen = true;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(server.bootGateOpen ? "open" : "closed", "text/plain");
+  });
   http.Get("/mini/bootframe.html",
            [](const httplib::Request& request, httplib::Response& response) {
              response.set_content(pages::bootFrame(param(request, "to")), kHtml);

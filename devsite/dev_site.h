@@ -20,6 +20,7 @@
 //   /client_command.html?...        answer to a client command the browser lets through
 //   /zqxloginexeweb/<tag>/loginver2.html   the version answer (configurable)
 //   /download/<file>                executable downloads, from <root>/download
+//   /bootgate[?open=1]              the "bootgated" login page's gate: open or closed
 //   /serverinfo.xml?zoneid=..&answer=..   server-info XML of a zone; answer: accepted, zone,
 //                                   refused, nested, emptyname, malformed
 //   /checkflashver/zqx_checkflashver.php   Flash check page (scenario "oldflash": too old)
@@ -35,7 +36,8 @@
 // (the first two login page requests of the run answer 503), "boot" and
 // "bootframe" (the first login page of the run sends the player on to zone
 // 12's game-boot address itself, or from inside a frame; the option
-// gameQuery is added to that address).
+// gameQuery is added to that address), "bootgated" (as "boot", but only
+// once /bootgate?open=1 was asked: a test decides when the player goes on).
 #pragma once
 
 #include <atomic>

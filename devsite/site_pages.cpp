@@ -52,7 +52,7 @@ button,.button{display:inline-block;margin-top:18px;width:100%;padding:9px;borde
 }  // namespace
 
 std::string login(const std::string& host, const std::string& pid, bool autoSubmit,
-                  const std::string& bootAddress, bool bootInFrame) {
+                  const std::string& bootAddress, BootWay bootWay) {
   const std::string h = escaped(host);
   const std::string boot12 =
       "http://" + host + "/kestro_gameboot.php?zoneid=12&pid=" + pid + "&qid=1001";
@@ -94,9 +94,18 @@ std::string login(const std::string& host, const std::string& pid, bool autoSubm
     std::string quoted;
     for (const char c : bootAddress)
       if (c != '\'' && c != '\\' && c != '<' && c != '"') quoted += c;
-    if (bootInFrame)
+    if (bootWay == BootWay::InFrame)
       html += "<script>window.addEventListener('load',function(){inFrame(encodeURIComponent('" +
               quoted + "'));});</script>";
+    else if (bootWay == BootWay::WhenGateOpens)
+      html +=
+          "<script>function askGate(){var r=new XMLHttpRequest();"
+          "r.open('GET','/bootgate?t='+Date.now());r.onload=function(){"
+          "if(r.responseText==='open'){location.href='" +
+          quoted +
+          "';}else{setTimeout(askGate,200);}};"
+          "r.onerror=function(){setTimeout(askGate,200);};r.send();}"
+          "window.addEventListener('load',askGate);</script>";
     else
       html +=
           "<script>window.addEventListener('load',function(){setTimeout(function(){"

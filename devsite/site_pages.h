@@ -5,12 +5,16 @@
 
 namespace devsite::pages {
 
+// How a login page goes on to its game-boot address by itself: shortly after
+// load, from a frame of it, or once the site's boot gate opens (/bootgate).
+enum class BootWay { AtOnce, InFrame, WhenGateOpens };
+
 // The login page; with autoSubmit the form submits itself shortly after load.
 // Its links lead to zone 12's game-boot address (top level and from inside a
 // frame) and to the AIR game-boot address. A non-empty bootAddress is
-// followed on load by the page itself, or, with bootInFrame, by a frame of it.
+// followed by the page itself, the way bootWay says.
 std::string login(const std::string& host, const std::string& pid, bool autoSubmit,
-                  const std::string& bootAddress = {}, bool bootInFrame = false);
+                  const std::string& bootAddress = {}, BootWay bootWay = BootWay::AtOnce);
 // A page for a frame of the login page that goes on to the address.
 std::string bootFrame(const std::string& address);
 // The game page of a zone: buttons send client commands (sizes, 0*0, full,

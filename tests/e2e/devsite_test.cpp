@@ -7,6 +7,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/checksum.h"
 #include "common/checksum_list_codec.h"
@@ -102,7 +104,7 @@ TEST_F(DevSiteTest, PagesCarryWhatTheLauncherUses) {
 
 // The boot scenarios send the player on from the run's first login page only.
 TEST(DevSiteBoot, OnlyTheFirstLoginPageOfTheRunGoesOnToTheGame) {
-  for (const char* scenario : {"boot", "bootframe"}) {
+  for (const char* scenario : {"boot", "bootframe", "bootgated"}) {
     devsite::Options options;
     options.port = 0;
     options.scenario = scenario;
@@ -119,6 +121,29 @@ TEST(DevSiteBoot, OnlyTheFirstLoginPageOfTheRunGoesOnToTheGame) {
     const auto second = client.Get("/mini/login.html?");
     ASSERT_TRUE(second);
     EXPECT_EQ(second->body.find(address), std::string::npos) << scenario;
+  }
+}
+
+// The gated login page asks the gate until it opens; the gate stays open.
+TEST(DevSiteBoot, TheBootGateOpensOnceAskedAndStaysOpen) {
+  devsite::Options options;
+  options.port = 0;
+  options.scenario = "bootgated";
+  devsite::DevSite site(options);
+  ASSERT_TRUE(site.start());
+  httplib::Client client("127.0.0.1", site.port());
+  client.set_read_timeout(5);
+  const auto page = client.Get("/mini/login.html?");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("/bootgate?t="), std::string::npos);
+  for (const auto& [ask, expected] :
+       std::vector<std::pair<std::string, std::string>>{{"/bootgate", "closed"},
+                                                        {"/bootgate?open=0", "closed"},
+                                                        {"/bootgate?open=1", "open"},
+                                                        {"/bootgate", "open"}}) {
+    const auto answer = client.Get(ask);
+    ASSERT_TRUE(answer) << ask;
+    EXPECT_EQ(answer->body, expected) << ask;
   }
 }
 

@@ -14,6 +14,9 @@
 #   frame     a game-boot address inside a frame of the login page is handed over too
 #   back      the game page's return to the login page brings the login screen back and
 #             hides the game window
+#   serverinfo  with a server-info address in the version answer, the game window takes
+#             the server's own name as its title (the login page goes on to the game only
+#             once the version answer was read, through the site's boot gate)
 #   f9        F9 hides the game window and shows it again
 #   saved     a resize is saved and the game window takes it at the next start
 #   keys      keys typed into the game page reach its text box, backspace and arrows included
@@ -132,6 +135,24 @@ handover)
   size_is 1024x768 || fail "the fixed-size window was resized to $(game_geometry)"
   sleep 1
   import -window "$(visible_window Tpxwgamefrm)" "$work/game-window.png" || fail "no screenshot"
+  ;;
+
+serverinfo)
+  # A version answer that differs from this build carries the server-info
+  # address; its download is missing, so the update ends there.
+  mkdir -p "$work/site"
+  printf '1.0.9.0|00000000|0|%s/download/missing|x|%s/serverinfo.xml?zoneid=%%s' \
+    "$site" "$site" >"$work/site/version.txt"
+  start_site --scenario bootgated --root "$work/site"
+  "$launcher" >>"$work/launcher.out" 2>&1 &
+  launcher_pid=$!
+  pids+=($launcher_pid)
+  wait_for 60 logged '版本检查有差异' || fail "the version answer was not read"
+  curl -s --max-time 2 "$site/bootgate?open=1" >/dev/null || fail "the boot gate did not open"
+  wait_for 30 handed_over || fail "no hand-over"
+  wait_for 10 shown Tpxwgamefrm || fail "the game window is not shown"
+  wait_for 20 title_is "盐泽 12区 · 开发服" ||
+    fail "game window titled '$(xdotool getwindowname "$(visible_window Tpxwgamefrm)")'"
   ;;
 
 frame)
