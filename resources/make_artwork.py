@@ -8,6 +8,7 @@ Writes, next to this script:
   GBTN<name>UP/OVER/DOWN.png         18x18, the game window's title-bar buttons (MENU, TRAY,
                                      MIN, MAX, RESTORE, CLOSE), opaque over its title bar
   MAINICON.png                       48x48 RGBA, the window icon
+  MAINICON.ico                       the same picture as a Windows icon file (one PNG entry)
 
 "python3 make_artwork.py titlebar" draws only the title-bar buttons and the icon.
 
@@ -219,6 +220,16 @@ def write_png(path, width, height, rows):
         f.write(chunk(b"IEND", b""))
 
 
+def write_ico_of_png(path, png_path, size):
+    """A Windows icon file with one entry that holds the PNG as it is."""
+    with open(png_path, "rb") as f:
+        png = f.read()
+    header = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(png), 6 + 16)
+    with open(path, "wb") as f:
+        f.write(header + entry + png)
+
+
 def button_face(rect, glyph, state):
     """An opaque face drawn over the background it covers."""
     left, top, w, h = rect
@@ -350,6 +361,7 @@ def draw_title_bar():
             write_png(os.path.join(HERE, "GBTN" + name + state + ".png"), 18, 18,
                       title_button(name, state))
     write_png(os.path.join(HERE, "MAINICON.png"), 48, 48, window_icon())
+    write_ico_of_png(os.path.join(HERE, "MAINICON.ico"), os.path.join(HERE, "MAINICON.png"), 48)
 
 
 def main():

@@ -411,8 +411,21 @@ void GtkPopup::onActivate(GtkMenuItem*, gpointer data) {
 // GtkStatusIcon is the XEmbed tray icon; it shows only where a tray runs.
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-GtkTray::GtkTray(GtkApp& app)
-    : app_(app), icon_(G_OBJECT(gtk_status_icon_new_from_icon_name("applications-games"))) {
+namespace {
+
+// The program's icon when it has one (set as the default window icon at
+// start-up), else the desktop's games icon.
+GtkStatusIcon* newStatusIcon() {
+  GList* icons = gtk_window_get_default_icon_list();
+  GtkStatusIcon* icon = icons != nullptr ? gtk_status_icon_new_from_pixbuf(GDK_PIXBUF(icons->data))
+                                         : gtk_status_icon_new_from_icon_name("applications-games");
+  g_list_free(icons);
+  return icon;
+}
+
+}  // namespace
+
+GtkTray::GtkTray(GtkApp& app) : app_(app), icon_(G_OBJECT(newStatusIcon())) {
   gtk_status_icon_set_visible(GTK_STATUS_ICON(icon_), FALSE);
   g_signal_connect(icon_, "popup-menu", G_CALLBACK(&GtkTray::onPopupMenu), this);
   g_signal_connect(icon_, "button-press-event", G_CALLBACK(&GtkTray::onPress), this);

@@ -16,6 +16,7 @@
 //  [x] layered picture with per-pixel alpha (ARGB visual when a compositor runs)
 //  [x] controls: label, image button with three faces (GdkPixbuf: PNG, BMP), progress bar,
 //      edit, check box, button, memo, still or animated image, popup menu
+//  [x] the program's icon (MAINICON) on every window and the tray icon
 //  [x] embedded browser: WebKitWebView; event mapping in webkit_events.cpp; the launcher's
 //      views share one web process
 // Mapped differently:
@@ -238,8 +239,28 @@ Rect GtkSystem::workArea() const {
   return {area.x, area.y, area.width, area.height};
 }
 
+namespace {
+
+// The program's icon, the MAINICON resource (a PNG), becomes every window's
+// icon and the tray's, as a Windows program's icon resource does.
+void useProgramIcon(const System& system) {
+  const std::optional<Bytes> icon = system.resource("MAINICON");
+  if (!icon) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  const bool decoded = gdk_pixbuf_loader_write(loader, icon->data(), icon->size(), nullptr);
+  if (gdk_pixbuf_loader_close(loader, nullptr) && decoded) {
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
+      gtk_window_set_default_icon(pixbuf);
+  }
+  g_object_unref(loader);
+}
+
+}  // namespace
+
 GtkPlatform::GtkPlatform(std::vector<posix::EmbeddedResource> resources)
-    : windows_(app_), system_(std::move(resources)), http_(std::make_unique<posix::CurlHttp>()) {}
+    : windows_(app_), system_(std::move(resources)), http_(std::make_unique<posix::CurlHttp>()) {
+  useProgramIcon(system_);
+}
 
 GtkPlatform::~GtkPlatform() = default;
 

@@ -8,8 +8,9 @@
 #             beside the launcher with the address as one argument, and the launcher ends
 #   handover  the login page's game-boot address hands over: the game page is loaded with the
 #             showlogin suffix, the login screen is hidden, the game window is titled
-#             orvu-Saltmere-12区; the game page's client command sizes it to 1024x768 with a
-#             fixed size (its corner does not resize it) and titles it orvu-Saltmere-12区:Li;
+#             orvu-Saltmere-12区 and carries the program's icon; the game page's client
+#             command sizes it to 1024x768 with a fixed size (its corner does not resize
+#             it) and titles it orvu-Saltmere-12区:Li;
 #             a screenshot of the game window is kept in the scratch folder
 #   frame     a game-boot address inside a frame of the login page is handed over too
 #   back      the game page's return to the login page brings the login screen back and
@@ -122,6 +123,8 @@ handover)
   wait_for 5 hidden TDLGBG || fail "the background window is still shown"
   wait_for 10 title_is "orvu-Saltmere-12区" ||
     fail "game window titled '$(xdotool getwindowname "$(visible_window Tpxwgamefrm)")'"
+  xprop -id "$(visible_window Tpxwgamefrm)" _NET_WM_ICON | grep -q 'Icon (48 x 48)' ||
+    fail "the game window does not carry the program's icon"
   wait_for 20 title_is "orvu-Saltmere-12区:Li" || fail "the client command did not retitle the window"
   wait_for 10 size_is 1024x768 || fail "game window at $(game_geometry), expected 1024x768"
   logged 'game NewWindow:.*client_command\.html\?screen=1024\*768&server=12&playername=Li' ||
