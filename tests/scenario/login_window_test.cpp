@@ -228,7 +228,7 @@ TEST_F(LoginScreenTest, NoDownloadsNoLoad) {
   EXPECT_TRUE(login().tmr1->enabled());
 }
 
-TEST_F(LoginScreenTest, AfterANavigationErrorNothingLoadsUntilTheNextLoginWeb) {
+TEST_F(LoginScreenTest, AfterANavigationErrorACompletedPageCountsAsLoadedOnlyAfterTheNextLoginWeb) {
   start();
   browser().navigateError(rt.profile.loginPageUrl, 404);
   EXPECT_EQ(login().FLoadState, -1);
