@@ -181,9 +181,11 @@ bool writeResourceFile(platform::System& system, const std::string& name, const 
   if (kind == ResourceFileKind::Program) {
     // The service is started by its path: where that needs an execute
     // permission, it gets one (a no-op where files have none).
-    fs::permissions(temporary,
-                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::add, error);
+    const fs::perms mode = fs::status(temporary, error).permissions();
+    fs::perms exec = fs::perms::owner_exec;
+    if ((mode & fs::perms::group_read) != fs::perms::none) exec |= fs::perms::group_exec;
+    if ((mode & fs::perms::others_read) != fs::perms::none) exec |= fs::perms::others_exec;
+    if (!error) fs::permissions(temporary, exec, fs::perm_options::add, error);
     if (error) {
       fs::remove(temporary, error);
       return false;

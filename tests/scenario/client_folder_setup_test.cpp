@@ -81,9 +81,11 @@ bool executable(const std::string& path) {
   (void)path;
   return true;  // any file can be run there
 #else
+  // Run by its owner; by others exactly where they may read it.
   const fs::perms p = fs::status(launcher::toPath(path)).permissions();
-  return (p & fs::perms::owner_exec) != fs::perms::none &&
-         (p & fs::perms::others_exec) != fs::perms::none;
+  const auto has = [p](fs::perms bit) { return (p & bit) != fs::perms::none; };
+  return has(fs::perms::owner_exec) && has(fs::perms::group_exec) == has(fs::perms::group_read) &&
+         has(fs::perms::others_exec) == has(fs::perms::others_read);
 #endif
 }
 
