@@ -107,7 +107,7 @@ std::string login(const std::string& host, const std::string& pid, bool autoSubm
   return html;
 }
 
-std::string airLogin(const std::string& host, const std::string& pid, bool bootAir) {
+std::string airLogin(const std::string& host, const std::string& pid, const std::string& follow) {
   const std::string h = escaped(host);
   const std::string query = "pid=" + escaped(pid) + "&amp;qid=1001&amp;thisdomain=" + h;
   const std::string air12 =
@@ -132,10 +132,11 @@ std::string airLogin(const std::string& host, const std::string& pid, bool bootA
       "/kestro_gameboot.php?zoneid=12&amp;pid=" + escaped(pid) +
       R"(&amp;qid=1001&amp;iswd=1">网页 12区</a></div>
 <div class="note">开发站点 · AIR</div></div>)";
-  if (bootAir)
+  if (follow == "air12" || follow == "web12")
     html +=
         "<script>window.addEventListener('load',function(){setTimeout(function(){"
-        "location.href=document.getElementById('air12').href;},300);});</script>";
+        "location.href=document.getElementById('" +
+        follow + "').href;},300);});</script>";
   html += "</body></html>";
   return html;
 }

@@ -83,6 +83,7 @@ TEST_F(DevSiteTest, PagesCarryWhatTheLauncherUses) {
         "id=\"web12\" href=\"http://" + h +
             "/kestro_gameboot.php?zoneid=12&amp;pid=orvu&amp;qid=1001&amp;iswd=1\""}},
       {"/mini/airlogin.html?scenario=boot", 200, {"getElementById('air12').href"}},
+      {"/mini/airlogin.html?scenario=passthrough", 200, {"getElementById('web12').href"}},
       {"/help.html", 200, {"help page"}},
       {"/keycount?n=3", 200, {"3"}},
       {"/keycount", 200, {"3"}},

@@ -15,6 +15,9 @@
 #           the AIR update movie is written beside the launcher and no desktop entry is made;
 #           the AIR page goes on to its AIR game-boot address, which starts the updater with
 #           the address as one argument, and the launcher ends
+#   passthrough  the air edition's AIR login page goes on to a game-boot address with the
+#           pass-through marker: outside launcher mode 5 it loads in the login browser, the
+#           login screen stays and the game window stays hidden, yet the zone is read
 # Everything runs in the scratch folder (TMPDIR, HOME); each step is bounded in time and
 # every process started here, the service included, is stopped on the way out.
 set -uo pipefail
@@ -130,6 +133,24 @@ air)
   done
   ! logged "LoginWeb:${site}/mini/login.html?" || fail "the login page was loaded as well"
   [ -z "$(find "$HOME" -name '*.desktop' 2>/dev/null)" ] || fail "a desktop entry was written"
+  ;;
+
+passthrough)
+  touch "$app/vtupdatezqx.exe"
+  start_site --scenario passthrough
+  start_launcher
+  boot="${site}/kestro_gameboot.php?zoneid=12&pid=orvu&qid=1001&iswd=1"
+  wait_for 30 logged "login stop jumpurl:${boot}" ||
+    fail "the pass-through address did not come: $(grep -F 'jumpurl' "$log")"
+  # Not cancelled: the login browser loads the game page itself.
+  loaded_after() { grep -A200 -F "login stop jumpurl:${boot}" "$log" | grep -q "$1"; }
+  wait_for 20 loaded_after 'login DownloadOk\[' || fail "the game page did not load in the login browser"
+  sleep 1
+  ! grep -qF "fix login stop jumpurl:" "$log" || fail "the address was handed to the game window"
+  [ -n "$(xdotool search --onlyvisible --classname Tpxwloginfrm 2>/dev/null)" ] ||
+    fail "the login window was hidden"
+  [ -z "$(xdotool search --onlyvisible --classname Tpxwgamefrm 2>/dev/null)" ] ||
+    fail "the game window was shown"
   ;;
 
 *)
