@@ -9,9 +9,10 @@
 #     [devsite program]
 # The machine is made to look like a Windows one with the managed runtimes 2
 # and 4 installed (their registry keys; the service builds here need none).
-# Wine's drives C: and Z: (the host's root) lie on one file system, so their
-# free space is a tie that C: wins only while nothing else writes to it: the
-# client folder is made on C: beforehand, and the launcher finds it there.
+# Wine's drive Z: (the host's root) is reported as a network drive for the
+# run, so that C: is the one fixed drive and the client folder is made there
+# (both lie on one file system: their free space would be a tie that C: wins
+# only while nothing else writes to it).
 # The launcher is copied into the scratch folder, alone, so that the client
 # folder is not its own folder.
 set -euo pipefail
@@ -39,8 +40,10 @@ stop_service() {
   for pid in $(service_pids); do kill "$pid" 2>/dev/null || true; done
 }
 listening() { ! port_free "$1"; }
+drives_key='HKLM\Software\Wine\Drives'
 cleanup() {
   stop_service
+  wine reg delete "$drives_key" /v z: /f >/dev/null 2>&1 || true
   [ -n "${devsite:-}" ] && kill "$devsite" 2>/dev/null || true
   [ -n "${launcher:-}" ] && kill "$launcher" 2>/dev/null || true
 }
@@ -48,12 +51,17 @@ trap cleanup EXIT
 
 rm -rf "$WORK" "$FOLDER"
 rm -f "$LOG"
-mkdir -p "$WORK" "$FOLDER"
+mkdir -p "$WORK"
+wine reg add "$drives_key" /v z: /t REG_SZ /d network /f >/dev/null 2>&1 ||
+  fail "could not mark Z: as a network drive"
 cp "$BIN/editions/folder/launcher.exe" "$WORK/launcher.exe"
 for version in v2.0.50727 v4; do
   wine reg add "HKLM\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\$version" /f >/dev/null 2>&1 ||
     fail "could not add the runtime key $version"
 done
+# Wine reads the drive types when it starts: a fresh wineserver takes the mark.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 for port in 8485 8586; do
   wait_for 20 port_free "$port" || fail "port $port is in use by another program"
 done
@@ -67,7 +75,8 @@ wine "$WORK/launcher.exe" "noupdate=1" 2>"$LAUNCHER_ERR" &
 launcher=$!
 
 wait_log 'app param:(C:\vtkngame\zqx\):('
-grep -aqF 'check has dir:(C:\vtkngame\zqx\)' "$LOG" || fail "the client folder was not found on C:"
+grep -aqF 'check has dir:' "$LOG" && fail "a client folder was found, not made: $(grep -aF 'check has dir:' "$LOG")"
+[ -d "$FOLDER" ] || fail "the client folder was not made on C:"
 wait_for 20 listening 8485 || fail "nothing listens on the service's main port"
 wait_for 10 listening 8586 || fail "nothing listens on the service's policy port"
 service_pids >/dev/null || fail "no zqxhelper4.exe runs from the client folder"
