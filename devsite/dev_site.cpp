@@ -149,6 +149,17 @@ void DevSite::setUp() {
     response.set_header("Cache-Control", "no-store");
     response.set_content(server.bootGateOpen ? "open" : "closed", "text/plain");
   });
+  http.Get("/mini/airlogin.html",
+           [&o](const httplib::Request& request, httplib::Response& response) {
+             // "boot" goes on to the AIR client, "passthrough" to the web game.
+             const std::string scenario = param(request, "scenario", o.scenario.c_str());
+             const std::string follow = scenario == "boot"          ? "air12"
+                                        : scenario == "passthrough" ? "web12"
+                                                                    : "";
+             response.set_content(pages::airLogin(request.get_header_value("Host"),
+                                                  param(request, "pid", "orvu"), follow),
+                                  kHtml);
+           });
   http.Get("/mini/bootframe.html",
            [](const httplib::Request& request, httplib::Response& response) {
              response.set_content(pages::bootFrame(param(request, "to")), kHtml);

@@ -116,6 +116,40 @@ std::string login(const std::string& host, const std::string& pid, bool autoSubm
   return html;
 }
 
+std::string airLogin(const std::string& host, const std::string& pid, const std::string& follow) {
+  const std::string h = escaped(host);
+  const std::string query = "pid=" + escaped(pid) + "&amp;qid=1001&amp;thisdomain=" + h;
+  const std::string air12 =
+      "http://" + h + "/kestro_airgameboot.php?" + query + "&amp;zoneid=12&amp;agent=dev";
+  std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>盐泽 · AIR 登录</title>";
+  html += kStyle;
+  html +=
+      R"(</head><body><div class="card"><h1>盐泽 · AIR 客户端登录</h1>
+<form id="loginform" name="loginform" method="get" action="http://)" +
+      h + R"(/kestro_airgameboot.php">
+<label for="username">账号</label><input id="username" name="username" value="player01">
+<label for="zoneid">服务器</label><select id="zoneid" name="zoneid">
+<option value="1">1区 潮汐</option><option value="2">2区 盐湖</option></select>
+<input type="hidden" name="pid" value=")" +
+      escaped(pid) +
+      R"("><input type="hidden" name="qid" value="1001"><input type="hidden" name="thisdomain" value=")" +
+      h + R"("><input type="hidden" name="agent" value="dev">
+<button id="enter" type="submit">进入 AIR 客户端</button></form>
+<div class="row"><a class="button" id="air12" href=")" +
+      air12 + R"(">12区</a><a class="button" id="web12" href="http://)" + h +
+      "/kestro_gameboot.php?zoneid=12&amp;pid=" + escaped(pid) +
+      R"(&amp;qid=1001&amp;iswd=1">网页 12区</a></div>
+<div class="note">开发站点 · AIR</div></div>)";
+  if (follow == "air12" || follow == "web12")
+    html +=
+        "<script>window.addEventListener('load',function(){setTimeout(function(){"
+        "location.href=document.getElementById('" +
+        follow + "').href;},300);});</script>";
+  html += "</body></html>";
+  return html;
+}
+
 std::string bootFrame(const std::string& address) {
   std::string quoted;
   for (const char c : address)

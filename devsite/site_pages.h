@@ -15,6 +15,13 @@ enum class BootWay { AtOnce, InFrame, WhenGateOpens };
 // followed by the page itself, the way bootWay says.
 std::string login(const std::string& host, const std::string& pid, bool autoSubmit,
                   const std::string& bootAddress = {}, BootWay bootWay = BootWay::AtOnce);
+// The AIR login page of editions that work with the AIR desktop client: its
+// form and its "12区" link lead to AIR game-boot addresses, its "网页 12区"
+// link to a game-boot address with the pass-through marker (it loads in the
+// login browser). With follow "air12" or "web12" the page follows that link
+// by itself shortly after load.
+std::string airLogin(const std::string& host, const std::string& pid,
+                     const std::string& follow = {});
 // A page for a frame of the login page that goes on to the address.
 std::string bootFrame(const std::string& address);
 // The game page of a zone: buttons send client commands (sizes, 0*0, full,

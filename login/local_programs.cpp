@@ -160,7 +160,8 @@ void detectRuntime(Runtime& rt) {
   }
 }
 
-bool writeResourceFile(platform::System& system, const std::string& name, const std::string& path) {
+bool writeResourceFile(platform::System& system, const std::string& name, const std::string& path,
+                       ResourceFileKind kind) {
   const std::optional<platform::Bytes> data = system.resource(name);
   if (!data) return false;
   const fs::path target = toPath(path);
@@ -177,6 +178,19 @@ bool writeResourceFile(platform::System& system, const std::string& name, const 
     fs::remove(temporary, error);
     return false;
   }
+  if (kind == ResourceFileKind::Program) {
+    // The service is started by its path: where that needs an execute
+    // permission, it gets one (a no-op where files have none).
+    const fs::perms mode = fs::status(temporary, error).permissions();
+    fs::perms exec = fs::perms::owner_exec;
+    if ((mode & fs::perms::group_read) != fs::perms::none) exec |= fs::perms::group_exec;
+    if ((mode & fs::perms::others_read) != fs::perms::none) exec |= fs::perms::others_exec;
+    if (!error) fs::permissions(temporary, exec, fs::perm_options::add, error);
+    if (error) {
+      fs::remove(temporary, error);
+      return false;
+    }
+  }
   fs::rename(temporary, target, error);
   if (error) {
     fs::remove(temporary, error);
@@ -189,12 +203,12 @@ namespace {
 
 // Deletes the file (a running program cannot be deleted) and writes the
 // resource in its place when the place is free. true when it was written.
-bool replaceWithResource(platform::System& system, const std::string& name,
-                         const std::string& path) {
+bool replaceWithResource(platform::System& system, const std::string& name, const std::string& path,
+                         ResourceFileKind kind) {
   std::error_code error;
   fs::remove(toPath(path), error);
   if (fileExists(path)) return false;
-  return writeResourceFile(system, name, path);
+  return writeResourceFile(system, name, path, kind);
 }
 
 }  // namespace
@@ -202,10 +216,12 @@ bool replaceWithResource(platform::System& system, const std::string& name,
 void installServicePrograms(Runtime& rt) {
   if (!rt.shared.runtime2 || rt.shared.clientFolder.empty() || !rt.profile.clientFolder) return;
   if (replaceWithResource(rt.system, "RESHELPER",
-                          rt.shared.clientFolder + rt.constants.serviceProgramOld))
+                          rt.shared.clientFolder + rt.constants.serviceProgramOld,
+                          ResourceFileKind::Program))
     rt.shared.serviceProgram = rt.constants.serviceProgramOld;
   if (replaceWithResource(rt.system, "RESHELPER4",
-                          rt.shared.clientFolder + rt.constants.serviceProgramNew) &&
+                          rt.shared.clientFolder + rt.constants.serviceProgramNew,
+                          ResourceFileKind::Program) &&
       rt.shared.newestRuntime >= 4)
     rt.shared.serviceProgram = rt.constants.serviceProgramNew;
 }
@@ -213,7 +229,8 @@ void installServicePrograms(Runtime& rt) {
 void writeUpdateMovie(Runtime& rt) {
   if (rt.profile.launcherMode != 6 || !rt.profile.clientFolder) return;
   replaceWithResource(rt.system, "RESUPDATER",
-                      folderOf(rt.system.executablePath()) + rt.constants.airUpdateMovie);
+                      folderOf(rt.system.executablePath()) + rt.constants.airUpdateMovie,
+                      ResourceFileKind::Data);
 }
 
 bool startServiceProgram(Runtime& rt) {

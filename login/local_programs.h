@@ -49,9 +49,12 @@ void writeUpdateMovie(Runtime& rt);
 bool startServiceProgram(Runtime& rt);
 
 // Writes resource `name` to path: under a temporary name first, its size
-// checked, then renamed over path. false when anything failed (nothing is
-// left behind then).
-bool writeResourceFile(platform::System& system, const std::string& name, const std::string& path);
+// checked, then renamed over path. A program is made executable for everyone
+// who may read it (where files carry such a permission). false when anything
+// failed (nothing is left behind then).
+enum class ResourceFileKind { Data, Program };
+bool writeResourceFile(platform::System& system, const std::string& name, const std::string& path,
+                       ResourceFileKind kind = ResourceFileKind::Data);
 
 // The launcher's shortcut on the desktop, named after the launcher title.
 // A failure is logged and goes no further.

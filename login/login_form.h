@@ -115,6 +115,7 @@ class Tpxwloginfrm : public LauncherForm {
  private:
   void applyBuiltInLayout();
   void readSettingsFile();
+  void readSettingsFileAgain();
   void fillPlaceholderSettings();
   void reloadPendingPage(std::uint32_t now);
   void loadFaces(platform::ImageButton& button, const char* down, const char* over, const char* up);

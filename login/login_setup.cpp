@@ -110,15 +110,11 @@ void Tpxwloginfrm::FormCreate() {
 
   if (runtime_.profile.launcherMode == 6 &&
       (updaterHere || runtime_.profile.loginPageUrl.empty())) {
-    try {
-      const std::string path = runtime_.shared.clientFolder + runtime_.constants.settingsFileName;
-      if (updaterHere && !runtime_.shared.clientFolder.empty() &&
-          (runtime_.profile.clientFolder || fileExists(path))) {
-        ProfileFile file(runtime_.system, path);
-        takeSettingsFileValues(file, runtime_.profile, runtime_.log);
-        writeSettingsFileValues(file, runtime_.profile);
+    if (updaterHere) {
+      try {
+        readSettingsFileAgain();
+      } catch (const std::exception&) {
       }
-    } catch (const std::exception&) {
     }
     runtime_.profile.loginPageUrl = runtime_.profile.airLoginPageUrl;
   }
@@ -142,6 +138,28 @@ void Tpxwloginfrm::readSettingsFile() {
   const OneShotRequest oneShot = readAndRewriteSettingsFile(file, runtime_.profile, runtime_.log);
   oneShotRequested_ = oneShot.requested;
   oneShotAddress_ = oneShot.address;
+}
+
+// Launcher mode 6 beside the updater program: the settings file once more,
+// by the build-stamp rule, and its four settings written back (the one-shot
+// keys are left alone). The file holds the settings as they were before
+// their placeholders were filled, so a value taken from it is filled now:
+// the AIR login page must not reach the browser with a "{@mac}" in it.
+void Tpxwloginfrm::readSettingsFileAgain() {
+  if (runtime_.shared.clientFolder.empty()) return;
+  const std::string path = runtime_.shared.clientFolder + runtime_.constants.settingsFileName;
+  if (!runtime_.profile.clientFolder && !fileExists(path)) return;
+  BuildProfile& p = runtime_.profile;
+  const BuildProfile before = p;
+  ProfileFile file(runtime_.system, path);
+  takeSettingsFileValues(file, p, runtime_.log);
+  writeSettingsFileValues(file, p);
+  const std::string& mac = runtime_.shared.machineIdentity;
+  for (std::string BuildProfile::*setting :
+       {&BuildProfile::adReportUrl, &BuildProfile::loginPageUrl, &BuildProfile::airLoginPageUrl}) {
+    if (p.*setting != before.*setting)
+      p.*setting = fillPlaceholders(p.*setting, mac, p.promotionId);
+  }
 }
 
 void Tpxwloginfrm::fillPlaceholderSettings() {

@@ -20,6 +20,18 @@ wait_for() {
 # are 127.0.0.1:18090, so a run waits for the port before it starts a site.
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
+# The machine identity as the Linux launcher should build it: the hardware
+# addresses of the interfaces backed by a device, upper-case hexadecimal,
+# sorted, joined.
+machine_identity() {
+  local dev address
+  for dev in /sys/class/net/*; do
+    [ -e "$dev/device" ] || continue
+    address=$(tr -d ':\n' <"$dev/address" 2>/dev/null | tr a-f A-F)
+    [ -n "${address//0/}" ] && echo "$address"
+  done | LC_ALL=C sort | tr -d '\n'
+}
+
 # CRC-32 of a file as the launcher writes it: gzip's trailer carries it.
 crc32_of() { gzip -c "$1" | tail -c8 | od -An -tx4 -N4 | tr -d ' \n'; }
 

@@ -48,6 +48,12 @@ echo "== Windows unit tests under Wine"
   echo "== launcher.exe handing over to the game window under Wine + Xvfb"
   launcher_under_display bash scripts/wine-game-e2e.sh build/windows "$PWD/build/wine-game" \
     build/linux/bin/devsite
+  echo "== the folder edition's launcher.exe and its service under Wine + Xvfb"
+  launcher_under_display bash scripts/wine-folder-e2e.sh build/windows "$PWD/build/wine-folder" \
+    build/linux/bin/devsite
+  echo "== the air edition's launcher.exe (launcher mode 6) under Wine + Xvfb"
+  launcher_under_display bash scripts/wine-air-e2e.sh build/windows "$PWD/build/wine-air" \
+    build/linux/bin/devsite
   echo "== launcher.exe updating itself under Wine + Xvfb"
   for update_case in restart atexit; do
     launcher_under_display bash scripts/wine-update-e2e.sh \

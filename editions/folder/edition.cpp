@@ -1,5 +1,9 @@
-// Test edition folder: the orvu edition with the client folder switched on (launcher mode 5: the
-// resource cache service runs from the client folder).
+// Test edition folder: the orvu edition with the client folder switch on,
+// so that the branches orvu leaves dark are built and run. Orvu's launcher
+// mode 5 stays: with the switch on, the client folder is made on the fixed
+// drive with the most free space (on Linux the user's data folder), the
+// settings file is created there by the set-up's writes, and the resource
+// cache service programs are written there and started from there.
 #include "common/build_profile.h"
 #include "editions/orvu/orvu_edition.h"
 

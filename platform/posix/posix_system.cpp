@@ -23,6 +23,10 @@
 //  [~] registry: an INI file, <config>/kestro-launcher/registry.ini, one section per key
 //      named "<root>\<path>"; HKLM lives in the user's file too. A value under the Run key
 //      also writes (or removes) an XDG autostart entry in <config>/autostart.
+//  [~] managed runtime: there is none here, and the resource cache service builds carried for
+//      the older and the newer runtime are native programs that need none; the key that lists
+//      the installed runtimes (HKLM\SOFTWARE\Microsoft\NET Framework Setup\NDP) always
+//      lists v2.0.50727 and v4, the versions the two builds are made for
 //  [~] replacement batch script: a POSIX shell script with the same steps
 //  [~] the Windows programs the shell is asked for: "iexplore.exe" is the default browser
 //      (xdg-open with the address; x-www-browser without one), "notepad" with a file and
@@ -142,6 +146,9 @@ fs::path cacheHome() {
     return launcher::toPath(*cache);
   return launcher::toPath(homeFolder()) / ".cache";
 }
+
+// The key under HKLM whose subkeys name the installed managed runtimes.
+constexpr std::string_view kManagedRuntimeKey = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP";
 
 std::string registryFile() {
   return launcher::fromPath(configHome() / kConfigFolder / "registry.ini");
@@ -373,10 +380,14 @@ bool PosixSystem::deleteRegistryValue(RegistryRoot root, const Text& path, const
 }
 
 // The direct subkeys: the next path element of every section below the key,
-// each name once, in file order.
+// each name once, in file order. The runtime key lists the runtimes the
+// service builds are made for first (see the list above).
 std::vector<Text> PosixSystem::registrySubkeys(RegistryRoot root, const Text& path) {
   const std::string prefix = registrySection(root, path) + "\\";
   std::vector<Text> subkeys;
+  if (root == RegistryRoot::LocalMachine &&
+      launcher::equalsIgnoreCase(trimBackslashes(path), kManagedRuntimeKey))
+    subkeys = {"v2.0.50727", "v4"};
   for (const std::string& section : profiles_.sectionNames(registryFile())) {
     if (section.size() <= prefix.size() ||
         !launcher::equalsIgnoreCase(std::string_view(section).substr(0, prefix.size()), prefix))

@@ -75,6 +75,17 @@ TEST_F(DevSiteTest, PagesCarryWhatTheLauncherUses) {
        {"send('screen=1024*768');},1500)", "/mini/login.html?';},4000)", "send('screen=0*0')",
         "send('restart=1')", "target=\"_blank\"", "id=\"keys\"", "id=\"count\""}},
       {"/kestro_airgameboot.php?zoneid=12", 200, {"AIR client"}},
+      // The AIR login page: its ways to the AIR client and, passed through, to the game.
+      {"/mini/airlogin.html?mac=00AA",
+       200,
+       {"action=\"http://" + h + "/kestro_airgameboot.php\"", "name=\"thisdomain\" value=\"" + h,
+        "id=\"air12\" href=\"http://" + h +
+            "/kestro_airgameboot.php?pid=orvu&amp;qid=1001&amp;thisdomain=" + h +
+            "&amp;zoneid=12&amp;agent=dev\"",
+        "id=\"web12\" href=\"http://" + h +
+            "/kestro_gameboot.php?zoneid=12&amp;pid=orvu&amp;qid=1001&amp;iswd=1\""}},
+      {"/mini/airlogin.html?scenario=boot", 200, {"getElementById('air12').href"}},
+      {"/mini/airlogin.html?scenario=passthrough", 200, {"getElementById('web12').href"}},
       {"/help.html", 200, {"help page"}},
       {"/keycount?n=3", 200, {"3"}},
       {"/keycount", 200, {"3"}},
@@ -100,6 +111,7 @@ TEST_F(DevSiteTest, PagesCarryWhatTheLauncherUses) {
   // The Flash check page leaves only in the "oldflash" scenario.
   EXPECT_EQ(get("/checkflashver/zqx_checkflashver.php?agent=orvu").second.find("fls_v="),
             std::string::npos);
+  EXPECT_EQ(get("/mini/airlogin.html?").second.find("location.href"), std::string::npos);
 }
 
 // The boot scenarios send the player on from the run's first login page only.

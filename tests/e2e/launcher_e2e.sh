@@ -88,17 +88,6 @@ INI
   ;;
 esac
 
-# The machine identity as the launcher should build it: the hardware addresses
-# of the interfaces backed by a device, upper-case hexadecimal, sorted, joined.
-machine_identity() {
-  local dev address
-  for dev in /sys/class/net/*; do
-    [ -e "$dev/device" ] || continue
-    address=$(tr -d ':\n' <"$dev/address" 2>/dev/null | tr a-f A-F)
-    [ -n "${address//0/}" ] && echo "$address"
-  done | LC_ALL=C sort | tr -d '\n'
-}
-
 source "$(dirname "$0")/../../scripts/e2e-common.sh"
 trap stop_started EXIT
 

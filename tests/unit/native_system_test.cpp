@@ -930,6 +930,18 @@ TEST(NativeSystemTest, RegistryValuesAndSubkeys) {
             "Exec=\"/opt/my game/run\" -autorun\nTerminal=false\n");
   EXPECT_TRUE(system->deleteRegistryValue(user, run, "Game"));
   EXPECT_FALSE(fs::exists(autostart));
+
+  // The runtime key names the runtimes the native service builds stand in
+  // for, before whatever the file holds below it; only under HKLM.
+  const auto machine = platform::RegistryRoot::LocalMachine;
+  const std::string runtimes = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP";
+  EXPECT_EQ(system->registrySubkeys(machine, runtimes),
+            (std::vector<std::string>{"v2.0.50727", "v4"}));
+  ASSERT_TRUE(system->writeRegistryString(machine, runtimes + "\\V4\\Full", "Install", "1"));
+  ASSERT_TRUE(system->writeRegistryString(machine, runtimes + "\\v4.5", "Install", "1"));
+  EXPECT_EQ(system->registrySubkeys(machine, "software\\microsoft\\net framework setup\\ndp\\"),
+            (std::vector<std::string>{"v2.0.50727", "v4", "v4.5"}));
+  EXPECT_TRUE(system->registrySubkeys(user, runtimes).empty());
 #endif
 }
 
