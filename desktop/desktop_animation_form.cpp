@@ -126,8 +126,10 @@ bool THbnDesktopAniS5::FormWindowMessage(const platform::Message& message, std::
   return false;
 }
 
-void THbnDesktopAniS5::img1MouseDown(platform::MouseButton, platform::Point) {
-  form_->beginMoveDrag();
+// The left button drags the window. A move loop started by another button
+// would take that button's release, and with it the right button's menu.
+void THbnDesktopAniS5::img1MouseDown(platform::MouseButton button, platform::Point) {
+  if (button == platform::MouseButton::Left) form_->beginMoveDrag();
 }
 
 void THbnDesktopAniS5::img1DblClick() { startLauncher(); }

@@ -622,28 +622,41 @@ bool PosixSystem::verifySignature(const Bytes& data, const Bytes& signature,
 
 std::optional<Text> PosixSystem::codeSigner(const Text& path) { return authenticodeSigner(path); }
 
-// Someone else can put another file at the path when they own the file or
-// a folder on the way to it, may write the file or its folder, or may
-// rename entries of a folder above it (write rights without the sticky bit).
-bool PosixSystem::writableByOthers(const Text& path) {
-  std::error_code error;
-  const fs::path real = fs::canonical(launcher::toPath(path), error);
-  if (error) return true;
+namespace {
+
+// The file and the folders above it, each as stat sees it (links
+// followed): someone else may put another file there when they own one of
+// them, may write the file or its folder, or may rename entries of a folder
+// above it (write rights without the sticky bit).
+bool chainWritableByOthers(const fs::path& file) {
   const auto trusted = [](const struct stat& facts) {
     return facts.st_uid == ::geteuid() || facts.st_uid == 0;
   };
   const mode_t othersWrite = S_IWGRP | S_IWOTH;
   struct stat facts {};
-  if (::stat(real.c_str(), &facts) != 0 || !trusted(facts) || (facts.st_mode & othersWrite) != 0)
+  if (::stat(file.c_str(), &facts) != 0 || !trusted(facts) || (facts.st_mode & othersWrite) != 0)
     return true;
-  bool own = true;  // the file's own folder: the sticky bit does not let others in less
-  for (fs::path folder = real.parent_path();; folder = folder.parent_path()) {
+  bool own = true;  // the file's own folder: the sticky bit does not make it safe
+  for (fs::path folder = file.parent_path();; folder = folder.parent_path()) {
     if (::stat(folder.c_str(), &facts) != 0 || !trusted(facts)) return true;
     if ((facts.st_mode & othersWrite) != 0 && (own || (facts.st_mode & S_ISVTX) == 0)) return true;
     own = false;
-    if (folder == folder.root_path() || folder.parent_path() == folder) break;
+    if (folder.parent_path() == folder) break;
   }
   return false;
+}
+
+}  // namespace
+
+// Both the path as given (a link in an open folder can be replaced) and the
+// file it leads to.
+bool PosixSystem::writableByOthers(const Text& path) {
+  std::error_code error;
+  const fs::path given = fs::absolute(launcher::toPath(path), error).lexically_normal();
+  if (error) return true;
+  const fs::path real = fs::canonical(given, error);
+  if (error) return true;
+  return chainWritableByOthers(given) || chainWritableByOthers(real);
 }
 
 }  // namespace platform::posix

@@ -282,11 +282,16 @@ TEST_F(DesktopAnimationTest, MinimisingIsRefusedAndOtherCommandsPass) {
   EXPECT_EQ(ani->form().windowState(), platform::WindowState::Normal);
 }
 
-TEST_F(DesktopAnimationTest, APressOfAnyButtonDragsTheWindow) {
+// The right button's press leaves the move loop alone: its release opens
+// the menu.
+TEST_F(DesktopAnimationTest, TheLeftButtonDragsTheWindowAndTheRightOneOnlyOpensTheMenu) {
   auto ani = create();
   fakeImage(*ani).raiseMouseDown(platform::MouseButton::Left, {10, 10});
+  EXPECT_EQ(fakeForm(*ani).moveDragCount(), 1);
   fakeImage(*ani).raiseMouseDown(platform::MouseButton::Right, {20, 5});
-  EXPECT_EQ(fakeForm(*ani).moveDragCount(), 2);
+  fakeImage(*ani).raiseMouseDown(platform::MouseButton::Middle, {20, 5});
+  EXPECT_EQ(fakeForm(*ani).moveDragCount(), 1);
+  EXPECT_EQ(fakeImage(*ani).popupMenu(), ani->pm1.get());
   EXPECT_TRUE(system.shellCalls().empty());
 }
 
