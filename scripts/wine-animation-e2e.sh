@@ -39,6 +39,7 @@ wine "$BIN/editions/anim/launcher.exe" "noupdate=1" 2>"$LAUNCHER_ERR" &
 launcher=$!
 ani=$(probe wait THbnDesktopAniS5 30000) || fail "animation window: $ani"
 say "$ani"
+case "$ani" in *" tool=1 "*) ;; *) fail "the animation has a taskbar button" ;; esac
 background=$(probe wait TDLGBG 30000) || fail "background window: $background"
 cmp -s "$BIN/editions/anim/launcher.exe" "$COPY" || fail "the animation copy differs from the launcher"
 [ ! -e "$COPY.part" ] || fail "a partial copy was left"
