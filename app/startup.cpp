@@ -8,6 +8,7 @@
 #include "app/runtime.h"
 #include "browser/background_form.h"
 #include "browser/web_browser_with_ui.h"
+#include "common/file_bytes.h"
 #include "common/format.h"
 #include "common/paths.h"
 #include "common/query.h"
@@ -169,14 +170,52 @@ void runLauncher(platform::Platform& platform, Edition edition,
   std::abort();  // not reached: exitProcess does not return
 }
 
+namespace {
+
+// The largest executable the animation copy is made of.
+constexpr std::int64_t kExecutableLimit = 512LL << 20;
+
+// Copies the running executable to target through a file beside it, which
+// takes target's name only once it holds the same bytes. Returns why not;
+// empty when the copy is in place.
+std::string copyExecutable(const std::string& source, const std::string& target) {
+  namespace fs = std::filesystem;
+  const fs::path part = toPath(target + ".part");
+  std::error_code ec;
+  if (!fs::copy_file(toPath(source), part, fs::copy_options::overwrite_existing, ec))
+    return ec.message();
+  try {
+    if (readFileBytes(part, kExecutableLimit) != readFileBytes(toPath(source), kExecutableLimit)) {
+      fs::remove(part, ec);
+      return "the copy differs from the executable";
+    }
+  } catch (const std::exception& e) {
+    fs::remove(part, ec);
+    return e.what();
+  }
+  fs::rename(part, toPath(target), ec);
+  if (ec) {
+    const std::string why = ec.message();
+    fs::remove(part, ec);
+    return why;
+  }
+  return {};
+}
+
+}  // namespace
+
+// The copy is started only once it is complete and equal to the running
+// executable; otherwise the failure is logged and no animation starts.
 void launchAnimationCopy(Runtime& rt) {
   const std::string folder = folderOf(rt.system.tempPath());
   const std::string copyPath = folder + rt.profile.animationCopyName;
   const std::string exe = rt.system.executablePath();
-  std::error_code ec;
-  std::filesystem::copy_file(toPath(exe), toPath(copyPath),
-                             std::filesystem::copy_options::overwrite_existing, ec);
-  rt.system.writeProfileString(copyPath + ".ini", "setup", "srcpath", exe);
+  if (const std::string why = copyExecutable(exe, copyPath); !why.empty()) {
+    rt.log.writef("launchAnimationCopy copy failed:%s [error:%s]", copyPath, why);
+    return;
+  }
+  if (!rt.system.writeProfileString(copyPath + ".ini", "setup", "srcpath", exe))
+    rt.log.writef("launchAnimationCopy srcpath not written:%s", copyPath + ".ini");
   rt.system.shellExecute("open", copyPath, rt.constants.animationCopyParams, folder);
 }
 

@@ -20,6 +20,8 @@ enum class MouseButton { Left, Right, Middle };
 using ClickHandler = std::function<void()>;
 using MouseHandler = std::function<void(MouseButton button, Point clientPoint)>;
 
+class PopupMenu;
+
 class Control {
  public:
   virtual ~Control() = default;
@@ -107,8 +109,15 @@ class Image : public Control {
   virtual bool setPicture(const Bytes& picture) = 0;
   virtual void setAnimate(bool animate) = 0;
   virtual void setStretch(bool stretch) = 0;
+  // With auto-size on the image takes the size of its picture (the first
+  // frame's, for an animation).
+  virtual void setAutoSize(bool autoSize) = 0;
   virtual void setOnMouseDown(MouseHandler handler) = 0;
   virtual void setOnDblClick(ClickHandler handler) = 0;
+  // The menu shown where the right button is released over the image (the
+  // context-menu gesture); nullptr: none. The menu must outlive the image or
+  // be unset first.
+  virtual void setPopupMenu(PopupMenu* menu) = 0;
 };
 
 class PopupMenu {

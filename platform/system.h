@@ -107,6 +107,13 @@ class System {
   // Ends the process at once: no clean-up runs.
   [[noreturn]] virtual void exitProcess(int code) = 0;
 
+  // Whether someone other than this user and the system's administrators
+  // may replace the file at path or put another in its place: write rights
+  // of others on the file, on its folder, or (where the platform lets that
+  // replace the folder itself) on a folder above it. True also when it
+  // cannot be told.
+  virtual bool writableByOthers(const Text& path) = 0;
+
   // The user's desktop folder, without a trailing separator.
   virtual Text desktopFolder() const = 0;
   // Writes a desktop shortcut (a shell link; a launcher entry elsewhere).

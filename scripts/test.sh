@@ -59,6 +59,8 @@ echo "== Windows unit tests under Wine"
     launcher_under_display bash scripts/wine-update-e2e.sh \
       "$update_case" build/windows build/linux/bin/devsite "$PWD/build/wine-update"
   done
+  echo "== the anim edition's desktop animation under Wine + Xvfb"
+  launcher_under_display bash scripts/wine-animation-e2e.sh build/windows build/linux/bin/devsite
   wineserver -k || true
 )
 echo "== All tests passed in $(( $(date +%s) - start )) s"

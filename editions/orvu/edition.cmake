@@ -28,6 +28,9 @@ set(EDITION_RESOURCES
   GBTNCLOSEOVER ${CMAKE_CURRENT_LIST_DIR}/../../resources/GBTNCLOSEOVER.png
   GBTNCLOSEDOWN ${CMAKE_CURRENT_LIST_DIR}/../../resources/GBTNCLOSEDOWN.png
   MAINICON ${CMAKE_CURRENT_LIST_DIR}/../../resources/MAINICON.png
+  # The desktop animation's design picture; an edition may carry its own
+  # animation as "gifres", which takes its place.
+  DESKTOPANI ${CMAKE_CURRENT_LIST_DIR}/../../resources/desktop_animation.gif
   # The resource cache service, written out in launcher mode 5: this build's
   # zqxhelper serves for both the older and the newer runtime.
   RESHELPER TARGET:zqxhelper

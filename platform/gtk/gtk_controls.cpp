@@ -296,6 +296,8 @@ GtkImageControl::GtkImageControl(const ControlSite& site, const Rect& bounds)
   gtk_widget_set_halign(image_, GTK_ALIGN_START);
   gtk_widget_set_valign(image_, GTK_ALIGN_START);
   g_signal_connect(widget_, "button-press-event", G_CALLBACK(&GtkImageControl::onPress), this);
+  gtk_widget_add_events(widget_, GDK_BUTTON_RELEASE_MASK);
+  g_signal_connect(widget_, "button-release-event", G_CALLBACK(&GtkImageControl::onRelease), this);
 }
 
 GtkImageControl::~GtkImageControl() {
@@ -307,8 +309,20 @@ bool GtkImageControl::setPicture(const Bytes& picture) {
   if (decoded == nullptr) return false;
   if (picture_ != nullptr) g_object_unref(picture_);
   picture_ = decoded;
+  applyAutoSize();
   update();
   return true;
+}
+
+void GtkImageControl::setAutoSize(bool autoSize) {
+  autoSize_ = autoSize;
+  applyAutoSize();
+}
+
+void GtkImageControl::applyAutoSize() {
+  if (!autoSize_ || picture_ == nullptr) return;
+  setBounds({bounds_.left, bounds_.top, gdk_pixbuf_animation_get_width(picture_),
+             gdk_pixbuf_animation_get_height(picture_)});
 }
 
 void GtkImageControl::setAnimate(bool animate) {
@@ -347,6 +361,16 @@ gboolean GtkImageControl::onPress(GtkWidget*, GdkEventButton* event, gpointer da
     self->app_.guarded([&] { handler(buttonOf(event->button), pointOf(event)); });
   }
   return FALSE;
+}
+
+// The context-menu gesture: the right button released over the image.
+gboolean GtkImageControl::onRelease(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<GtkImageControl*>(data);
+  if (event->button != 3 || self->menu_ == nullptr) return FALSE;
+  PopupMenu* menu = self->menu_;
+  const Point at{static_cast<int>(event->x_root), static_cast<int>(event->y_root)};
+  self->app_.guarded([menu, at] { menu->popup(at); });
+  return FALSE;  // the form still sees the release, which ends a pending drag
 }
 
 // ---- Popup menu ----

@@ -183,16 +183,22 @@ class GtkImageControl final : public GtkControl<Image> {
   bool setPicture(const Bytes& picture) override;
   void setAnimate(bool animate) override;
   void setStretch(bool stretch) override;
+  void setAutoSize(bool autoSize) override;
   void setOnMouseDown(MouseHandler handler) override { onMouseDown_ = std::move(handler); }
   void setOnDblClick(ClickHandler handler) override { onDblClick_ = std::move(handler); }
+  void setPopupMenu(PopupMenu* menu) override { menu_ = menu; }
 
  private:
   void update();
+  void applyAutoSize();
   static gboolean onPress(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean onRelease(GtkWidget*, GdkEventButton* event, gpointer self);
   GtkWidget* image_;
   GdkPixbufAnimation* picture_ = nullptr;
   bool animate_ = false;
   bool stretch_ = false;
+  bool autoSize_ = false;
+  PopupMenu* menu_ = nullptr;
   MouseHandler onMouseDown_;
   ClickHandler onDblClick_;
 };

@@ -490,6 +490,21 @@ gboolean GtkForm::onDelete(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean GtkForm::onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* self = static_cast<GtkForm*>(data);
   const GdkWindowState s = event->new_window_state;
+  // A window manager's minimise is the user's request, as WM_SYSCOMMAND
+  // SC_MINIMIZE is on Windows: a form that answers it as handled is restored
+  // at once and keeps its state.
+  if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && (s & GDK_WINDOW_STATE_ICONIFIED) &&
+      self->state_ != WindowState::Minimized && self->events_.onWindowMessage) {
+    const Message request{self->handle_, msg::SysCommand, sc::Minimize, 0, {}};
+    std::intptr_t result = 0;
+    bool handled = false;
+    const auto handler = self->events_.onWindowMessage;
+    self->app_.guarded([&] { handled = handler(request, result); });
+    if (handled) {
+      gtk_window_deiconify(GTK_WINDOW(self->window_));
+      return FALSE;
+    }
+  }
   const WindowState state = (s & GDK_WINDOW_STATE_ICONIFIED)   ? WindowState::Minimized
                             : (s & GDK_WINDOW_STATE_MAXIMIZED) ? WindowState::Maximized
                                                                : WindowState::Normal;

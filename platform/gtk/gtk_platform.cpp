@@ -44,9 +44,14 @@
 //  [~] new windows a page asks for (target=_blank, window.open through WebKit's create
 //      signal): NewWindow2/NewWindow3; one nobody cancels goes to the desktop's browser only
 //      when it is an http or https address
+//  [~] WM_SYSCOMMAND SC_MINIMIZE: sent when a window manager minimises a form; a form that
+//      answers it as handled is restored at once (GTK cannot refuse the request beforehand)
+//  [~] bottom of the z-order: XLowerWindow once (gdk_window_lower), as HWND_BOTTOM is once; a
+//      window manager may still raise the window when it is clicked
+//  [~] an image's popup menu opens when the right button is released over it
 // Lacking here:
-//  [ ] WM_SYSCOMMAND is never sent: a borderless GTK window has no system menu, and the window
-//      manager's own maximise or minimise is seen only as a change of the window state
+//  [ ] other WM_SYSCOMMAND requests are never sent: a borderless GTK window has no system
+//      menu, and the window manager's own maximise is seen only as a change of the state
 //  [ ] application title bar button on the taskbar (the title only names the program)
 #include "platform/gtk/gtk_platform.h"
 

@@ -14,6 +14,9 @@
 //  [x] network adapters: getifaddrs, physical ones only (network_adapters.h); free space
 //  [x] environment expansion of %NAME%, resources from the embedded table
 //  [x] FPU control word (x87, glibc on x86 only)
+//  [x] writable by others: the file and every folder up to the root (links resolved), each
+//      owned by this user or root; the file and its own folder with no group or other write
+//      bit, a folder above it with none unless it is sticky
 // Mapped differently:
 //  [~] temporary folder: $TMPDIR, else /tmp, when no other user can write it; in a shared
 //      sticky one a folder of this user's alone inside it (kestro-launcher-<uid>, 0700), else
@@ -48,6 +51,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -628,5 +632,42 @@ bool PosixSystem::verifySignature(const Bytes& data, const Bytes& signature,
 }
 
 std::optional<Text> PosixSystem::codeSigner(const Text& path) { return authenticodeSigner(path); }
+
+namespace {
+
+// The file and the folders above it, each as stat sees it (links
+// followed): someone else may put another file there when they own one of
+// them, may write the file or its folder, or may rename entries of a folder
+// above it (write rights without the sticky bit).
+bool chainWritableByOthers(const fs::path& file) {
+  const auto trusted = [](const struct stat& facts) {
+    return facts.st_uid == ::geteuid() || facts.st_uid == 0;
+  };
+  const mode_t othersWrite = S_IWGRP | S_IWOTH;
+  struct stat facts {};
+  if (::stat(file.c_str(), &facts) != 0 || !trusted(facts) || (facts.st_mode & othersWrite) != 0)
+    return true;
+  bool own = true;  // the file's own folder: the sticky bit does not make it safe
+  for (fs::path folder = file.parent_path();; folder = folder.parent_path()) {
+    if (::stat(folder.c_str(), &facts) != 0 || !trusted(facts)) return true;
+    if ((facts.st_mode & othersWrite) != 0 && (own || (facts.st_mode & S_ISVTX) == 0)) return true;
+    own = false;
+    if (folder.parent_path() == folder) break;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Both the path as given (a link in an open folder can be replaced) and the
+// file it leads to.
+bool PosixSystem::writableByOthers(const Text& path) {
+  std::error_code error;
+  const fs::path given = fs::absolute(launcher::toPath(path), error).lexically_normal();
+  if (error) return true;
+  const fs::path real = fs::canonical(given, error);
+  if (error) return true;
+  return chainWritableByOthers(given) || chainWritableByOthers(real);
+}
 
 }  // namespace platform::posix

@@ -12,11 +12,14 @@
 //  [x] GetAdaptersInfo, logical drives, drive types, free space
 //  [x] screen size and work area, environment expansion, OutputDebugStringW
 //  [x] RCDATA resources, the FPU control word (_control87), the WinInet URL cache
+//  [x] writable by others: the owners and access lists of the file and its folder
+//      (file_security.h)
 // Differs by processor:
 //  [~] on x64, _control87 cannot set precision or infinity control; see setFpuControlWord
 #include "platform/win32/win32_system.h"
 
 #include "platform/signature_check.h"
+#include "platform/win32/file_security.h"
 
 // clang-format off
 #include <winsock2.h>
@@ -592,5 +595,9 @@ bool Win32System::verifySignature(const Bytes& data, const Bytes& signature,
 }
 
 std::optional<Text> Win32System::codeSigner(const Text& path) { return authenticodeSigner(path); }
+
+bool Win32System::writableByOthers(const Text& path) {
+  return win32::writableByOthers(widen(path));
+}
 
 }  // namespace platform::win32

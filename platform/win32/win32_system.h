@@ -58,6 +58,7 @@ class Win32System : public System {
   void debugOutput(const Text& text) override;
 
   std::optional<Bytes> resource(const Text& name) const override;
+  bool writableByOthers(const Text& path) override;
 
   void setFpuControlWord(std::uint32_t word) override;
 

@@ -143,10 +143,13 @@ TEST_F(FormsLayoutTest, FormsAreFoundByClassWithTheirStyles) {
        false},
       // The cache dialog centres itself on the screen at creation.
       {"Tclearfrm", clear.form(), "清理缓存", {801, 424, 318, 231}, false, true, false, false},
+      // The animation places itself at creation, one picture's size in
+      // from the right of the screen and the bottom of the 1040 high work
+      // area.
       {"THbnDesktopAniS5",
        animation.form(),
        "HbnDesktopAniS5",
-       {0, 0, 89, 54},
+       {1742, 932, 89, 54},
        true,
        false,
        false,

@@ -110,7 +110,24 @@ bool FakeImage::setPicture(const platform::Bytes& picture) {
   mainThreadOnly("FakeImage::setPicture");
   if (pictureFormat(picture) == PictureFormat::Unknown) return false;
   picture_ = picture;
+  applyAutoSize();
   return true;
+}
+
+void FakeImage::setAutoSize(bool autoSize) {
+  mainThreadOnly("FakeImage::setAutoSize");
+  autoSize_ = autoSize;
+  applyAutoSize();
+}
+
+void FakeImage::applyAutoSize() {
+  if (!autoSize_) return;
+  std::optional<platform::Size> size = pngSize(picture_);
+  if (!size) size = bmpSize(picture_);
+  if (!size) size = gifSize(picture_);
+  if (!size) return;
+  bounds_.width = size->width;
+  bounds_.height = size->height;
 }
 
 void FakeImage::raiseMouseDown(platform::MouseButton button, platform::Point clientPoint) {

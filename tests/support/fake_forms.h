@@ -310,8 +310,16 @@ class FakeImage : public FakeControl<platform::Image> {
     mainThreadOnly("FakeImage::setOnDblClick");
     onDblClick_ = std::move(handler);
   }
+  // Auto-size takes the size from the picture's header (PNG, BMP, GIF).
+  void setAutoSize(bool autoSize) override;
+  void setPopupMenu(platform::PopupMenu* menu) override {
+    mainThreadOnly("FakeImage::setPopupMenu");
+    menu_ = menu;
+  }
 
   const platform::Bytes& picture() const { return picture_; }
+  bool autoSize() const { return autoSize_; }
+  platform::PopupMenu* popupMenu() const { return menu_; }
   bool hasPicture() const { return !picture_.empty(); }
   bool animate() const { return animate_; }
   bool stretch() const { return stretch_; }
@@ -319,9 +327,12 @@ class FakeImage : public FakeControl<platform::Image> {
   void raiseDblClick();
 
  private:
+  void applyAutoSize();
   platform::Bytes picture_;
   bool animate_ = false;
   bool stretch_ = false;
+  bool autoSize_ = false;
+  platform::PopupMenu* menu_ = nullptr;
   platform::MouseHandler onMouseDown_;
   platform::ClickHandler onDblClick_;
 };

@@ -95,4 +95,20 @@ platform::Bytes bmpHeader(int width, int height) {
   return out;
 }
 
+std::optional<platform::Size> gifSize(const platform::Bytes& picture) {
+  // "GIF87a" or "GIF89a" (6), width (2), height (2), little-endian
+  if (pictureFormat(picture) != PictureFormat::Gif || picture.size() < 10) return std::nullopt;
+  return platform::Size{picture[6] | (picture[7] << 8), picture[8] | (picture[9] << 8)};
+}
+
+platform::Bytes gifHeader(int width, int height) {
+  platform::Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+  for (const int value : {width, height}) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+  }
+  out.insert(out.end(), {0x00, 0x00, 0x00, 0x3B});  // no colour table, trailer
+  return out;
+}
+
 }  // namespace fake

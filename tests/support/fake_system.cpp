@@ -51,6 +51,8 @@ FakeSystem::FakeSystem(const VirtualClock& clock, const std::filesystem::path& t
     for (const char* face : {"UP", "OVER", "DOWN"})
       resources_[std::string("GBTN") + button + face] = pngHeader(18, 18);
   resources_["MAINICON"] = pngHeader(48, 48);
+  // And the desktop animation's picture.
+  resources_["DESKTOPANI"] = gifHeader(89, 54);
 }
 
 platform::Text FakeSystem::tempPath() const {
@@ -412,6 +414,19 @@ platform::Size FakeSystem::screenSize() const {
 platform::Rect FakeSystem::workArea() const {
   std::lock_guard lock(mutex_);
   return workArea_;
+}
+
+bool FakeSystem::writableByOthers(const platform::Text& path) {
+  std::lock_guard lock(mutex_);
+  return writableByOthers_.contains(path);
+}
+
+void FakeSystem::setWritableByOthers(const platform::Text& path, bool writable) {
+  std::lock_guard lock(mutex_);
+  if (writable)
+    writableByOthers_.insert(path);
+  else
+    writableByOthers_.erase(path);
 }
 
 void FakeSystem::setScreenSize(platform::Size size) {

@@ -138,6 +138,8 @@ class FakeSystem : public platform::System {
   platform::Text hostsFilePath() const override;
   void debugOutput(const platform::Text& text) override;
   std::optional<platform::Bytes> resource(const platform::Text& name) const override;
+  // True for a path the test named (setWritableByOthers), false otherwise.
+  bool writableByOthers(const platform::Text& path) override;
   void setFpuControlWord(std::uint32_t word) override;
   // The real check of this system's cryptography.
   bool verifySignature(const platform::Bytes& data, const platform::Bytes& signature,
@@ -192,6 +194,7 @@ class FakeSystem : public platform::System {
   void setEnvironment(const platform::Text& name, const platform::Text& value);
   std::vector<platform::Text> debugOutputs() const;
   void setResource(const platform::Text& name, platform::Bytes data);
+  void setWritableByOthers(const platform::Text& path, bool writable);
   void removeResource(const platform::Text& name);
   std::vector<std::uint32_t> fpuControlWords() const;
   // nullopt: the cache cannot be listed.
@@ -242,6 +245,7 @@ class FakeSystem : public platform::System {
   std::map<platform::Text, platform::Text> environment_;  // lower-case name
   std::vector<platform::Text> debugOutputs_;
   std::map<platform::Text, platform::Bytes> resources_;
+  std::set<platform::Text> writableByOthers_;
   std::map<platform::Text, platform::Text> codeSigners_;
   std::vector<std::uint32_t> fpuControlWords_;
   std::optional<std::vector<platform::Text>> urlCache_;

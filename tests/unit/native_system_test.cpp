@@ -521,7 +521,65 @@ TEST(NativeTempFolderTest, TempPathKeepsTheLaunchersFilesPrivate) {
   chmod(shared.c_str(), 0700);
 }
 
+// ---- who may replace a file ----
+
+TEST(NativeSystemTest, WritableByOthersLooksAtTheFileAndEveryFolderAboveIt) {
+  ScratchFolder dir;  // in the system's temporary folder, sticky and open to all
+  struct Step {
+    std::string folder;
+    unsigned mode;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> folders;  // made in this order, below the scratch folder
+    unsigned fileMode;
+    bool expected;
+  } cases[] = {
+      {"a private folder", {{"a", 0700}}, 0755, false},
+      {"others read the folder", {{"b", 0755}}, 0644, false},
+      {"the file is group-writable", {{"c", 0700}}, 0775, true},
+      {"its folder is open to others", {{"d", 0777}}, 0755, true},
+      {"its folder is open but sticky", {{"e", 01777}}, 0755, true},
+      {"a sticky open folder above", {{"f", 01777}, {"f/g", 0755}}, 0755, false},
+      {"an open folder above", {{"h", 0777}, {"h/i", 0755}}, 0755, true},
+      {"a group-writable folder above", {{"j", 0775}, {"j/k", 0700}}, 0755, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Step& step : c.folders) {
+      fs::create_directory(dir / step.folder);
+      ASSERT_EQ(chmod((dir / step.folder).c_str(), step.mode), 0);
+    }
+    const fs::path file = dir / (c.folders.back().folder + "/x");
+    std::ofstream(file) << "x";
+    ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+    platform::posix::PosixSystem system;
+    EXPECT_EQ(system.writableByOthers(fromPath(file)), c.expected);
+  }
+  // A link at the name counts where it lies as well as where it leads.
+  fs::create_directory(dir / "open");
+  ASSERT_EQ(chmod((dir / "open").c_str(), 0777), 0);
+  fs::create_symlink(dir / "a/x", dir / "open/link");
+  fs::create_symlink(dir / "d/x", dir / "a/link");
+  platform::posix::PosixSystem system;
+  EXPECT_TRUE(system.writableByOthers(fromPath(dir / "open/link")));
+  EXPECT_TRUE(system.writableByOthers(fromPath(dir / "a/link")));
+  EXPECT_TRUE(system.writableByOthers(fromPath(dir / "a/missing")));
+  for (const char* open : {"d", "e", "h", "open"}) chmod((dir / open).c_str(), 0700);
+}
+
 #endif  // !_WIN32
+
+#ifdef _WIN32
+// A file the user made in a folder of their own temporary folder: the
+// user's and the system's alone.
+TEST(NativeSystemTest, AFileInTheUsersTemporaryFolderIsNotWritableByOthers) {
+  ScratchFolder dir;
+  std::ofstream(dir / "x.exe") << "x";
+  EXPECT_FALSE(nativeSystem()->writableByOthers(fromPath(dir / "x.exe")));
+  EXPECT_TRUE(nativeSystem()->writableByOthers(fromPath(dir / "missing.exe")));
+}
+#endif
 
 // ---- the log's exclusive append ----
 

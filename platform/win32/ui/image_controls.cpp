@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include "platform/win32/ui/shell_menus.h"
 #include "platform/win32/ui/win32_application.h"
 #include "platform/win32/ui/win32_form.h"
 
@@ -208,9 +209,25 @@ LRESULT Win32Image::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       if (auto handler = onDblClick_) app().guarded(handler);
       return 0;
+    case WM_CONTEXTMENU:
+      if (!menu_) break;
+      showPopupMenu(lParam);
+      return 0;
     default:
-      return DefWindowProcW(hwnd_, message, wParam, lParam);
+      break;
   }
+  return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+// At the point of the right button's release, or at the cursor when the
+// keyboard asked for the menu.
+void Win32Image::showPopupMenu(LPARAM screenPoint) {
+  POINT at{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+  if (at.x == -1 && at.y == -1) GetCursorPos(&at);
+  if (auto* menu = dynamic_cast<Win32PopupMenu*>(menu_); menu && form())
+    menu->popupFor(form()->hwnd(), Point{at.x, at.y});
+  else
+    menu_->popup(Point{at.x, at.y});
 }
 
 void Win32Image::paint() {
@@ -229,6 +246,7 @@ bool Win32Image::setPicture(const Bytes& picture) {
   if (!decoded) return false;
   picture_ = std::move(decoded);
   frame_ = 0;
+  applyAutoSize();
   updateAnimation();
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
   return true;
@@ -237,6 +255,18 @@ bool Win32Image::setPicture(const Bytes& picture) {
 void Win32Image::setAnimate(bool animate) {
   animate_ = animate;
   updateAnimation();
+}
+
+void Win32Image::setAutoSize(bool autoSize) {
+  autoSize_ = autoSize;
+  applyAutoSize();
+}
+
+void Win32Image::applyAutoSize() {
+  if (!autoSize_ || !picture_) return;
+  const Rect now = bounds();
+  const Size size = picture_->size();
+  setBounds({now.left, now.top, size.width, size.height});
 }
 
 void Win32Image::setStretch(bool stretch) {

@@ -42,10 +42,14 @@ class Win32Image final : public Win32Control<Image> {
   bool setPicture(const Bytes& picture) override;
   void setAnimate(bool animate) override;
   void setStretch(bool stretch) override;
+  void setAutoSize(bool autoSize) override;
   void setOnMouseDown(MouseHandler handler) override { onMouseDown_ = std::move(handler); }
   void setOnDblClick(ClickHandler handler) override { onDblClick_ = std::move(handler); }
+  void setPopupMenu(PopupMenu* menu) override { menu_ = menu; }
 
  private:
+  void applyAutoSize();
+  void showPopupMenu(LPARAM screenPoint);
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   void paint();
@@ -57,6 +61,8 @@ class Win32Image final : public Win32Control<Image> {
   bool animate_ = false;
   bool stretch_ = false;
   bool timerRunning_ = false;
+  bool autoSize_ = false;
+  PopupMenu* menu_ = nullptr;
   MouseHandler onMouseDown_;
   ClickHandler onDblClick_;
 };

@@ -449,4 +449,28 @@ WindowHandle Win32Application::parentWindow(WindowHandle window) const {
 
 WindowHandle Win32Application::foregroundWindow() const { return fromHwnd(GetForegroundWindow()); }
 
+void Win32Application::setMainForm(Form& form) {
+  mainForm_ = &form;
+  applyTaskbarStyle();
+}
+
+void Win32Application::setMainFormOnTaskbar(bool onTaskbar) {
+  offTaskbar_ = !onTaskbar;
+  applyTaskbarStyle();
+}
+
+// The taskbar looks at the style when a window is shown: a form already up
+// is shown again.
+void Win32Application::applyTaskbarStyle() {
+  if (!offTaskbar_ || mainForm_ == nullptr) return;
+  const HWND form = toHwnd(mainForm_->handle());
+  if (!form) return;
+  const LONG_PTR ex = GetWindowLongPtrW(form, GWL_EXSTYLE);
+  if (ex & WS_EX_TOOLWINDOW) return;
+  const bool shown = IsWindowVisible(form);
+  if (shown) ShowWindow(form, SW_HIDE);
+  SetWindowLongPtrW(form, GWL_EXSTYLE, (ex | WS_EX_TOOLWINDOW) & ~WS_EX_APPWINDOW);
+  if (shown) ShowWindow(form, SW_SHOWNA);
+}
+
 }  // namespace platform::win32

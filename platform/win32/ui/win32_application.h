@@ -73,9 +73,11 @@ class Win32Application final : public Application {
                       std::uint32_t virtualKey) override;
   bool unregisterHotKey(WindowHandle window, int id) override;
   WindowHandle handle() const override { return fromHwnd(window_.get()); }
-  void setMainForm(Form& form) override { mainForm_ = &form; }
+  void setMainForm(Form& form) override;
   void setShowMainForm(bool show) override { showMainForm_ = show; }
-  void setMainFormOnTaskbar(bool onTaskbar) override { mainFormOnTaskbar_ = onTaskbar; }
+  // Asked off, the main form gets no taskbar button (a tool window's frame
+  // style); forms of a program that never asks keep theirs.
+  void setMainFormOnTaskbar(bool onTaskbar) override;
   void setTitle(const Text& title) override;
   void minimize() override;
   void restore() override;
@@ -137,7 +139,8 @@ class Win32Application final : public Application {
   std::vector<ATOM> atoms_;
   Form* mainForm_ = nullptr;
   bool showMainForm_ = true;
-  bool mainFormOnTaskbar_ = false;
+  bool offTaskbar_ = false;  // asked off explicitly
+  void applyTaskbarStyle();
 };
 
 // Converts between the retrieved MSG and the interface's message record.

@@ -33,7 +33,8 @@
 //  [ ] Form::setDoubleBuffered is recorded only: the layered and picture controls draw off
 //      screen already
 //  [~] Application::minimize/restore act on the main form (there is no separate taskbar
-//      window); setMainFormOnTaskbar is recorded only
+//      window); setMainFormOnTaskbar(false) gives the main form a tool window's frame style,
+//      which keeps it off the taskbar
 //  [~] Form::onDestroy does not run when the core destroys the form: its handlers may belong
 //      to an object that is already half destroyed
 //  [~] Picture edges on colour-keyed forms blend with the key colour

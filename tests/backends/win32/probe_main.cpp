@@ -15,8 +15,8 @@
 //   win32_probe title <class>                 prints its window text in UTF-8
 //
 // The state line: "<class> visible=<0|1> layered=<0|1> colorkey=<0|1> topmost=<0|1>
-// above=<class of the next higher visible window or -> rect=<l>,<t>,<w>,<h>".
-// Exit code 0 on success, 1 otherwise.
+// tool=<0|1 (no taskbar button)> above=<class of the next higher visible window or ->
+// rect=<l>,<t>,<w>,<h>". Exit code 0 on success, 1 otherwise.
 #include <windows.h>
 #include <wininet.h>
 
@@ -41,10 +41,11 @@ void printState(const wchar_t* className, HWND window) {
     GetClassNameW(w, above, 256);
     break;
   }
-  std::wprintf(L"%ls visible=%d layered=%d colorkey=%d topmost=%d above=%ls rect=%ld,%ld,%ld,%ld\n",
-               className, IsWindowVisible(window) ? 1 : 0, (ex & WS_EX_LAYERED) ? 1 : 0,
-               colorKey ? 1 : 0, (ex & WS_EX_TOPMOST) ? 1 : 0, above, r.left, r.top,
-               r.right - r.left, r.bottom - r.top);
+  std::wprintf(
+      L"%ls visible=%d layered=%d colorkey=%d topmost=%d tool=%d above=%ls rect=%ld,%ld,%ld,%ld\n",
+      className, IsWindowVisible(window) ? 1 : 0, (ex & WS_EX_LAYERED) ? 1 : 0, colorKey ? 1 : 0,
+      (ex & WS_EX_TOPMOST) ? 1 : 0, (ex & WS_EX_TOOLWINDOW) ? 1 : 0, above, r.left, r.top,
+      r.right - r.left, r.bottom - r.top);
 }
 
 // present: until a visible window of the class exists; otherwise until no

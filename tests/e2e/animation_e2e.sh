@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# End-to-end run of the desktop animation with the anim edition's launcher
+# (desktop animation, autorun and autorun game-start on), inside an X server
+# (xvfb-run) without a window manager. Usage:
+#   animation_e2e.sh <anim launcher> <devsite> <scratch folder>
+# Steps:
+#   - the launcher copies itself to the temporary folder, notes itself as srcpath beside the
+#     copy and starts it with "startani=1&noupdate=1": the animation window (89x54) appears
+#     at (screen width - 178, work-area height - 108) and the autostart entry names the copy
+#     with the autorun parameters
+#   - a second animation started by hand ends at once (code 0), the first stays alone
+#   - the first launcher ends and the animation stays (desktop-animation.png in the scratch
+#     folder shows it in the screen's corner); it is dragged by its picture; a double-click on
+#     it starts the launcher, which
+#     finds the animation and neither copies nor starts another one
+#   - the stop question from the animation's menu: Cancel keeps the animation, OK ends it
+# Everything runs in the scratch folder (TMPDIR, HOME); each step is bounded in time and
+# every process started here is stopped on the way out.
+set -uo pipefail
+
+launcher=$(realpath "$1")
+devsite=$(realpath "$2")
+work=$3
+port=18090
+site="http://127.0.0.1:${port}"
+
+rm -rf "$work"
+mkdir -p "$work/tmp" "$work/home"
+export TMPDIR="$work/tmp" HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
+copy="$TMPDIR/kestro_ZqxDesktopAniS5.exe"
+entry="$XDG_CONFIG_HOME/autostart/kestro-launcher-kestro_vantoro_zqx_loginexe_5.desktop"
+
+source "$(dirname "$0")/../../scripts/e2e-common.sh"
+trap stop_started EXIT
+
+fail() {
+  echo "FAIL [animation]: $*" >&2
+  if [ -f "$log" ]; then echo "---- launcher log" >&2; cat "$log" >&2; fi
+  echo "---- windows" >&2
+  xwininfo -root -tree | grep -E '^     0x' >&2
+  exit 1
+}
+
+site_up() { curl -s -o /dev/null --max-time 1 "$site/mini/login.html?"; }
+# Geometry "WxH+X+Y" of the top-level window of a class; empty when none.
+geometry_of() {
+  xwininfo -root -tree | awk -v cls="\"$1\")" '$0 ~ cls { for (i = 1; i <= NF; i++)
+    if ($i ~ /^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$/) { print $i; exit } }'
+}
+windows_of() { xwininfo -root -tree | grep -cF "(\"$1\" \"$1\")"; }
+# The processes running the animation copy.
+animations() { pgrep -f -- "^$copy" | sort; }
+animation_count() { animations | grep -c .; }
+shown() { [ -n "$(geometry_of "$1")" ]; }
+question_up() { xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1; }
+
+read -r screen_width screen_height < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+# Without a window manager the work area is the whole screen.
+expected="89x54+$((screen_width - 178))+$((screen_height - 108))"
+
+wait_for 20 port_free "$port" || fail "port $port is in use by another program"
+"$devsite" --port "$port" >"$work/devsite.out" 2>&1 &
+pids+=($!)
+wait_for 10 site_up || fail "the development site did not answer"
+
+cd "$work" || fail "no scratch folder"
+"$launcher" noupdate=1 >"$work/launcher.out" 2>&1 &
+launcher_pid=$!
+pids+=($launcher_pid)
+
+# The launcher's copy of itself, run as the animation.
+wait_for 20 shown THbnDesktopAniS5 || fail "no animation window"
+first=$(animations)
+[ -n "$first" ] || fail "the animation does not run from the copy"
+pids+=($first)
+cmp -s "$launcher" "$copy" || fail "the copy differs from the launcher"
+[ ! -e "$copy.part" ] || fail "a partial copy was left"
+tr -d "\r" <"$copy.ini" | grep -qxF "srcpath=$launcher" || fail "srcpath: $(cat "$copy.ini")"
+wait_for 10 eval '[ "$(geometry_of THbnDesktopAniS5)" = "$expected" ]' ||
+  fail "animation at '$(geometry_of THbnDesktopAniS5)', expected '$expected'"
+wait_for 10 shown TDLGBG || fail "the launcher shows no window"
+
+# The autostart entry: the copy, with the autorun parameters.
+[ -f "$entry" ] || fail "no autostart entry $entry"
+grep -qxF "Exec=$copy \"autorun=1&noupdate=1&startani=1\"" "$entry" ||
+  fail "autostart entry: $(cat "$entry")"
+
+# A second animation ends at once and leaves the first alone.
+timeout 15 "$copy" "startani=1&noupdate=1" >"$work/second.out" 2>&1
+code=$?
+[ "$code" -eq 0 ] || fail "the second animation ended with $code"
+[ "$(animations)" = "$first" ] || fail "animations now: $(animations | tr '\n' ' ')"
+[ "$(windows_of THbnDesktopAniS5)" -eq 1 ] || fail "more than one animation window"
+
+# The first launcher ends; the animation stays, alone on the desktop, for a
+# picture of the screen's corner.
+kill -TERM "$launcher_pid"
+wait "$launcher_pid"
+wait_for 10 eval '! shown TDLGBG' || fail "the launcher's windows did not go"
+shown THbnDesktopAniS5 || fail "the animation ended with the launcher"
+sleep 0.5
+import -window root -crop "240x130+$((screen_width - 240))+$((screen_height - 130))" \
+  "$work/desktop-animation.png" || fail "no screenshot"
+
+# Dragged by its picture (left and down, clear of the launcher's windows).
+IFS='x+' read -r _ _ ax ay <<<"$expected"
+xdotool mousemove $((ax + 44)) $((ay + 27)) mousedown 1
+for step in 1 2 3 4; do
+  xdotool mousemove $((ax + 44 - 25 * step)) $((ay + 27 + 5 * step))
+  sleep 0.1
+done
+xdotool mouseup 1
+wait_for 5 eval '[ "$(geometry_of THbnDesktopAniS5)" = "89x54+$((ax - 100))+$((ay + 20))" ]' ||
+  fail "the drag left the animation at '$(geometry_of THbnDesktopAniS5)'"
+
+# A double-click on the animation starts the launcher again.
+copied_at=$(stat -c '%i %Y' "$copy")
+sleep 1.1
+IFS='x+' read -r _ _ ax ay <<<"$(geometry_of THbnDesktopAniS5)"
+xdotool mousemove $((ax + 44)) $((ay + 27)) click --repeat 2 --delay 80 1
+launcher_up() { pgrep -x -f -- "$launcher" >/dev/null; }
+wait_for 20 launcher_up || fail "the double-click did not start the launcher"
+pids+=($(pgrep -x -f -- "$launcher"))
+wait_for 20 shown TDLGBG || fail "the started launcher shows no window"
+sleep 2
+[ "$(animations)" = "$first" ] || fail "another animation started: $(animations | tr '\n' ' ')"
+[ "$(stat -c '%i %Y' "$copy")" = "$copied_at" ] ||
+  fail "the launcher copied itself again"
+[ "$(windows_of THbnDesktopAniS5)" -eq 1 ] || fail "more than one animation window"
+
+# The stop question from the animation's menu (its second item).
+stop_item() {
+  IFS='x+' read -r _ _ ax ay <<<"$(geometry_of THbnDesktopAniS5)"
+  xdotool mousemove $((ax + 44)) $((ay + 27)) click 3
+  sleep 0.5
+  xdotool key --delay 100 Down Down Return
+}
+stop_item
+wait_for 10 question_up || fail "no stop question"
+sleep 0.5
+# Its buttons: Cancel on the left, OK on the right.
+press() {
+  local box
+  box=$(xdotool search --onlyvisible --name '^提示$' | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  if [ "$1" = Cancel ]; then X=$((X + WIDTH / 4)); else X=$((X + WIDTH * 3 / 4)); fi
+  xdotool mousemove "$X" $((Y + HEIGHT - 18)) click 1
+}
+press Cancel
+wait_for 10 eval '! question_up' || fail "the question did not go"
+sleep 1
+[ "$(animations)" = "$first" ] || fail "Cancel ended the animation"
+shown THbnDesktopAniS5 || fail "Cancel took the animation window away"
+
+stop_item
+wait_for 10 question_up || fail "no stop question the second time"
+sleep 0.5
+press OK
+wait_for 15 eval '[ -z "$(animations)" ]' || fail "OK did not end the animation"
+shown THbnDesktopAniS5 && fail "the animation window outlived its process"
+shown TDLGBG || fail "stopping the animation ended the launcher"
+echo "PASS [animation]"
