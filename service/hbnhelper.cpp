@@ -1,5 +1,6 @@
 #include "service/hbnhelper.h"
 
+#include <algorithm>
 #include <asio/read.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
@@ -22,8 +23,8 @@ HbnHelper::HbnHelper(Settings settings, ResourceHttp& http)
       log_(settings_.workDir / kLogFileName, settings_.console),
       lists_(settings_.workDir, log_),
       watchdog_(settings_.watchdogTick, settings_.downloadTimeout),
-      downloads_(settings_.maxDownloads, settings_.maxDownloadsPerConnection),
-      policy_(policyText(settings_.policyDomain)) {}
+      policy_(policyText(settings_.policyDomain)),
+      downloads_(settings_.maxDownloads, settings_.maxDownloadsPerConnection) {}
 
 HbnHelper::~HbnHelper() {
   requestShutdown();
@@ -73,7 +74,7 @@ bool HbnHelper::start() {
   }
   try {
     mainListener_ = std::make_unique<Listener>(
-        settings_.ports.main, kMainBacklog, &clientContext_,
+        settings_.ports.main, kMainBacklog, &ioContext_,
         [this](asio::ip::tcp::socket socket) { startClient(std::move(socket)); },
         acceptError(settings_.ports.main));
     log_.both("启动监听成功", {});
@@ -84,6 +85,10 @@ bool HbnHelper::start() {
     shutDown();
     return false;
   }
+  const unsigned threads = settings_.loopThreads != 0
+                               ? settings_.loopThreads
+                               : std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < threads; ++i) loopThreads_.emplace_back([this] { ioContext_.run(); });
   mainListener_->start();
   log_.both("启动等待监听", {});
   saveThread_ = std::thread([this] { saveLoop(); });
@@ -130,23 +135,15 @@ void HbnHelper::startClient(asio::ip::tcp::socket socket) {
     if (endflag_) return;
     ++runCount_;
   }
-  asio::error_code ignored;
-  socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-  auto loader = std::make_shared<FileLoader>(*this, std::move(socket));
-  log_.both("启动一个客户端", loader->peer());
-  std::lock_guard lock(clientsMutex_);
-  const std::uint64_t id = nextClientId_++;
-  try {
-    std::thread thread([this, loader, id] {
-      loader->serve();
-      clientEnded(id);
-    });
-    clients_[id] = Client{loader, std::move(thread)};
-  } catch (const std::exception& e) {
-    // No thread for this client: it is dropped, the service goes on.
-    log_.both(e.what(), loader->peer());
-    clientGone();
+  std::shared_ptr<FileLoader> loader;
+  {
+    std::lock_guard lock(clientsMutex_);
+    const std::uint64_t id = nextClientId_++;
+    loader = std::make_shared<FileLoader>(*this, std::move(socket), id);
+    clients_[id] = loader;
   }
+  log_.both("启动一个客户端", loader->peer());
+  loader->start();
 }
 
 void HbnHelper::clientGone() {
@@ -159,33 +156,14 @@ void HbnHelper::clientGone() {
 void HbnHelper::clientEnded(std::uint64_t id) {
   {
     std::lock_guard lock(clientsMutex_);
-    finishedClients_.push_back(id);
+    clients_.erase(id);
   }
   clientGone();
-}
-
-void HbnHelper::reapClients() {
-  std::vector<Client> done;
-  {
-    std::lock_guard lock(clientsMutex_);
-    for (const auto id : finishedClients_) {
-      const auto it = clients_.find(id);
-      if (it == clients_.end()) continue;
-      done.push_back(std::move(it->second));
-      clients_.erase(it);
-    }
-    finishedClients_.clear();
-  }
-  for (auto& client : done) client.thread.join();
 }
 
 void HbnHelper::waitUntilEnded() {
   std::unique_lock lock(stateMutex_);
   while (!endflag_) {
-    lock.unlock();
-    reapClients();
-    lock.lock();
-    if (endflag_) break;
     if (!exitDeadline_) {
       stateChanged_.wait(lock);
       continue;
@@ -228,21 +206,28 @@ void HbnHelper::shutDownOnce() {
   if (policyListener_) policyListener_->close();
   if (mainListener_) mainListener_->close();
   if (saveThread_.joinable()) saveThread_.join();
-  std::map<std::uint64_t, Client> remaining;
+  // Every connection ends; no download is waited for.
+  resourceDownloads_.cancelAll();
+  std::vector<std::shared_ptr<FileLoader>> loaders;
   {
     std::lock_guard lock(clientsMutex_);
-    for (auto& [id, client] : clients_) client.loader->abort();
-  }
-  for (;;) {
-    {
-      std::lock_guard lock(clientsMutex_);
-      if (clients_.empty()) break;
-      remaining.swap(clients_);
-      finishedClients_.clear();
+    for (auto& [id, client] : clients_) {
+      if (auto loader = client.lock()) loaders.push_back(std::move(loader));
     }
-    for (auto& [id, client] : remaining) client.thread.join();
-    remaining.clear();
   }
+  for (const auto& loader : loaders) loader->abort();
+  loaders.clear();
+  downloads_.stop();
+  chores_.join();
+  {
+    // The connections close on the loop's threads.
+    std::unique_lock lock(stateMutex_);
+    stateChanged_.wait_for(lock, std::chrono::milliseconds(2000),
+                           [this] { return runCount_ <= 0; });
+  }
+  loopWork_.reset();
+  ioContext_.stop();
+  for (auto& thread : loopThreads_) thread.join();
   // The last downloads' checksums are kept, whatever ended the service.
   lists_.saveIfChanged();
   std::lock_guard lock(stateMutex_);

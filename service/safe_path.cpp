@@ -51,7 +51,9 @@ bool isWithin(const std::filesystem::path& root, const std::filesystem::path& ca
 }  // namespace
 
 std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& root,
-                                                   std::string_view requested) {
+                                                   std::string_view requested,
+                                                   bool* throughLinkOut) {
+  if (throughLinkOut != nullptr) *throughLinkOut = false;
   if (requested.empty() || !launcher::isValidUtf8(requested)) return std::nullopt;
   if (requested.front() == '/' || requested.front() == '\\') return std::nullopt;
   std::vector<std::string_view> components;
@@ -77,6 +79,7 @@ std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& 
     if (!throughLink && std::filesystem::is_symlink(lexical, error)) throughLink = true;
   }
   if (!throughLink) return lexical;
+  if (throughLinkOut != nullptr) *throughLinkOut = true;
 
   std::error_code error;
   const std::filesystem::path realRoot = std::filesystem::weakly_canonical(root, error);

@@ -1,0 +1,82 @@
+// A reply on its way to the client: the frame's header (or a whole small
+// reply) from memory, then the data from a file that is sent straight from
+// the system's file cache, without a copy through this process. Sending goes
+// piece by piece as the socket takes it, so a client that reads slowly holds
+// no more than the socket's own buffer.
+#pragma once
+
+#include <asio/ip/tcp.hpp>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "service/frame.h"
+
+namespace hbnhelper {
+
+// A file opened for reading, shared by the replies that send it. It stays
+// readable when it is renamed, replaced or deleted while open.
+class ReadOnlyFile {
+  struct Opened {};
+
+ public:
+  // nullptr when the path names no regular file that can be opened.
+  static std::shared_ptr<const ReadOnlyFile> open(const std::filesystem::path& path);
+  explicit ReadOnlyFile(Opened) {}
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  std::uint64_t size() const { return size_; }
+  // How many names the file has (more than one: a hard link to it exists).
+  std::uint64_t linkCount() const { return links_; }
+#ifdef _WIN32
+  void* handle() const { return handle_; }
+#else
+  int descriptor() const { return fd_; }
+#endif
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+  std::uint64_t size_ = 0;
+  std::uint64_t links_ = 1;
+};
+
+struct OutgoingReply {
+  Bytes head;
+  std::shared_ptr<const ReadOnlyFile> file;  // none: the head is the whole reply
+  std::uint64_t fileLength = 0;              // the first fileLength bytes of the file
+  std::uint64_t sent = 0;                    // of head and file together
+  std::string name;                          // the reply's name, for the log
+
+  std::uint64_t total() const { return head.size() + fileLength; }
+  bool complete() const { return sent == total(); }
+};
+
+// A file that ended before fileLength bytes could be sent: the frame's
+// length is out already, so only closing the connection can end it.
+const asio::error_category& replyCategory();
+inline constexpr int kFileShorterThanAnnounced = 1;
+
+#ifdef _WIN32
+// Sends the next piece of the reply (the head with up to 1 MB of the file in
+// one TransmitFile call, or the rest of a head-only reply) and advances
+// `sent`; the handler runs on its associated executor when the piece is out.
+void sendPiece(asio::ip::tcp::socket& socket, OutgoingReply& reply,
+               std::function<void(const asio::error_code&)> handler);
+#else
+// Sends as much of the reply as the socket takes now without waiting (the
+// socket is in non-blocking mode): the head with send(MSG_MORE), then the file
+// with sendfile. Returns no error when the reply is complete,
+// asio::error::would_block when the socket is full (wait until it is
+// writable, then call again), or the error that ends the connection.
+asio::error_code sendNow(asio::ip::tcp::socket& socket, OutgoingReply& reply);
+#endif
+
+}  // namespace hbnhelper
