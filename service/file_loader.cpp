@@ -28,14 +28,20 @@ bool isWebAddress(std::string_view address) {
          launcher::startsWith(launcher::asciiLower(address.substr(0, 8)), "https://");
 }
 
+asio::io_context::executor_type loopOf(asio::ip::tcp::socket& socket) {
+  return static_cast<asio::io_context&>(
+             asio::query(socket.get_executor(), asio::execution::context))
+      .get_executor();
+}
+
 }  // namespace
 
 FileLoader::FileLoader(HbnHelper& service, asio::ip::tcp::socket socket, std::uint64_t id)
     : service_(service),
       id_(id),
-      strand_(asio::make_strand(service.ioContext())),
+      loop_(loopOf(socket)),
       socket_(std::move(socket)),
-      writeTimer_(service.ioContext()) {
+      writeTimer_(loop_) {
   asio::error_code error;
   const auto endpoint = socket_.remote_endpoint(error);
   if (!error) peer_ = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
@@ -44,7 +50,7 @@ FileLoader::FileLoader(HbnHelper& service, asio::ip::tcp::socket socket, std::ui
 FileLoader::~FileLoader() = default;
 
 void FileLoader::start() {
-  asio::post(strand_, [self = shared_from_this()] {
+  asio::post(loop_, [self = shared_from_this()] {
     asio::error_code error;
     self->socket_.set_option(asio::ip::tcp::no_delay(true), error);
 #ifndef _WIN32
@@ -62,7 +68,7 @@ void FileLoader::start() {
 
 void FileLoader::abort() {
   aborted_ = true;
-  asio::post(strand_, [self = shared_from_this()] { self->closeNow(); });
+  asio::post(loop_, [self = shared_from_this()] { self->closeNow(); });
 }
 
 void FileLoader::readMore() {
@@ -71,7 +77,7 @@ void FileLoader::readMore() {
   socket_.async_read_some(
       asio::buffer(buffer_),
       asio::bind_executor(
-          strand_, [self = shared_from_this()](const asio::error_code& error, std::size_t size) {
+          loop_, [self = shared_from_this()](const asio::error_code& error, std::size_t size) {
             self->received(error, size);
           }));
 }
@@ -228,7 +234,7 @@ void FileLoader::fetch(const std::string& path, const std::string& prefix) {
   service_.resourceDownloads().fetch(
       this, name, resourceAddress(prefix, path),
       [self = shared_from_this(), name](const ResourceDownloads::Outcome& outcome) {
-        asio::post(self->strand_, [self, name, outcome] { self->delivered(name, outcome); });
+        asio::post(self->loop_, [self, name, outcome] { self->delivered(name, outcome); });
       });
 }
 
@@ -293,7 +299,7 @@ void FileLoader::runChore(std::function<void()> work) {
       error = e.what();
       if (error.empty()) error = "error";
     }
-    asio::post(self->strand_, [self, error] {
+    asio::post(self->loop_, [self, error] {
       self->choreRunning_ = false;
       if (self->ended_) return;
       if (!error.empty()) {
@@ -335,17 +341,16 @@ void FileLoader::writeNext() {
   writing_ = true;
   writeDeadline_ = Clock::now() + service_.settings().writeTimeout;
   watchWrite();
-  sendPiece(
-      socket_, outgoing_.front(),
-      asio::bind_executor(strand_, [self = shared_from_this()](const asio::error_code& error) {
-        if (self->ended_) return;
-        if (error) {
-          self->writeFailed(error);
-          return;
-        }
-        if (self->outgoing_.front().complete()) self->outgoing_.pop_front();
-        self->writeNext();
-      }));
+  sendPiece(socket_, outgoing_.front(),
+            asio::bind_executor(loop_, [self = shared_from_this()](const asio::error_code& error) {
+              if (self->ended_) return;
+              if (error) {
+                self->writeFailed(error);
+                return;
+              }
+              if (self->outgoing_.front().complete()) self->outgoing_.pop_front();
+              self->writeNext();
+            }));
 #else
   while (!outgoing_.empty()) {
     OutgoingReply& reply = outgoing_.front();
@@ -360,15 +365,15 @@ void FileLoader::writeNext() {
       writing_ = true;
       watchWrite();
       socket_.async_wait(asio::ip::tcp::socket::wait_write,
-                         asio::bind_executor(strand_, [self = shared_from_this()](
-                                                          const asio::error_code& waitError) {
-                           if (self->ended_) return;
-                           if (waitError) {
-                             self->writeFailed(waitError);
-                             return;
-                           }
-                           self->writeNext();
-                         }));
+                         asio::bind_executor(
+                             loop_, [self = shared_from_this()](const asio::error_code& waitError) {
+                               if (self->ended_) return;
+                               if (waitError) {
+                                 self->writeFailed(waitError);
+                                 return;
+                               }
+                               self->writeNext();
+                             }));
       return;
     }
     if (error) {
@@ -397,7 +402,7 @@ void FileLoader::watchWrite() {
   writeTimerArmed_ = true;
   writeTimer_.expires_at(writeDeadline_);
   writeTimer_.async_wait(
-      asio::bind_executor(strand_, [self = shared_from_this()](const asio::error_code&) {
+      asio::bind_executor(loop_, [self = shared_from_this()](const asio::error_code&) {
         self->writeTimerArmed_ = false;
         if (self->ended_ || !self->writing_) return;
         if (Clock::now() < self->writeDeadline_) {

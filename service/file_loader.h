@@ -12,7 +12,6 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/strand.hpp>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -79,7 +78,9 @@ class FileLoader : public std::enable_shared_from_this<FileLoader> {
 
   HbnHelper& service_;
   const std::uint64_t id_;
-  asio::strand<asio::io_context::executor_type> strand_;
+  // The connection's event loop, run by one thread: its handlers never run
+  // at the same time.
+  asio::io_context::executor_type loop_;
   asio::ip::tcp::socket socket_;
   std::string peer_;
   std::array<std::uint8_t, 4096> buffer_{};

@@ -74,7 +74,7 @@ bool HbnHelper::start() {
   }
   try {
     mainListener_ = std::make_unique<Listener>(
-        settings_.ports.main, kMainBacklog, &ioContext_,
+        settings_.ports.main, kMainBacklog, [this]() -> asio::io_context& { return nextLoop(); },
         [this](asio::ip::tcp::socket socket) { startClient(std::move(socket)); },
         acceptError(settings_.ports.main));
     log_.both("启动监听成功", {});
@@ -88,7 +88,11 @@ bool HbnHelper::start() {
   const unsigned threads = settings_.loopThreads != 0
                                ? settings_.loopThreads
                                : std::max(1u, std::thread::hardware_concurrency());
-  for (unsigned i = 0; i < threads; ++i) loopThreads_.emplace_back([this] { ioContext_.run(); });
+  for (unsigned i = 0; i < threads; ++i) {
+    auto loop = std::make_unique<Loop>();
+    loop->thread = std::thread([context = &loop->context] { context->run(); });
+    loops_.push_back(std::move(loop));
+  }
   mainListener_->start();
   log_.both("启动等待监听", {});
   saveThread_ = std::thread([this] { saveLoop(); });
@@ -144,6 +148,10 @@ void HbnHelper::startClient(asio::ip::tcp::socket socket) {
   }
   log_.both("启动一个客户端", loader->peer());
   loader->start();
+}
+
+asio::io_context& HbnHelper::nextLoop() {
+  return loops_[nextLoop_.fetch_add(1, std::memory_order_relaxed) % loops_.size()]->context;
 }
 
 void HbnHelper::clientGone() {
@@ -225,9 +233,11 @@ void HbnHelper::shutDownOnce() {
     stateChanged_.wait_for(lock, std::chrono::milliseconds(2000),
                            [this] { return runCount_ <= 0; });
   }
-  loopWork_.reset();
-  ioContext_.stop();
-  for (auto& thread : loopThreads_) thread.join();
+  for (auto& loop : loops_) {
+    loop->work.reset();
+    loop->context.stop();
+    loop->thread.join();
+  }
   // The last downloads' checksums are kept, whatever ended the service.
   lists_.saveIfChanged();
   std::lock_guard lock(stateMutex_);

@@ -8,6 +8,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/thread_pool.hpp>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -100,7 +101,8 @@ class HbnHelper {
   DownloadWatchdog& watchdog() { return watchdog_; }
   DownloadQueue& downloads() { return downloads_; }
   ResourceDownloads& resourceDownloads() { return resourceDownloads_; }
-  asio::io_context& ioContext() { return ioContext_; }
+  // The event loop for the next client.
+  asio::io_context& nextLoop();
   // Blocking work of the connections (the lists' loading, deletions).
   asio::thread_pool& chores() { return chores_; }
   // A connection has ended (called once per FileLoader).
@@ -141,9 +143,15 @@ class HbnHelper {
   // What a connection's pending work may hold on to lives longer than the
   // event loop: it goes first, with what is left in it.
   ResourceDownloads resourceDownloads_{*this};
-  asio::io_context ioContext_;
-  asio::executor_work_guard<asio::io_context::executor_type> loopWork_{ioContext_.get_executor()};
-  std::vector<std::thread> loopThreads_;
+  // One event loop per thread, each serving its share of the clients, so
+  // that a connection's steps never wait for another thread's wake-up.
+  struct Loop {
+    asio::io_context context{1};
+    asio::executor_work_guard<asio::io_context::executor_type> work{context.get_executor()};
+    std::thread thread;
+  };
+  std::vector<std::unique_ptr<Loop>> loops_;
+  std::atomic<std::size_t> nextLoop_{0};
   asio::thread_pool chores_{2};
   DownloadQueue downloads_;
 
