@@ -140,14 +140,26 @@ void HbnHelper::startClient(asio::ip::tcp::socket socket) {
     ++runCount_;
   }
   std::shared_ptr<FileLoader> loader;
-  {
+  try {
     std::lock_guard lock(clientsMutex_);
     const std::uint64_t id = nextClientId_++;
     loader = std::make_shared<FileLoader>(*this, std::move(socket), id);
     clients_[id] = loader;
+  } catch (const std::exception& e) {
+    // No room for this client: it is dropped, the service goes on.
+    log_.both(e.what(), {});
+    clientGone();
+    return;
   }
   log_.both("启动一个客户端", loader->peer());
   loader->start();
+}
+
+HbnHelper::Loop::Loop() {
+  // The loop's socket machinery (its epoll or completion port and wake-up
+  // descriptors) is made now: made on the first accepted client instead,
+  // it could fail when descriptors run out and the accept has to wait.
+  asio::ip::tcp::socket makesTheReactor(context);
 }
 
 asio::io_context& HbnHelper::nextLoop() {

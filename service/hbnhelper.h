@@ -146,6 +146,7 @@ class HbnHelper {
   // One event loop per thread, each serving its share of the clients, so
   // that a connection's steps never wait for another thread's wake-up.
   struct Loop {
+    Loop();
     asio::io_context context{1};
     asio::executor_work_guard<asio::io_context::executor_type> work{context.get_executor()};
     std::thread thread;
