@@ -50,7 +50,8 @@ chmod -R a+rX "$work/site"
 
 # zqxhelper serves from its working folder; the files are already cached,
 # so the content prefix is never used. It stays up between the rounds.
-env -C "$work/site" "$PWD/$build/bin/zqxhelper" 18485 18586 --exit-time-ms=3600000 >/dev/null &
+env -C "$work/site" "$PWD/$build/bin/zqxhelper" 18485 18586 --exit-time-ms=3600000 \
+  ${SERVICE_THREADS:+--threads=$SERVICE_THREADS} >/dev/null &
 zqx_pid=$!
 pids+=("$zqx_pid")
 for _ in $(seq 50); do

@@ -90,7 +90,10 @@ bool HbnHelper::start() {
                                : std::max(1u, std::thread::hardware_concurrency());
   for (unsigned i = 0; i < threads; ++i) {
     auto loop = std::make_unique<Loop>();
-    loop->thread = std::thread([context = &loop->context] { context->run(); });
+    loop->thread = std::thread([context = &loop->context] {
+      prepareSendingThread();
+      context->run();
+    });
     loops_.push_back(std::move(loop));
   }
   mainListener_->start();

@@ -64,6 +64,11 @@ struct OutgoingReply {
 const asio::error_category& replyCategory();
 inline constexpr int kFileShorterThanAnnounced = 1;
 
+// Makes a send on this thread to a connection that the peer closed fail with
+// an error instead of raising a signal that ends the process (sendfile has
+// no flag for it). Called once by every thread that sends replies.
+void prepareSendingThread();
+
 #ifdef _WIN32
 // Sends the next piece of the reply (the head with up to 1 MB of the file in
 // one TransmitFile call, or the rest of a head-only reply) and advances

@@ -1,6 +1,8 @@
 // Replies on POSIX systems: send() for the head, sendfile() for the file on
 // Linux (pread() and send() elsewhere), on a non-blocking socket.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +56,15 @@ ssize_t sendFileBytes(int socket, int file, std::uint64_t offset, std::size_t co
 const asio::error_category& replyCategory() {
   static const ReplyCategory category;
   return category;
+}
+
+void prepareSendingThread() {
+  // A signal raised by a call is sent to the calling thread: blocked here, it
+  // stays pending and the call returns EPIPE.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
 std::shared_ptr<const ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& path) {

@@ -30,6 +30,8 @@ const asio::error_category& replyCategory() {
   return category;
 }
 
+void prepareSendingThread() {}
+
 std::shared_ptr<const ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& path) {
   // Shared for deleting too: a download may replace the file while it is
   // being sent.

@@ -139,5 +139,21 @@ TEST_F(ServiceTest, AClientThatStopsReadingLosesItsConnectionAfterTheWriteTime) 
   expectReply(other.getFile("small.swf", cdn()), "small.swf", bytesOf("small"));
 }
 
+TEST_F(ServiceTest, AClientThatLeavesInTheMiddleOfAReplyEndsOnlyItsConnection) {
+  const std::size_t size = 32 * 1024 * 1024;
+  writeFile(at("huge.swf"), std::string(size, 'h'));
+  writeFile(at("small.swf"), "small");
+  start();
+  for (int round = 0; round < 3; ++round) {
+    ServiceClient leaving(mainPort());
+    leaving.sendFrame("getfile,huge.swf," + cdn());
+    ASSERT_TRUE(leaving.readSome().has_value());
+    leaving.close();
+  }
+  ServiceClient other(mainPort());
+  expectReply(other.getFile("small.swf", cdn()), "small.swf", bytesOf("small"));
+  EXPECT_TRUE(eventually([&] { return service->runCount() == 1; }));
+}
+
 }  // namespace
 }  // namespace hbnhelper
