@@ -72,28 +72,34 @@ class FrameConnection : public std::enable_shared_from_this<FrameConnection> {
   FrameConnection(asio::ip::tcp::socket socket, const Shared& shared)
       : socket_(std::move(socket)), shared_(shared) {}
 
-  void start() { readLength(); }
+  void start() { readRequest(); }
 
  private:
-  void readLength() {
+  // Reads what comes (one call takes a whole frame) until a frame is whole.
+  void readRequest() {
+    if (input_.size() >= 4) {
+      const auto* b = reinterpret_cast<const std::uint8_t*>(input_.data());
+      const std::size_t n = b[0] | b[1] << 8 | b[2] << 16 | std::size_t{b[3]} << 24;
+      if (n > 1024) return;
+      if (input_.size() >= 4 + n) {
+        body_ = input_.substr(4, n);
+        input_.erase(0, 4 + n);
+        reply();
+        return;
+      }
+    }
     auto self = shared_from_this();
-    asio::async_read(
-        socket_, asio::buffer(length_), [self](const asio::error_code& e, std::size_t) {
-          if (e) return;
-          const std::size_t n = self->length_[0] | self->length_[1] << 8 | self->length_[2] << 16 |
-                                std::size_t{self->length_[3]} << 24;
-          if (n > 1024) return;
-          self->body_.resize(n);
-          asio::async_read(self->socket_, asio::buffer(self->body_),
-                           [self](const asio::error_code& e2, std::size_t) {
-                             if (!e2) self->reply();
-                           });
-        });
+    socket_.async_read_some(asio::buffer(chunk_),
+                            [self](const asio::error_code& e, std::size_t got) {
+                              if (e) return;
+                              self->input_.append(self->chunk_.data(), got);
+                              self->readRequest();
+                            });
   }
 
   void reply() {
     // getfile,<name>,<prefix>: the name is the second field.
-    const std::string text(body_.begin(), body_.end());
+    const std::string& text = body_;
     const auto first = text.find(',');
     const auto second = text.find(',', first + 1);
     const std::string name = text.substr(first + 1, second - first - 1);
@@ -103,13 +109,14 @@ class FrameConnection : public std::enable_shared_from_this<FrameConnection> {
     for (int i = 0; i < 4; ++i) header_.push_back(static_cast<char>(size >> (8 * i)));
     sent_ = 0;
     auto self = shared_from_this();
-    Sender::send(socket_, shared_, header_, sent_, [self] { self->readLength(); });
+    Sender::send(socket_, shared_, header_, sent_, [self] { self->readRequest(); });
   }
 
   asio::ip::tcp::socket socket_;
   const Shared& shared_;
-  std::array<std::uint8_t, 4> length_{};
-  std::vector<std::uint8_t> body_;
+  std::array<char, 4096> chunk_{};
+  std::string input_;
+  std::string body_;
   std::string header_;
   std::size_t sent_ = 0;
 };
@@ -191,9 +198,11 @@ int main(int argc, char** argv) {
   asio::ip::tcp::acceptor http(acceptContext, {address, httpPort});
   frames.listen(1024);
   http.listen(1024);
-  std::size_t turn = 0;
-  acceptNext<FrameConnection>(frames, loops, turn, shared);
-  acceptNext<HttpConnection>(http, loops, turn, shared);
+  // Each port deals its clients to the loops in turn.
+  std::size_t frameTurn = 0;
+  std::size_t httpTurn = 0;
+  acceptNext<FrameConnection>(frames, loops, frameTurn, shared);
+  acceptNext<HttpConnection>(http, loops, httpTurn, shared);
   std::vector<std::thread> running;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
   for (auto& loop : loops) {
