@@ -100,12 +100,15 @@ void ServiceLog::writeLoop() {
   const auto urgent = [this] {
     return resetsDone_ < resetRequests_ || stopping_ || (flushWaiters_ > 0 && !pending_.empty());
   };
+  std::string text;
   for (;;) {
     writerIdle_ = true;
     queued_.wait(lock, [&] { return !pending_.empty() || urgent(); });
     writerIdle_ = false;
     if (!pending_.empty()) {
-      std::string text;
+      // The two buffers change places: the queue gets the written one back,
+      // emptied but with its room, so a busy service allocates nothing here.
+      text.clear();
       text.swap(pending_);
       const std::uint64_t count = queuedCount_;
       lock.unlock();
