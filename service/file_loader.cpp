@@ -163,6 +163,14 @@ void FileLoader::getFile(const std::string& path, const std::string& prefix) {
   // The lines of a request served from disk go to the log in one write.
   ServiceLog::Batch lines;
   lines.add("请求加载资源" + path);
+#ifdef __linux__
+  // Most requests name a plain file below a folder: opened in one call that
+  // proves it lies inside without links, it needs no closer look.
+  if (auto opened = openPlainFile(path)) {
+    serveFromDisk(path, std::move(lines), std::move(opened));
+    return;
+  }
+#endif
   bool throughLink = false;
   const auto file = resolveInside(workDir, path, &throughLink);
   if (!file) {
@@ -197,19 +205,7 @@ void FileLoader::getFile(const std::string& path, const std::string& prefix) {
     }
     std::error_code error;
     if (opened || std::filesystem::is_regular_file(*file, error)) {
-      lines.add("准备读取文件" + path);
-      lines.add("读取文件完毕" + path);
-      log.log(lines);
-      if (!opened || opened->size() > kMaxReplyData) {
-        queueReply(path, failureData());
-      } else if (opened->size() == 0) {
-        log.log("文件下载失败data.Length==0{1}" + path);
-        log.console(peer_ + "文件下载失败data.Length==0" + path);
-      } else {
-        const std::uint64_t size = opened->size();
-        queueReply(OutgoingReply{replyHeader(path, static_cast<std::size_t>(size)),
-                                 std::move(opened), size, 0, path});
-      }
+      serveFromDisk(path, std::move(lines), std::move(opened));
       return;
     }
   }
@@ -219,6 +215,38 @@ void FileLoader::getFile(const std::string& path, const std::string& prefix) {
     return;
   }
   fetch(path, prefix);
+}
+
+#ifdef __linux__
+std::shared_ptr<const ReadOnlyFile> FileLoader::openPlainFile(const std::string& path) {
+  const auto relative = relativeInside(path);
+  // Directly in the folder lie the service's own files: those get the
+  // closer look.
+  if (!relative || relative->find('/') == std::string::npos) return nullptr;
+  if (service_.lists().needsFetch(path)) return nullptr;
+  auto opened = ReadOnlyFile::openBeneath(service_.workFolder(), *relative);
+  // Another name of the file (a hard link) could be one of the service's own.
+  if (opened && opened->linkCount() > 1) return nullptr;
+  return opened;
+}
+#endif
+
+void FileLoader::serveFromDisk(const std::string& path, ServiceLog::Batch lines,
+                               std::shared_ptr<const ReadOnlyFile> opened) {
+  ServiceLog& log = service_.log();
+  lines.add("准备读取文件" + path);
+  lines.add("读取文件完毕" + path);
+  log.log(lines);
+  if (!opened || opened->size() > kMaxReplyData) {
+    queueReply(path, failureData());
+  } else if (opened->size() == 0) {
+    log.log("文件下载失败data.Length==0{1}" + path);
+    log.console(peer_ + "文件下载失败data.Length==0" + path);
+  } else {
+    const std::uint64_t size = opened->size();
+    queueReply(OutgoingReply{replyHeader(path, static_cast<std::size_t>(size)), std::move(opened),
+                             size, 0, path});
+  }
 }
 
 void FileLoader::fetch(const std::string& path, const std::string& prefix) {

@@ -23,6 +23,7 @@
 #include "service/frame.h"
 #include "service/outgoing_reply.h"
 #include "service/resource_downloads.h"
+#include "service/service_log.h"
 
 namespace hbnhelper {
 
@@ -52,6 +53,14 @@ class FileLoader : public std::enable_shared_from_this<FileLoader> {
   void handleEvents();
   void handle(const Request& request);
   void getFile(const std::string& path, const std::string& prefix);
+#ifdef __linux__
+  // The file when the path names an existing regular file below a folder,
+  // reached without links and not to be fetched again; else nullptr.
+  std::shared_ptr<const ReadOnlyFile> openPlainFile(const std::string& path);
+#endif
+  // Answers with the opened file (the failure reply without one).
+  void serveFromDisk(const std::string& path, ServiceLog::Batch lines,
+                     std::shared_ptr<const ReadOnlyFile> opened);
   void fetch(const std::string& path, const std::string& prefix);
   void delivered(const std::string& name, const ResourceDownloads::Outcome& outcome);
   void failed(const std::string& name, const std::string& reason);

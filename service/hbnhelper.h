@@ -27,6 +27,7 @@
 #include "service/download_watchdog.h"
 #include "service/listener.h"
 #include "service/md5_lists.h"
+#include "service/outgoing_reply.h"
 #include "service/port_table.h"
 #include "service/resource_downloads.h"
 #include "service/resource_http.h"
@@ -101,6 +102,9 @@ class HbnHelper {
   DownloadWatchdog& watchdog() { return watchdog_; }
   DownloadQueue& downloads() { return downloads_; }
   ResourceDownloads& resourceDownloads() { return resourceDownloads_; }
+#ifdef __linux__
+  const OpenFolder& workFolder() const { return workFolder_; }
+#endif
   // The event loop for the next client.
   asio::io_context& nextLoop();
   // Blocking work of the connections (the lists' loading, deletions).
@@ -127,6 +131,9 @@ class HbnHelper {
   Md5Lists lists_;
   DownloadWatchdog watchdog_;
   std::string policy_;
+#ifdef __linux__
+  OpenFolder workFolder_{settings_.workDir};
+#endif
 
   // runCount, the exit timer and the end request.
   mutable std::mutex stateMutex_;

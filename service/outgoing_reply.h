@@ -16,6 +16,23 @@
 
 namespace hbnhelper {
 
+#ifdef __linux__
+// The working folder held open, so that files inside it are opened in one
+// call that checks the whole way to them.
+class OpenFolder {
+ public:
+  // Not open (descriptor -1) when the folder cannot be opened.
+  explicit OpenFolder(const std::filesystem::path& path);
+  ~OpenFolder();
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  int descriptor() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+#endif
+
 // A file opened for reading, shared by the replies that send it. It stays
 // readable when it is renamed, replaced or deleted while open.
 class ReadOnlyFile {
@@ -24,6 +41,14 @@ class ReadOnlyFile {
  public:
   // nullptr when the path names no regular file that can be opened.
   static std::shared_ptr<const ReadOnlyFile> open(const std::filesystem::path& path);
+#ifdef __linux__
+  // Opens relative (components joined by '/') inside the folder in one call
+  // that takes no symbolic link on the way and cannot leave the folder
+  // (openat2). nullptr when that fails for any reason, a link met or a
+  // system without the call included: the caller then looks closer.
+  static std::shared_ptr<const ReadOnlyFile> openBeneath(const OpenFolder& folder,
+                                                         const std::string& relative);
+#endif
   explicit ReadOnlyFile(Opened) {}
   ~ReadOnlyFile();
   ReadOnlyFile(const ReadOnlyFile&) = delete;
@@ -39,6 +64,11 @@ class ReadOnlyFile {
 #endif
 
  private:
+#ifndef _WIN32
+  // Takes an open descriptor: the file, or nullptr (closing it) when it is
+  // no regular file.
+  static std::shared_ptr<const ReadOnlyFile> adopt(int fd);
+#endif
 #ifdef _WIN32
   void* handle_ = nullptr;
 #else

@@ -14,7 +14,9 @@
 #include "service/outgoing_reply.h"
 
 #ifdef __linux__
+#include <linux/openat2.h>
 #include <sys/sendfile.h>
+#include <sys/syscall.h>
 #endif
 
 namespace hbnhelper {
@@ -67,9 +69,44 @@ void prepareSendingThread() {
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
+namespace {
+
+// Non-blocking, so that a FIFO in the folder cannot hold the caller.
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+}  // namespace
+
+#ifdef __linux__
+OpenFolder::OpenFolder(const std::filesystem::path& path)
+    : fd_(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+OpenFolder::~OpenFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::shared_ptr<const ReadOnlyFile> ReadOnlyFile::openBeneath(const OpenFolder& folder,
+                                                              const std::string& relative) {
+#ifdef SYS_openat2
+  if (folder.descriptor() < 0) return nullptr;
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(kOpenFlags);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+  const int fd = static_cast<int>(
+      ::syscall(SYS_openat2, folder.descriptor(), relative.c_str(), &how, sizeof(how)));
+  return adopt(fd);
+#else
+  (void)folder;
+  (void)relative;
+  return nullptr;
+#endif
+}
+#endif
+
 std::shared_ptr<const ReadOnlyFile> ReadOnlyFile::open(const std::filesystem::path& path) {
-  // Non-blocking, so that a FIFO in the folder cannot hold the caller.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  return adopt(::open(path.c_str(), kOpenFlags));
+}
+
+std::shared_ptr<const ReadOnlyFile> ReadOnlyFile::adopt(int fd) {
   if (fd < 0) return nullptr;
   auto file = std::make_shared<ReadOnlyFile>(Opened{});
   file->fd_ = fd;

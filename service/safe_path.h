@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace hbnhelper {
@@ -19,5 +20,9 @@ namespace hbnhelper {
 std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& root,
                                                    std::string_view requested,
                                                    bool* throughLink = nullptr);
+
+// The text rules of resolveInside alone (no file is looked at): the path's
+// components joined by '/', or nullopt where resolveInside refuses the text.
+std::optional<std::string> relativeInside(std::string_view requested);
 
 }  // namespace hbnhelper
