@@ -88,7 +88,8 @@ void FileLoader::received(const asio::error_code& error, std::size_t size) {
   if (error == asio::error::eof) {
     if (reader_.midFrame()) service_.log().both("请求帧不完整", peer_);
     service_.log().both("客户端断开连接", peer_);
-    finish();
+    // The peer has gone: what is still queued for it goes nowhere.
+    closeNow();
     return;
   }
   if (error) {

@@ -1,8 +1,8 @@
 // A reply on its way to the client: the frame's header (or a whole small
-// reply) from memory, then the data from a file that is sent straight from
-// the system's file cache, without a copy through this process. Sending goes
-// piece by piece as the socket takes it, so a client that reads slowly holds
-// no more than the socket's own buffer.
+// reply) from memory, then the data from a file, sent on Linux straight from
+// the system's file cache without a copy through this process (on Windows in
+// 64 KB pieces). Sending goes piece by piece as the socket takes it, so a
+// client that reads slowly holds no more than the socket's own buffer.
 #pragma once
 
 #include <asio/ip/tcp.hpp>
@@ -84,6 +84,9 @@ struct OutgoingReply {
   std::uint64_t fileLength = 0;              // the first fileLength bytes of the file
   std::uint64_t sent = 0;                    // of head and file together
   std::string name;                          // the reply's name, for the log
+#ifdef _WIN32
+  Bytes piece;  // the piece of the file on its way
+#endif
 
   std::uint64_t total() const { return head.size() + fileLength; }
   bool complete() const { return sent == total(); }
@@ -100,9 +103,9 @@ inline constexpr int kFileShorterThanAnnounced = 1;
 void prepareSendingThread();
 
 #ifdef _WIN32
-// Sends the next piece of the reply (the head with up to 1 MB of the file in
-// one TransmitFile call, or the rest of a head-only reply) and advances
-// `sent`; the handler runs on its associated executor when the piece is out.
+// Sends the next piece of the reply (what is left of the head with up to
+// 64 KB of the file) and advances `sent`; the handler runs on the socket's
+// event loop when the piece is out.
 void sendPiece(asio::ip::tcp::socket& socket, OutgoingReply& reply,
                std::function<void(const asio::error_code&)> handler);
 #else

@@ -1,11 +1,16 @@
-// Replies on Windows: TransmitFile sends the head and a piece of the file in
-// one overlapped call, completed through the socket's I/O completion port.
-#include <mswsock.h>
+// Replies on Windows: the head and a piece of the file read at its offset go
+// out in one gathered overlapped send, 64 KB of file at a time.
+//
+// TransmitFile (the head and the file in one call, no copy) was the first
+// choice; under Wine a transmit to a client that has left in the middle
+// never completes and holds the event loop's thread, and the tests run
+// there, so the pieces are copied.
 #include <windows.h>
 #include <winsock2.h>
 
 #include <algorithm>
-#include <asio/windows/overlapped_ptr.hpp>
+#include <array>
+#include <asio/post.hpp>
 #include <asio/write.hpp>
 
 #include "service/outgoing_reply.h"
@@ -13,9 +18,8 @@
 namespace hbnhelper {
 namespace {
 
-// One TransmitFile call sends at most this much of the file, so that a slow
-// client's progress is seen piece by piece.
-constexpr std::uint64_t kPiece = 1024 * 1024;
+// The file's bytes read and sent at a time: what a reply holds in memory.
+constexpr std::uint64_t kPiece = 64 * 1024;
 
 class ReplyCategory : public asio::error_category {
  public:
@@ -57,47 +61,36 @@ ReadOnlyFile::~ReadOnlyFile() {
 
 void sendPiece(asio::ip::tcp::socket& socket, OutgoingReply& reply,
                std::function<void(const asio::error_code&)> handler) {
-  if (!reply.file || reply.fileLength == 0) {
-    asio::async_write(
-        socket, asio::buffer(reply.head.data() + reply.sent, reply.head.size() - reply.sent),
-        [&reply, handler = std::move(handler)](const asio::error_code& error, std::size_t n) {
-          reply.sent += n;
-          handler(error);
-        });
-    return;
-  }
   const std::size_t headLeft =
       reply.sent < reply.head.size() ? reply.head.size() - static_cast<std::size_t>(reply.sent) : 0;
   const std::uint64_t offset = reply.sent + headLeft - reply.head.size();
-  const std::uint64_t piece = std::min(reply.fileLength - offset, kPiece);
-  asio::windows::overlapped_ptr operation(
-      socket.get_executor(), [&reply, headLeft, piece, handler = std::move(handler)](
-                                 const asio::error_code& error, std::size_t n) {
-        if (error) {
-          handler(error);
-        } else if (n < headLeft + piece) {
-          // The file ended early (it was cut short while being sent).
-          handler(asio::error_code(kFileShorterThanAnnounced, replyCategory()));
-        } else {
-          reply.sent += headLeft + piece;
-          handler(error);
-        }
+  const auto want = static_cast<std::size_t>(std::min(reply.fileLength - offset, kPiece));
+  reply.piece.resize(want);
+  if (want > 0) {
+    // A positional read: the file may be sent to several clients at once.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(static_cast<HANDLE>(reply.file->handle()), reply.piece.data(),
+                  static_cast<DWORD>(want), &got, &at) ||
+        got != want) {
+      // The file ended early (it was cut short while being sent).
+      asio::post(socket.get_executor(), [handler = std::move(handler)] {
+        handler(asio::error_code(kFileShorterThanAnnounced, replyCategory()));
       });
-  OVERLAPPED* overlapped = operation.get();
-  overlapped->Offset = static_cast<DWORD>(offset);
-  overlapped->OffsetHigh = static_cast<DWORD>(offset >> 32);
-  TRANSMIT_FILE_BUFFERS buffers{};
-  buffers.Head = reply.head.data() + (reply.head.size() - headLeft);
-  buffers.HeadLength = static_cast<DWORD>(headLeft);
-  const BOOL ok =
-      TransmitFile(socket.native_handle(), static_cast<HANDLE>(reply.file->handle()),
-                   static_cast<DWORD>(piece), 0, overlapped, headLeft > 0 ? &buffers : nullptr, 0);
-  const DWORD lastError = WSAGetLastError();
-  if (!ok && lastError != ERROR_IO_PENDING && lastError != WSA_IO_PENDING) {
-    operation.complete(asio::error_code(static_cast<int>(lastError), asio::system_category()), 0);
-  } else {
-    operation.release();
+      return;
+    }
   }
+  const std::array<asio::const_buffer, 2> buffers{
+      asio::buffer(reply.head.data() + (reply.head.size() - headLeft), headLeft),
+      asio::buffer(reply.piece)};
+  asio::async_write(
+      socket, buffers,
+      [&reply, handler = std::move(handler)](const asio::error_code& error, std::size_t n) {
+        reply.sent += n;
+        handler(error);
+      });
 }
 
 }  // namespace hbnhelper
