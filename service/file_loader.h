@@ -1,8 +1,8 @@
 // One client of the main port: reads its frames, answers getfile from the
 // disk or by download, runs initmd5, delfile and delpath. Everything of one
-// connection runs on its strand of the service's event loop, one step after
-// the other, so its requests are taken in the order they came; nothing on
-// the loop waits: replies go out as the socket takes them (files straight
+// connection runs on its event loop (one of the service's, each run by one
+// thread), one step after the other, so its requests are taken in the order
+// they came; nothing on the loop waits: replies go out as the socket takes them (files straight
 // from the disk), downloads run in the download queue, the checksum lists'
 // loading and deletions on the service's chore threads, and the connection
 // takes its next request when they are done.
