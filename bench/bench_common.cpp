@@ -60,17 +60,23 @@ void BM_ByteTableCrc32(benchmark::State& state) {
 }
 BENCHMARK(BM_ByteTableCrc32)->Unit(benchmark::kMillisecond);
 
+// With two threads both write to the one file; the first thread makes the
+// folder before the timed loop (which starts and ends together on every
+// thread) and removes it after.
 void BM_WriteLog(benchmark::State& state) {
   const auto dir = std::filesystem::temp_directory_path() / "bench_writelog";
-  std::filesystem::create_directories(dir);
   const std::string path = (dir / "aa_updateself_bench_log.txt").string();
-  std::filesystem::remove(path);
+  std::error_code error;
+  if (state.thread_index() == 0) {
+    std::filesystem::create_directories(dir, error);
+    std::filesystem::remove(path, error);
+  }
   platform::posix::PosixSystem system;
   launcher::LogWriter log(system);
   log.setPath(path);
   for (auto _ : state) log.write("initloaclparam(0):1.0.8.0:1.0.8.0::::");
   state.SetItemsProcessed(state.iterations());
-  std::filesystem::remove_all(dir);
+  if (state.thread_index() == 0) std::filesystem::remove_all(dir, error);
 }
 BENCHMARK(BM_WriteLog)->Threads(1)->Threads(2);
 

@@ -11,14 +11,18 @@ DownloadQueue::DownloadQueue(std::size_t overall, std::size_t perConnection)
   for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
 }
 
-DownloadQueue::~DownloadQueue() {
+DownloadQueue::~DownloadQueue() { stop(); }
+
+void DownloadQueue::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
     waiting_.clear();
   }
   changed_.notify_all();
-  for (auto& worker : workers_) worker.join();
+  for (auto& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
 }
 
 void DownloadQueue::submit(Owner owner, Job job) {

@@ -25,6 +25,8 @@ class DownloadQueue {
   DownloadQueue(std::size_t overall, std::size_t perConnection);
   // Drops the waiting jobs and waits for the running ones.
   ~DownloadQueue();
+  // The same, before the queue is destroyed; later jobs are dropped.
+  void stop();
   DownloadQueue(const DownloadQueue&) = delete;
   DownloadQueue& operator=(const DownloadQueue&) = delete;
 

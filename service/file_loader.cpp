@@ -1,17 +1,13 @@
 #include "service/file_loader.h"
 
-#include <asio/write.hpp>
-#include <functional>
+#include <asio/bind_executor.hpp>
+#include <asio/post.hpp>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
-#include <vector>
 
-#include "common/paths.h"
 #include "common/text.h"
-#include "service/c_file.h"
-#include "service/download_watchdog.h"
 #include "service/hbnhelper.h"
+#include "service/own_files.h"
 #include "service/resource_address.h"
 #include "service/safe_path.h"
 
@@ -20,164 +16,121 @@ namespace {
 
 // The largest data a reply frame's length can announce.
 constexpr std::uint64_t kMaxReplyData = 0x7FFFFFFF;
-constexpr std::size_t kSendPiece = 64 * 1024;
+// Replies waiting to go out before the connection takes no more requests: a
+// client that sends requests without reading holds a few open files at most.
+constexpr std::size_t kMaxQueuedReplies = 4;
+
+constexpr std::string_view kRefused = "路径不在工作目录内:";
+constexpr std::string_view kServiceFile = "拒绝访问服务自身的文件:";
 
 bool isWebAddress(std::string_view address) {
   return launcher::startsWith(launcher::asciiLower(address.substr(0, 8)), "http://") ||
          launcher::startsWith(launcher::asciiLower(address.substr(0, 8)), "https://");
 }
 
-constexpr std::string_view kRefused = "路径不在工作目录内:";
-constexpr std::string_view kServiceFile = "拒绝访问服务自身的文件:";
-
-// The files the service keeps for itself in its working folder.
-bool isServiceFile(const std::filesystem::path& workDir, const std::filesystem::path& file) {
-  const std::string list(MD5FILE_NAME);
-  const std::string own[] = {std::string(kLogFileName), list, list + ".tmp", list + ".zlib",
-                             list + ".txt"};
-  const std::filesystem::path relative = file.lexically_relative(workDir);
-  const bool directlyInside = std::distance(relative.begin(), relative.end()) == 1;
-  std::error_code error;
-  const bool exists = std::filesystem::exists(file, error);
-  for (const auto& name : own) {
-    if (directlyInside && launcher::equalsIgnoreCase(launcher::fromPath(relative), name)) {
-      return true;
-    }
-    // Another spelling of the same file (a short name, a link).
-    if (exists && std::filesystem::equivalent(file, workDir / name, error)) return true;
-  }
-  return false;
-}
-
-// A file of the download being received; deleted unless kept.
-class StagedFile {
- public:
-  explicit StagedFile(std::filesystem::path path) : path_(std::move(path)) {}
-  ~StagedFile() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  StagedFile(const StagedFile&) = delete;
-  StagedFile& operator=(const StagedFile&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  void keep() { path_.clear(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Where a download is received: next to its target, so that the finished
-// file only needs renaming; in the working folder when the target has no
-// folder yet that can be made.
-std::filesystem::path stagingPath(const std::filesystem::path& workDir,
-                                  const std::optional<std::filesystem::path>& target) {
-  const std::string unique =
-      ".part" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
-  if (target) {
-    std::error_code error;
-    std::filesystem::create_directories(target->parent_path(), error);
-    if (!error) {
-      std::filesystem::path staged = *target;
-      staged += unique;
-      return staged;
-    }
-  }
-  return workDir / ("download" + unique);
+asio::io_context::executor_type loopOf(asio::ip::tcp::socket& socket) {
+  return static_cast<asio::io_context&>(
+             asio::query(socket.get_executor(), asio::execution::context))
+      .get_executor();
 }
 
 }  // namespace
 
-FileLoader::FileLoader(HbnHelper& service, asio::ip::tcp::socket socket)
-    : service_(service), socket_(std::move(socket)) {
+FileLoader::FileLoader(HbnHelper& service, asio::ip::tcp::socket socket, std::uint64_t id)
+    : service_(service),
+      id_(id),
+      loop_(loopOf(socket)),
+      socket_(std::move(socket)),
+      writeTimer_(loop_) {
   asio::error_code error;
   const auto endpoint = socket_.remote_endpoint(error);
   if (!error) peer_ = endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
-FileLoader::~FileLoader() {
-  close();
-  endDownloads();
-}
+FileLoader::~FileLoader() = default;
 
-void FileLoader::serve() {
-  try {
-    for (;;) {
-      asio::error_code error;
-      const std::size_t received = socket_.read_some(asio::buffer(buffer_), error);
-      if (error == asio::error::eof || (error && aborted_)) {
-        if (reader_.midFrame()) service_.log().both("请求帧不完整", peer_);
-        service_.log().both("客户端断开连接", peer_);
-        break;
-      }
-      if (error) throw std::system_error(error);
-      reader_.push(buffer_.data(), received);
-      while (reader_.hasEvent()) {
-        const FrameReader::Event event = reader_.pop();
-        switch (event.kind) {
-          case FrameReader::Kind::PolicyRequest:
-            sendRaw(service_.policy());
-            break;
-          case FrameReader::Kind::Frame:
-            handle(parseRequest(event.text));
-            break;
-          case FrameReader::Kind::Error:
-            throw std::runtime_error(event.text);
-        }
-      }
+void FileLoader::start() {
+  asio::post(loop_, [self = shared_from_this()] {
+    asio::error_code error;
+    self->socket_.set_option(asio::ip::tcp::no_delay(true), error);
+#ifndef _WIN32
+    // Replies are sent as far as the socket takes them, never waiting in a call.
+    if (!error) self->socket_.non_blocking(true, error);
+#endif
+    if (error) {
+      self->service_.log().both(error.message(), self->peer_);
+      self->closeNow();
+      return;
     }
-  } catch (const std::exception& e) {
-    service_.log().both(e.what(), peer_);
-  }
-  close();
-  endDownloads();
+    self->readMore();
+  });
 }
 
 void FileLoader::abort() {
   aborted_ = true;
-  {
-    std::lock_guard lock(socketMutex_);
-    if (socketOpen_) {
-      asio::error_code ignored;
-      socket_.shutdown(asio::socket_base::shutdown_both, ignored);
-#ifdef _WIN32
-      // Winsock ends another thread's blocking receive only when the socket
-      // is closed; the connection's thread then sees the error and ends.
-      socket_.close(ignored);
-      socketOpen_ = false;
-#endif
-    }
-  }
-  std::lock_guard lock(downloadsMutex_);
-  for (auto& download : running_) download.cancel = true;
+  asio::post(loop_, [self = shared_from_this()] { self->closeNow(); });
 }
 
-void FileLoader::close() {
-  {
-    std::lock_guard lock(socketMutex_);
-    if (socketOpen_) {
-      asio::error_code ignored;
-      // Wakes a writer that waits on a client that no longer reads.
-      socket_.shutdown(asio::socket_base::shutdown_both, ignored);
-    }
-  }
-  std::lock_guard sendLock(sendMutex_);
-  closed_ = true;
-  std::lock_guard lock(socketMutex_);
-  if (!socketOpen_) return;
-  asio::error_code error;
-  socket_.close(error);
-  socketOpen_ = false;
-  if (error) service_.log().log("socket error close error" + error.message());
+void FileLoader::readMore() {
+  if (reading_ || ended_ || finishing_) return;
+  reading_ = true;
+  socket_.async_read_some(
+      asio::buffer(buffer_),
+      asio::bind_executor(
+          loop_, [self = shared_from_this()](const asio::error_code& error, std::size_t size) {
+            self->received(error, size);
+          }));
 }
 
-void FileLoader::endDownloads() {
-  {
-    std::lock_guard lock(downloadsMutex_);
-    downloadsEnded_ = true;
-    for (auto& download : running_) download.cancel = true;
+void FileLoader::received(const asio::error_code& error, std::size_t size) {
+  reading_ = false;
+  if (ended_) return;
+  if (error == asio::error::eof) {
+    if (reader_.midFrame()) service_.log().both("请求帧不完整", peer_);
+    service_.log().both("客户端断开连接", peer_);
+    // The peer has gone: what is still queued for it goes nowhere.
+    closeNow();
+    return;
   }
-  service_.downloads().cancel(this);
+  if (error) {
+    if (!aborted_) service_.log().both(error.message(), peer_);
+    closeNow();
+    return;
+  }
+  reader_.push(buffer_.data(), size);
+  handleEvents();
+}
+
+void FileLoader::handleEvents() {
+  if (handling_) return;  // a reply queued by a request; the loop below goes on
+  handling_ = true;
+  try {
+    while (!ended_ && !finishing_ && !choreRunning_ && outgoing_.size() < kMaxQueuedReplies &&
+           reader_.hasEvent()) {
+      const FrameReader::Event event = reader_.pop();
+      switch (event.kind) {
+        case FrameReader::Kind::PolicyRequest:
+          queueRaw(service_.policy());
+          break;
+        case FrameReader::Kind::Frame:
+          handle(parseRequest(event.text));
+          break;
+        case FrameReader::Kind::Error:
+          service_.log().both(event.text, peer_);
+          finish();
+          break;
+      }
+    }
+  } catch (const std::exception& e) {
+    // An error ends this connection only.
+    service_.log().both(e.what(), peer_);
+    closeNow();
+  }
+  handling_ = false;
+  if (!ended_ && !finishing_ && !choreRunning_ && !reader_.hasEvent() &&
+      outgoing_.size() < kMaxQueuedReplies) {
+    readMore();
+  }
 }
 
 void FileLoader::handle(const Request& request) {
@@ -207,56 +160,98 @@ bool FileLoader::refusedAsServiceFile(const std::filesystem::path& file, const s
 
 void FileLoader::getFile(const std::string& path, const std::string& prefix) {
   ServiceLog& log = service_.log();
+  const std::filesystem::path& workDir = service_.settings().workDir;
   // The lines of a request served from disk go to the log in one write.
   ServiceLog::Batch lines;
   lines.add("请求加载资源" + path);
-  const auto file = resolveInside(service_.settings().workDir, path);
+#ifdef __linux__
+  // Most requests name a plain file below a folder: opened in one call that
+  // proves it lies inside without links, it needs no closer look.
+  if (auto opened = openPlainFile(path)) {
+    serveFromDisk(path, std::move(lines), std::move(opened));
+    return;
+  }
+#endif
+  bool throughLink = false;
+  const auto file = resolveInside(workDir, path, &throughLink);
   if (!file) {
     log.log(lines);
     log.both(std::string(kRefused) + path, peer_);
-    send(path, failureData());
+    queueReply(path, failureData());
     return;
   }
-  if (isServiceFile(service_.settings().workDir, *file)) {
+  // The service's own files lie directly in the working folder; on POSIX
+  // systems a path deeper down can name one only through a symbolic link
+  // or as a hard link (told by the opened file's link count below).
+#ifdef _WIN32
+  const bool mayBeOwn = true;
+  (void)throughLink;
+#else
+  const std::filesystem::path relative = file->lexically_relative(workDir);
+  const bool mayBeOwn = throughLink || std::distance(relative.begin(), relative.end()) == 1;
+#endif
+  if (mayBeOwn && isServiceFile(workDir, *file)) {
     log.log(lines);
     refusedAsServiceFile(*file, path);
-    send(path, failureData());
+    queueReply(path, failureData());
     return;
   }
-  std::error_code error;
-  if (std::filesystem::is_regular_file(*file, error) && !service_.lists().needsFetch(path)) {
-    lines.add("准备读取文件" + path);
-    const CFile opened = openCFile(*file, "rb");
-    const std::uint64_t size = opened ? std::filesystem::file_size(*file, error) : 0;
-    if (!opened || error || size > kMaxReplyData) {
-      lines.add("读取文件完毕" + path);
+  if (!service_.lists().needsFetch(path)) {
+    auto opened = ReadOnlyFile::open(*file);
+    if (opened && !mayBeOwn && opened->linkCount() > 1 && isServiceFile(workDir, *file)) {
       log.log(lines);
-      send(path, failureData());
-    } else if (size == 0) {
-      lines.add("读取文件完毕" + path);
-      log.log(lines);
-      log.log("文件下载失败data.Length==0{1}" + path);
-      log.console(peer_ + "文件下载失败data.Length==0" + path);
-    } else {
-      // The file is read as it is sent; its lines go out before the answer.
-      lines.add("读取文件完毕" + path);
-      log.log(lines);
-      // A file that shrank while it was sent leaves a frame that cannot end.
-      if (!sendFile(path, opened.get(), size)) throw std::runtime_error("读取文件不完整" + path);
+      refusedAsServiceFile(*file, path);
+      queueReply(path, failureData());
+      return;
     }
-    return;
+    std::error_code error;
+    if (opened || std::filesystem::is_regular_file(*file, error)) {
+      serveFromDisk(path, std::move(lines), std::move(opened));
+      return;
+    }
   }
   log.log(lines);
+  if (!mayBeOwn && refusedAsServiceFile(*file, path)) {
+    queueReply(path, failureData());
+    return;
+  }
   fetch(path, prefix);
 }
 
-void FileLoader::fetch(const std::string& path, const std::string& prefix) {
-  std::string cdn;
-  {
-    std::lock_guard lock(sendMutex_);
-    if (cdn_.empty()) cdn_ = prefix;
-    cdn = cdn_;
+#ifdef __linux__
+std::shared_ptr<const ReadOnlyFile> FileLoader::openPlainFile(const std::string& path) {
+  const auto relative = relativeInside(path);
+  // Directly in the folder lie the service's own files: those get the
+  // closer look.
+  if (!relative || relative->find('/') == std::string::npos) return nullptr;
+  if (service_.lists().needsFetch(path)) return nullptr;
+  auto opened = ReadOnlyFile::openBeneath(service_.workFolder(), *relative);
+  // Another name of the file (a hard link) could be one of the service's own.
+  if (opened && opened->linkCount() > 1) return nullptr;
+  return opened;
+}
+#endif
+
+void FileLoader::serveFromDisk(const std::string& path, ServiceLog::Batch lines,
+                               std::shared_ptr<const ReadOnlyFile> opened) {
+  ServiceLog& log = service_.log();
+  lines.add("准备读取文件" + path);
+  lines.add("读取文件完毕" + path);
+  log.log(lines);
+  if (!opened || opened->size() > kMaxReplyData) {
+    queueReply(path, failureData());
+  } else if (opened->size() == 0) {
+    log.log("文件下载失败data.Length==0{1}" + path);
+    log.console(peer_ + "文件下载失败data.Length==0" + path);
+  } else {
+    const std::uint64_t size = opened->size();
+    queueReply(OutgoingReply{replyHeader(path, static_cast<std::size_t>(size)), std::move(opened),
+                             size, 0, path});
   }
+}
+
+void FileLoader::fetch(const std::string& path, const std::string& prefix) {
+  if (cdn_.empty()) cdn_ = prefix;
   // The name is the address as the client wrote it without the
   // connection's prefix; the request goes out with the path encoded.
   std::string name = prefix + path;
@@ -264,120 +259,27 @@ void FileLoader::fetch(const std::string& path, const std::string& prefix) {
     failed(name, "not a web address");
     return;
   }
-  if (const auto at = cdn.empty() ? std::string::npos : name.find(cdn); at != std::string::npos) {
-    name.erase(at, cdn.size());
-  }
-  service_.downloads().submit(
-      this, [this, name, url = resourceAddress(prefix, path)] { download(name, url); });
+  if (const auto at = name.find(cdn_); at != std::string::npos) name.erase(at, cdn_.size());
+  service_.resourceDownloads().fetch(
+      this, name, resourceAddress(prefix, path),
+      [self = shared_from_this(), name](const ResourceDownloads::Outcome& outcome) {
+        asio::post(self->loop_, [self, name, outcome] { self->delivered(name, outcome); });
+      });
 }
 
-void FileLoader::download(const std::string& name, const std::string& url) {
-  std::list<RunningDownload>::iterator entry;
-  {
-    std::lock_guard lock(downloadsMutex_);
-    if (downloadsEnded_) return;
-    entry = running_.emplace(running_.end());
+void FileLoader::delivered(const std::string& name, const ResourceDownloads::Outcome& outcome) {
+  if (ended_ || finishing_) return;
+  if (!outcome.refusal.empty()) service_.log().both(outcome.refusal + name, peer_);
+  if (!outcome.file) {
+    failed(name, outcome.error);
+    return;
   }
-  struct Unregister {
-    FileLoader& loader;
-    std::list<RunningDownload>::iterator entry;
-    ~Unregister() {
-      std::lock_guard lock(loader.downloadsMutex_);
-      loader.running_.erase(entry);
-    }
-  } unregister{*this, entry};
-
-  try {
-    const std::filesystem::path& workDir = service_.settings().workDir;
-    const auto target = resolveInside(workDir, name);
-    const bool storable = target && !isServiceFile(workDir, *target);
-    StagedFile staged(stagingPath(workDir, storable ? target : std::nullopt));
-    DownloadResult result;
-    {
-      CFile out = openCFile(staged.path(), "wb");
-      if (!out) {
-        failed(name, "cannot create " + launcher::fromPath(staged.path().filename()));
-        return;
-      }
-      DownloadWatchdog::Watch watch(service_.watchdog(), entry->cancel);
-      platform::HttpProgress progress;
-      progress.onBegin = [&watch](std::int64_t) { watch.touch(); };
-      progress.onWork = [&watch](std::int64_t) { watch.touch(); };
-      const BodySink sink = [file = out.get()](const std::uint8_t* data, std::size_t size) {
-        return std::fwrite(data, 1, size, file) == size;
-      };
-      result = service_.http().get(url, service_.downloadOptions(&entry->cancel), progress,
-                                   service_.settings().maxDownloadBytes, sink);
-      if (entry->cancel && result.ok) {
-        result.ok = false;
-        result.error = "cancelled";
-      }
-      if (std::fflush(out.get()) != 0 && result.ok) {
-        result.ok = false;
-        result.error = "cannot write " + launcher::fromPath(staged.path().filename());
-      }
-    }
-    if (downloaded(name, target, storable, result, staged.path())) staged.keep();
-  } catch (const std::exception& e) {
-    // Whatever went wrong before the answer (memory, the disk) fails this
-    // request only.
-    failed(name, e.what());
-  }
-}
-
-bool FileLoader::downloaded(const std::string& name,
-                            const std::optional<std::filesystem::path>& target, bool storable,
-                            const DownloadResult& result, const std::filesystem::path& staged) {
-  {
-    std::lock_guard lock(sendMutex_);
-    if (closed_) return false;
-  }
-  ServiceLog& log = service_.log();
-  if (!result.ok || result.received == 0 || !storable) {
-    if (result.ok && result.received != 0) {
-      log.both(std::string(target ? kServiceFile : kRefused) + name, peer_);
-    }
-    failed(name, result.error);
-    return false;
-  }
-  {
-    const CFile in = openCFile(staged, "rb");
-    if (!in) {
-      failed(name, "cannot open " + launcher::fromPath(staged.filename()));
-      return false;
-    }
-    if (!sendFile(name, in.get(), result.received)) {
-      // The frame's length is out already: only closing can end it.
-      log.both("读取文件不完整" + name, peer_);
-      std::lock_guard lock(socketMutex_);
-      asio::error_code ignored;
-      if (socketOpen_) socket_.shutdown(asio::socket_base::shutdown_both, ignored);
-      return false;
-    }
-  }
-  // The answer is out: what fails from here on is only logged.
-  try {
-    std::filesystem::rename(staged, *target);
-  } catch (const std::exception& e) {
-    // The received file goes (a folder in the way, say): it is not left
-    // behind on every try.
-    std::error_code ignored;
-    std::filesystem::remove(staged, ignored);
-    log.log(std::string("loader:") + e.what());
-    return false;
-  }
-  service_.lists().recordDownload(name);
-  log.log("下载文件成功" + name);
-  log.log("创建文件成功" + name);
-  return true;
+  queueReply(OutgoingReply{replyHeader(name, static_cast<std::size_t>(outcome.length)),
+                           outcome.file, outcome.length, 0, name});
 }
 
 void FileLoader::failed(const std::string& name, const std::string& reason) {
-  {
-    std::lock_guard lock(sendMutex_);
-    if (closed_) return;
-  }
-  send(name, failureData());
+  queueReply(name, failureData());
   service_.log().log("下载文件失败Callback" + name);
   if (!reason.empty()) service_.log().log("下载错误:" + name + " " + reason);
 }
@@ -386,7 +288,9 @@ void FileLoader::initMd5(const std::string& url) {
   Md5Lists& lists = service_.lists();
   if (!lists.acceptLoad()) return;
   service_.setUpdateListUrl(url);
-  lists.load(url, service_.http(), service_.downloadOptions(&aborted_));
+  runChore([this, url] {
+    service_.lists().load(url, service_.http(), service_.downloadOptions(&aborted_));
+  });
 }
 
 void FileLoader::deleteFile(const std::string& path, bool folder) {
@@ -398,51 +302,175 @@ void FileLoader::deleteFile(const std::string& path, bool folder) {
     return;
   }
   if (refusedAsServiceFile(*target, path)) return;
-  try {
-    const auto status = std::filesystem::symlink_status(*target);
-    if (folder) {
-      if (!std::filesystem::is_directory(status)) throw std::runtime_error("not a folder");
-      std::filesystem::remove_all(*target);
-    } else {
-      if (std::filesystem::is_directory(status)) throw std::runtime_error("a folder");
-      std::filesystem::remove(*target);
+  runChore([this, path, folder, target = *target] {
+    try {
+      const auto status = std::filesystem::symlink_status(target);
+      if (folder) {
+        if (!std::filesystem::is_directory(status)) throw std::runtime_error("not a folder");
+        std::filesystem::remove_all(target);
+      } else {
+        if (std::filesystem::is_directory(status)) throw std::runtime_error("a folder");
+        std::filesystem::remove(target);
+      }
+    } catch (const std::exception& e) {
+      service_.log().log("请求删除资源" + path + " error ：" + e.what());
     }
-  } catch (const std::exception& e) {
-    log.log("请求删除资源" + path + " error ：" + e.what());
+  });
+}
+
+void FileLoader::runChore(std::function<void()> work) {
+  choreRunning_ = true;
+  asio::post(service_.chores(), [self = shared_from_this(), work = std::move(work)] {
+    std::string error;
+    try {
+      work();
+    } catch (const std::exception& e) {
+      error = e.what();
+      if (error.empty()) error = "error";
+    }
+    asio::post(self->loop_, [self, error] {
+      self->choreRunning_ = false;
+      if (self->ended_) return;
+      if (!error.empty()) {
+        self->service_.log().both(error, self->peer_);
+        self->closeNow();
+        return;
+      }
+      self->handleEvents();
+    });
+  });
+}
+
+void FileLoader::queueReply(OutgoingReply reply) {
+  outgoing_.push_back(std::move(reply));
+  if (!writing_) writeNext();
+}
+
+void FileLoader::queueReply(const std::string& name, const Bytes& data) {
+  OutgoingReply reply;
+  reply.head = encodeReply(name, data);
+  reply.name = name;
+  queueReply(std::move(reply));
+}
+
+void FileLoader::queueRaw(const std::string& bytes) {
+  OutgoingReply reply;
+  reply.head.assign(bytes.begin(), bytes.end());
+  queueReply(std::move(reply));
+}
+
+void FileLoader::writeNext() {
+  if (ended_) return;
+#ifdef _WIN32
+  if (outgoing_.empty()) {
+    writing_ = false;
+    writesDone();
+    return;
   }
-}
-
-void FileLoader::send(const std::string& name, const Bytes& data) {
-  const Bytes header = replyHeader(name, data.size());
-  std::lock_guard lock(sendMutex_);
-  if (closed_) return;
-  asio::error_code error;
-  const std::array buffers{asio::buffer(header), asio::buffer(data)};
-  asio::write(socket_, buffers, error);
-}
-
-bool FileLoader::sendFile(const std::string& name, std::FILE* file, std::uint64_t size) {
-  const Bytes header = replyHeader(name, static_cast<std::size_t>(size));
-  std::vector<std::uint8_t> piece(
-      static_cast<std::size_t>(std::min<std::uint64_t>(size, kSendPiece)));
-  std::lock_guard lock(sendMutex_);
-  if (closed_) return true;
-  asio::error_code error;
-  asio::write(socket_, asio::buffer(header), error);
-  for (std::uint64_t left = size; left > 0 && !error;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
-    if (std::fread(piece.data(), 1, want, file) != want) return false;
-    asio::write(socket_, asio::buffer(piece.data(), want), error);
-    left -= want;
+  writing_ = true;
+  writeDeadline_ = Clock::now() + service_.settings().writeTimeout;
+  watchWrite();
+  sendPiece(socket_, outgoing_.front(),
+            asio::bind_executor(loop_, [self = shared_from_this()](const asio::error_code& error) {
+              if (self->ended_) return;
+              if (error) {
+                self->writeFailed(error);
+                return;
+              }
+              if (self->outgoing_.front().complete()) self->outgoing_.pop_front();
+              self->writeNext();
+            }));
+#else
+  while (!outgoing_.empty()) {
+    OutgoingReply& reply = outgoing_.front();
+    const std::uint64_t before = reply.sent;
+    const asio::error_code error = sendNow(socket_, reply);
+    if (error == asio::error::would_block) {
+      // Waits for the socket; a peer that takes nothing for the write time
+      // loses the connection.
+      if (!writing_ || reply.sent != before) {
+        writeDeadline_ = Clock::now() + service_.settings().writeTimeout;
+      }
+      writing_ = true;
+      watchWrite();
+      socket_.async_wait(asio::ip::tcp::socket::wait_write,
+                         asio::bind_executor(
+                             loop_, [self = shared_from_this()](const asio::error_code& waitError) {
+                               if (self->ended_) return;
+                               if (waitError) {
+                                 self->writeFailed(waitError);
+                                 return;
+                               }
+                               self->writeNext();
+                             }));
+      return;
+    }
+    if (error) {
+      writeFailed(error);
+      return;
+    }
+    outgoing_.pop_front();
   }
-  return true;
+  writing_ = false;
+  writesDone();
+#endif
 }
 
-void FileLoader::sendRaw(const std::string& bytes) {
-  std::lock_guard lock(sendMutex_);
-  if (closed_) return;
+void FileLoader::writeFailed(const asio::error_code& error) {
+  if (error.category() == replyCategory() && !outgoing_.empty()) {
+    // The frame's length is out already: only closing can end it.
+    service_.log().both("读取文件不完整" + outgoing_.front().name, peer_);
+  } else if (!aborted_ && !finishing_) {
+    service_.log().both(error.message(), peer_);
+  }
+  closeNow();
+}
+
+void FileLoader::watchWrite() {
+  if (writeTimerArmed_) return;
+  writeTimerArmed_ = true;
+  writeTimer_.expires_at(writeDeadline_);
+  writeTimer_.async_wait(
+      asio::bind_executor(loop_, [self = shared_from_this()](const asio::error_code&) {
+        self->writeTimerArmed_ = false;
+        if (self->ended_ || !self->writing_) return;
+        if (Clock::now() < self->writeDeadline_) {
+          self->watchWrite();
+          return;
+        }
+        self->service_.log().both("发送超时,客户端不再接收", self->peer_);
+        self->closeNow();
+      }));
+}
+
+void FileLoader::writesDone() {
+  if (finishing_) {
+    closeNow();
+    return;
+  }
+  handleEvents();
+}
+
+void FileLoader::finish() {
+  if (finishing_ || ended_) return;
+  finishing_ = true;
+  // Downloads still running are not waited for.
+  service_.resourceDownloads().leave(this);
+  if (!writing_ && outgoing_.empty()) closeNow();
+}
+
+void FileLoader::closeNow() {
+  if (ended_) return;
+  ended_ = true;
+  aborted_ = true;
   asio::error_code error;
-  asio::write(socket_, asio::buffer(bytes), error);
+  socket_.shutdown(asio::socket_base::shutdown_both, error);
+  socket_.close(error);
+  if (error) service_.log().log("socket error close error" + error.message());
+  writeTimer_.cancel();
+  outgoing_.clear();
+  service_.resourceDownloads().leave(this);
+  service_.clientEnded(id_);
 }
 
 }  // namespace hbnhelper

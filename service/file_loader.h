@@ -1,88 +1,114 @@
 // One client of the main port: reads its frames, answers getfile from the
-// disk or by download, runs initmd5, delfile and delpath. Runs on the
-// connection's own thread; downloads wait in the service's download queue
-// and run on its workers.
+// disk or by download, runs initmd5, delfile and delpath. Everything of one
+// connection runs on its event loop (one of the service's, each run by one
+// thread), one step after the other, so its requests are taken in the order
+// they came; nothing on the loop waits: replies go out as the socket takes them (files straight
+// from the disk), downloads run in the download queue, the checksum lists'
+// loading and deletions on the service's chore threads, and the connection
+// takes its next request when they are done.
 #pragma once
 
 #include <array>
+#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <list>
+#include <deque>
+#include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 
 #include "service/frame.h"
-#include "service/resource_http.h"
+#include "service/outgoing_reply.h"
+#include "service/resource_downloads.h"
+#include "service/service_log.h"
 
 namespace hbnhelper {
 
 class HbnHelper;
 
-class FileLoader {
+class FileLoader : public std::enable_shared_from_this<FileLoader> {
  public:
-  FileLoader(HbnHelper& service, asio::ip::tcp::socket socket);
+  // The socket belongs to the service's event loop.
+  FileLoader(HbnHelper& service, asio::ip::tcp::socket socket, std::uint64_t id);
   ~FileLoader();
   FileLoader(const FileLoader&) = delete;
   FileLoader& operator=(const FileLoader&) = delete;
 
-  // Serves requests until the peer closes or an error ends the connection;
-  // then closes the socket, drops its waiting downloads and waits for its
-  // running ones.
-  void serve();
-  // From another thread: ends serve() soon.
+  // Starts serving. When the connection has ended (the peer closed, an
+  // error, abort()), the service is told through clientEnded(id).
+  void start();
+  // From any thread: ends the connection soon.
   void abort();
   const std::string& peer() const { return peer_; }
 
  private:
-  // A download of this connection while it runs on a worker.
-  struct RunningDownload {
-    std::atomic<bool> cancel{false};
-  };
+  using Clock = std::chrono::steady_clock;
 
+  void readMore();
+  void received(const asio::error_code& error, std::size_t size);
+  // Takes the next requests while nothing holds the connection up.
+  void handleEvents();
   void handle(const Request& request);
   void getFile(const std::string& path, const std::string& prefix);
+#ifdef __linux__
+  // The file when the path names an existing regular file below a folder,
+  // reached without links and not to be fetched again; else nullptr.
+  std::shared_ptr<const ReadOnlyFile> openPlainFile(const std::string& path);
+#endif
+  // Answers with the opened file (the failure reply without one).
+  void serveFromDisk(const std::string& path, ServiceLog::Batch lines,
+                     std::shared_ptr<const ReadOnlyFile> opened);
   void fetch(const std::string& path, const std::string& prefix);
-  // On a worker of the download queue.
-  void download(const std::string& name, const std::string& url);
-  // Answers the client; true when the received file took its target's place.
-  bool downloaded(const std::string& name, const std::optional<std::filesystem::path>& target,
-                  bool storable, const DownloadResult& result, const std::filesystem::path& staged);
+  void delivered(const std::string& name, const ResourceDownloads::Outcome& outcome);
   void failed(const std::string& name, const std::string& reason);
   void initMd5(const std::string& url);
   void deleteFile(const std::string& path, bool folder);
+  // Runs blocking work on a chore thread; the connection takes no request
+  // until it is done. An exception from it ends the connection.
+  void runChore(std::function<void()> work);
   // Refuses (with a log line) a path that names one of the service's own
   // files; true when refused.
   bool refusedAsServiceFile(const std::filesystem::path& file, const std::string& path);
-  // Sends a reply frame unless the connection is gone; data must not be empty.
-  void send(const std::string& name, const Bytes& data);
-  // Sends a reply frame whose data is the first size bytes of the file.
-  // false when the file gave fewer bytes: the frame cannot be completed.
-  bool sendFile(const std::string& name, std::FILE* file, std::uint64_t size);
-  void sendRaw(const std::string& bytes);
-  void close();
-  void endDownloads();
+
+  void queueReply(OutgoingReply reply);
+  // A reply from memory; data must not be empty.
+  void queueReply(const std::string& name, const Bytes& data);
+  void queueRaw(const std::string& bytes);
+  void writeNext();
+  void writeFailed(const asio::error_code& error);
+  void watchWrite();
+  void writesDone();
+  // No more requests: the connection closes once its replies are out.
+  void finish();
+  void closeNow();
 
   HbnHelper& service_;
+  const std::uint64_t id_;
+  // The connection's event loop, run by one thread: its handlers never run
+  // at the same time.
+  asio::io_context::executor_type loop_;
   asio::ip::tcp::socket socket_;
   std::string peer_;
   std::array<std::uint8_t, 4096> buffer_{};
   FrameReader reader_;
-
-  std::mutex sendMutex_;  // the socket's writes, closing, cdn_
-  bool closed_ = false;
   std::string cdn_;
 
-  std::mutex socketMutex_;  // shutting down and closing the socket
-  bool socketOpen_ = true;
-  std::atomic<bool> aborted_{false};
+  bool reading_ = false;
+  bool handling_ = false;  // inside handleEvents
+  bool choreRunning_ = false;
+  bool finishing_ = false;
+  bool ended_ = false;
+  std::atomic<bool> aborted_{false};  // also cancels the lists' download
 
-  std::mutex downloadsMutex_;
-  bool downloadsEnded_ = false;
-  std::list<RunningDownload> running_;
+  std::deque<OutgoingReply> outgoing_;
+  bool writing_ = false;  // waiting for the socket to take more
+  // A write that makes no progress until writeDeadline_ ends the connection.
+  asio::steady_timer writeTimer_;
+  Clock::time_point writeDeadline_{};
+  bool writeTimerArmed_ = false;
 };
 
 }  // namespace hbnhelper

@@ -1,5 +1,6 @@
 #include "service/hbnhelper.h"
 
+#include <algorithm>
 #include <asio/read.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
@@ -22,8 +23,8 @@ HbnHelper::HbnHelper(Settings settings, ResourceHttp& http)
       log_(settings_.workDir / kLogFileName, settings_.console),
       lists_(settings_.workDir, log_),
       watchdog_(settings_.watchdogTick, settings_.downloadTimeout),
-      downloads_(settings_.maxDownloads, settings_.maxDownloadsPerConnection),
-      policy_(policyText(settings_.policyDomain)) {}
+      policy_(policyText(settings_.policyDomain)),
+      downloads_(settings_.maxDownloads, settings_.maxDownloadsPerConnection) {}
 
 HbnHelper::~HbnHelper() {
   requestShutdown();
@@ -73,7 +74,7 @@ bool HbnHelper::start() {
   }
   try {
     mainListener_ = std::make_unique<Listener>(
-        settings_.ports.main, kMainBacklog, &clientContext_,
+        settings_.ports.main, kMainBacklog, [this]() -> asio::io_context& { return nextLoop(); },
         [this](asio::ip::tcp::socket socket) { startClient(std::move(socket)); },
         acceptError(settings_.ports.main));
     log_.both("启动监听成功", {});
@@ -83,6 +84,17 @@ bool HbnHelper::start() {
     requestShutdown();
     shutDown();
     return false;
+  }
+  const unsigned threads = settings_.loopThreads != 0
+                               ? settings_.loopThreads
+                               : std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < threads; ++i) {
+    auto loop = std::make_unique<Loop>();
+    loop->thread = std::thread([context = &loop->context] {
+      prepareSendingThread();
+      context->run();
+    });
+    loops_.push_back(std::move(loop));
   }
   mainListener_->start();
   log_.both("启动等待监听", {});
@@ -130,23 +142,31 @@ void HbnHelper::startClient(asio::ip::tcp::socket socket) {
     if (endflag_) return;
     ++runCount_;
   }
-  asio::error_code ignored;
-  socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-  auto loader = std::make_shared<FileLoader>(*this, std::move(socket));
-  log_.both("启动一个客户端", loader->peer());
-  std::lock_guard lock(clientsMutex_);
-  const std::uint64_t id = nextClientId_++;
+  std::shared_ptr<FileLoader> loader;
   try {
-    std::thread thread([this, loader, id] {
-      loader->serve();
-      clientEnded(id);
-    });
-    clients_[id] = Client{loader, std::move(thread)};
+    std::lock_guard lock(clientsMutex_);
+    const std::uint64_t id = nextClientId_++;
+    loader = std::make_shared<FileLoader>(*this, std::move(socket), id);
+    clients_[id] = loader;
   } catch (const std::exception& e) {
-    // No thread for this client: it is dropped, the service goes on.
-    log_.both(e.what(), loader->peer());
+    // No room for this client: it is dropped, the service goes on.
+    log_.both(e.what(), {});
     clientGone();
+    return;
   }
+  log_.both("启动一个客户端", loader->peer());
+  loader->start();
+}
+
+HbnHelper::Loop::Loop() {
+  // The loop's socket machinery (its epoll or completion port and wake-up
+  // descriptors) is made now: made on the first accepted client instead,
+  // it could fail when descriptors run out and the accept has to wait.
+  asio::ip::tcp::socket makesTheReactor(context);
+}
+
+asio::io_context& HbnHelper::nextLoop() {
+  return loops_[nextLoop_.fetch_add(1, std::memory_order_relaxed) % loops_.size()]->context;
 }
 
 void HbnHelper::clientGone() {
@@ -159,33 +179,14 @@ void HbnHelper::clientGone() {
 void HbnHelper::clientEnded(std::uint64_t id) {
   {
     std::lock_guard lock(clientsMutex_);
-    finishedClients_.push_back(id);
+    clients_.erase(id);
   }
   clientGone();
-}
-
-void HbnHelper::reapClients() {
-  std::vector<Client> done;
-  {
-    std::lock_guard lock(clientsMutex_);
-    for (const auto id : finishedClients_) {
-      const auto it = clients_.find(id);
-      if (it == clients_.end()) continue;
-      done.push_back(std::move(it->second));
-      clients_.erase(it);
-    }
-    finishedClients_.clear();
-  }
-  for (auto& client : done) client.thread.join();
 }
 
 void HbnHelper::waitUntilEnded() {
   std::unique_lock lock(stateMutex_);
   while (!endflag_) {
-    lock.unlock();
-    reapClients();
-    lock.lock();
-    if (endflag_) break;
     if (!exitDeadline_) {
       stateChanged_.wait(lock);
       continue;
@@ -228,20 +229,29 @@ void HbnHelper::shutDownOnce() {
   if (policyListener_) policyListener_->close();
   if (mainListener_) mainListener_->close();
   if (saveThread_.joinable()) saveThread_.join();
-  std::map<std::uint64_t, Client> remaining;
+  // Every connection ends; no download is waited for.
+  resourceDownloads_.cancelAll();
+  std::vector<std::shared_ptr<FileLoader>> loaders;
   {
     std::lock_guard lock(clientsMutex_);
-    for (auto& [id, client] : clients_) client.loader->abort();
-  }
-  for (;;) {
-    {
-      std::lock_guard lock(clientsMutex_);
-      if (clients_.empty()) break;
-      remaining.swap(clients_);
-      finishedClients_.clear();
+    for (auto& [id, client] : clients_) {
+      if (auto loader = client.lock()) loaders.push_back(std::move(loader));
     }
-    for (auto& [id, client] : remaining) client.thread.join();
-    remaining.clear();
+  }
+  for (const auto& loader : loaders) loader->abort();
+  loaders.clear();
+  downloads_.stop();
+  chores_.join();
+  {
+    // The connections close on the loop's threads.
+    std::unique_lock lock(stateMutex_);
+    stateChanged_.wait_for(lock, std::chrono::milliseconds(2000),
+                           [this] { return runCount_ <= 0; });
+  }
+  for (auto& loop : loops_) {
+    loop->work.reset();
+    loop->context.stop();
+    loop->thread.join();
   }
   // The last downloads' checksums are kept, whatever ended the service.
   lists_.saveIfChanged();

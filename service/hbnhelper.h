@@ -1,10 +1,14 @@
-// The resource cache service: the policy listeners, the main listener with
-// one thread and one FileLoader per client, the checksum lists and their
-// saving thread, and the exit timer that ends the service once the last
-// client has been gone for a while.
+// The resource cache service: the policy listeners, the main listener whose
+// clients (one FileLoader each) are served by an event loop on a small pool
+// of threads (one per core), the shared downloads and their queue, the
+// checksum lists and their saving thread, and the exit timer that ends the
+// service once the last client has been gone for a while.
 #pragma once
 
+#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <asio/thread_pool.hpp>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -23,7 +27,9 @@
 #include "service/download_watchdog.h"
 #include "service/listener.h"
 #include "service/md5_lists.h"
+#include "service/outgoing_reply.h"
 #include "service/port_table.h"
+#include "service/resource_downloads.h"
 #include "service/resource_http.h"
 #include "service/service_log.h"
 
@@ -59,6 +65,11 @@ struct Settings {
   // disk, not memory: game resources are a few MB, and a reply's length
   // field holds at most 2 GB.
   std::uint64_t maxDownloadBytes = 256u * 1024 * 1024;
+  // A reply that the client takes nothing of for this long ends the
+  // connection (a client that stopped reading holds nothing for longer).
+  std::chrono::milliseconds writeTimeout{45000};
+  // Threads of the event loop that serves the clients; 0: one per core.
+  unsigned loopThreads = 0;
 };
 
 class FileLoader;
@@ -90,6 +101,16 @@ class HbnHelper {
   ResourceHttp& http() { return http_; }
   DownloadWatchdog& watchdog() { return watchdog_; }
   DownloadQueue& downloads() { return downloads_; }
+  ResourceDownloads& resourceDownloads() { return resourceDownloads_; }
+#ifdef __linux__
+  const OpenFolder& workFolder() const { return workFolder_; }
+#endif
+  // The event loop for the next client.
+  asio::io_context& nextLoop();
+  // Blocking work of the connections (the lists' loading, deletions).
+  asio::thread_pool& chores() { return chores_; }
+  // A connection has ended (called once per FileLoader).
+  void clientEnded(std::uint64_t id);
   const std::string& policy() const { return policy_; }
   platform::HttpOptions downloadOptions(const std::atomic<bool>* cancel) const;
   // updatelisturl: the list address of the accepted initmd5.
@@ -97,10 +118,8 @@ class HbnHelper {
 
  private:
   void startClient(asio::ip::tcp::socket socket);
-  void clientEnded(std::uint64_t id);
   // One client fewer; the last one gone starts the idle exit timer.
   void clientGone();
-  void reapClients();
   void servePolicy(asio::ip::tcp::socket socket);
   void saveLoop();
   void shutDown();
@@ -111,12 +130,10 @@ class HbnHelper {
   ServiceLog log_;
   Md5Lists lists_;
   DownloadWatchdog watchdog_;
-  DownloadQueue downloads_;
   std::string policy_;
-  asio::io_context clientContext_;
-  std::unique_ptr<Listener> masterPolicyListener_;
-  std::unique_ptr<Listener> policyListener_;
-  std::unique_ptr<Listener> mainListener_;
+#ifdef __linux__
+  OpenFolder workFolder_{settings_.workDir};
+#endif
 
   // runCount, the exit timer and the end request.
   mutable std::mutex stateMutex_;
@@ -127,18 +144,32 @@ class HbnHelper {
   bool shutDown_ = false;
   std::once_flag shutDownOnce_;
 
-  std::mutex clientsMutex_;
-  struct Client {
-    std::shared_ptr<FileLoader> loader;
-    std::thread thread;
-  };
-  std::map<std::uint64_t, Client> clients_;
-  std::vector<std::uint64_t> finishedClients_;
-  std::uint64_t nextClientId_ = 0;
-
   std::mutex urlMutex_;
   std::string updatelisturl_;
 
+  // What a connection's pending work may hold on to lives longer than the
+  // event loop: it goes first, with what is left in it.
+  ResourceDownloads resourceDownloads_{*this};
+  // One event loop per thread, each serving its share of the clients, so
+  // that a connection's steps never wait for another thread's wake-up.
+  struct Loop {
+    Loop();
+    asio::io_context context{1};
+    asio::executor_work_guard<asio::io_context::executor_type> work{context.get_executor()};
+    std::thread thread;
+  };
+  std::vector<std::unique_ptr<Loop>> loops_;
+  std::atomic<std::size_t> nextLoop_{0};
+  asio::thread_pool chores_{2};
+  DownloadQueue downloads_;
+
+  std::mutex clientsMutex_;
+  std::map<std::uint64_t, std::weak_ptr<FileLoader>> clients_;
+  std::uint64_t nextClientId_ = 0;
+
+  std::unique_ptr<Listener> masterPolicyListener_;
+  std::unique_ptr<Listener> policyListener_;
+  std::unique_ptr<Listener> mainListener_;
   std::thread saveThread_;
 };
 

@@ -10,9 +10,9 @@ std::chrono::milliseconds AcceptBackoff::failed() {
   return next_;
 }
 
-Listener::Listener(std::uint16_t port, int backlog, asio::io_context* clientContext,
-                   Handler handler, ErrorHandler onAcceptError)
-    : clientContext_(clientContext != nullptr ? *clientContext : context_),
+Listener::Listener(std::uint16_t port, int backlog, ContextChooser chooseContext, Handler handler,
+                   ErrorHandler onAcceptError)
+    : chooseContext_(std::move(chooseContext)),
       acceptor_(context_),
       handler_(std::move(handler)),
       onAcceptError_(std::move(onAcceptError)),
@@ -40,7 +40,7 @@ void Listener::start(platform::ThreadPriority priority) {
 }
 
 void Listener::acceptNext() {
-  acceptor_.async_accept(clientContext_,
+  acceptor_.async_accept(chooseContext_ ? chooseContext_() : context_,
                          [this](const asio::error_code& error, asio::ip::tcp::socket socket) {
                            if (error == asio::error::operation_aborted || !acceptor_.is_open()) {
                              return;

@@ -41,11 +41,14 @@ class Listener {
   // Told of the first failed accept of every episode of failures.
   using ErrorHandler = std::function<void(const asio::error_code&)>;
 
+  // The event loop that the next accepted socket will belong to.
+  using ContextChooser = std::function<asio::io_context&()>;
+
   // Binds and listens (port 0: any free port); throws asio::system_error.
-  // Accepted sockets belong to clientContext (for blocking calls on
-  // connection threads), or with nullptr to the listener's own context, where
-  // the handler may start asynchronous work.
-  Listener(std::uint16_t port, int backlog, asio::io_context* clientContext, Handler handler,
+  // Accepted sockets belong to the context that chooseContext gives for
+  // each, or without it to the listener's own context, where the handler
+  // may start asynchronous work.
+  Listener(std::uint16_t port, int backlog, ContextChooser chooseContext, Handler handler,
            ErrorHandler onAcceptError = nullptr);
   ~Listener();
   Listener(const Listener&) = delete;
@@ -65,7 +68,7 @@ class Listener {
   void acceptNext();
 
   asio::io_context context_;
-  asio::io_context& clientContext_;
+  ContextChooser chooseContext_;
   asio::ip::tcp::acceptor acceptor_;
   std::uint16_t port_ = 0;
   Handler handler_;

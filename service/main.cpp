@@ -2,6 +2,9 @@
 //
 // Usage: zqxhelper [<main port> <policy port>] [--policy-domain=<domain>]
 //                  [--exit-time-ms=<n>] [--download-timeout-ms=<n>] [--save-period-ms=<n>]
+//                  [--threads=<n>]
+// --threads: the threads of the event loop that serves the clients (default
+// one per core).
 // The options (for the launcher's settings and for tests) may stand anywhere;
 // the ports are the first two other arguments.
 #ifdef _WIN32
@@ -78,6 +81,13 @@ int run(const std::vector<std::string>& arguments) {
     if (argument.starts_with(kDomain)) {
       if (isSafeDomain(argument.substr(kDomain.size()))) {
         settings.policyDomain = argument.substr(kDomain.size());
+      }
+    } else if (argument.starts_with("--threads=")) {
+      const std::string_view digits = std::string_view(argument).substr(10);
+      unsigned value = 0;
+      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      if (ec == std::errc() && end == digits.data() + digits.size() && value > 0 && value <= 64) {
+        settings.loopThreads = value;
       }
     } else if (!readMilliseconds(argument, "--exit-time-ms=", settings.exitTime) &&
                !readMilliseconds(argument, "--download-timeout-ms=", settings.downloadTimeout) &&

@@ -50,8 +50,10 @@ bool isWithin(const std::filesystem::path& root, const std::filesystem::path& ca
 
 }  // namespace
 
-std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& root,
-                                                   std::string_view requested) {
+namespace {
+
+// The request's components, when its text is acceptable.
+std::optional<std::vector<std::string_view>> componentsOf(std::string_view requested) {
   if (requested.empty() || !launcher::isValidUtf8(requested)) return std::nullopt;
   if (requested.front() == '/' || requested.front() == '\\') return std::nullopt;
   std::vector<std::string_view> components;
@@ -67,6 +69,29 @@ std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& 
     start = end + 1;
   }
   if (components.empty()) return std::nullopt;
+  return components;
+}
+
+}  // namespace
+
+std::optional<std::string> relativeInside(std::string_view requested) {
+  const auto components = componentsOf(requested);
+  if (!components) return std::nullopt;
+  std::string out;
+  for (const auto component : *components) {
+    if (!out.empty()) out += '/';
+    out += component;
+  }
+  return out;
+}
+
+std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& root,
+                                                   std::string_view requested,
+                                                   bool* throughLinkOut) {
+  if (throughLinkOut != nullptr) *throughLinkOut = false;
+  const auto found = componentsOf(requested);
+  if (!found) return std::nullopt;
+  const std::vector<std::string_view>& components = *found;
 
   std::filesystem::path lexical = root;
   bool throughLink = false;
@@ -77,6 +102,7 @@ std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& 
     if (!throughLink && std::filesystem::is_symlink(lexical, error)) throughLink = true;
   }
   if (!throughLink) return lexical;
+  if (throughLinkOut != nullptr) *throughLinkOut = true;
 
   std::error_code error;
   const std::filesystem::path realRoot = std::filesystem::weakly_canonical(root, error);

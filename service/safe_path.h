@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace hbnhelper {
@@ -14,8 +15,14 @@ namespace hbnhelper {
 // path, an absolute or rooted path, a drive letter or any ':', a UNC or device path, a ".."
 // component, a component ending in '.' or ' ', a reserved device name (CON, NUL, COM1, ...),
 // control characters, text that is not UTF-8, the root itself, and a path whose existing part leads
-// outside root through a link.
+// outside root through a link. throughLink, when given, tells whether the path passes through a
+// link (that stays inside root).
 std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& root,
-                                                   std::string_view requested);
+                                                   std::string_view requested,
+                                                   bool* throughLink = nullptr);
+
+// The text rules of resolveInside alone (no file is looked at): the path's
+// components joined by '/', or nullopt where resolveInside refuses the text.
+std::optional<std::string> relativeInside(std::string_view requested);
 
 }  // namespace hbnhelper

@@ -3,6 +3,13 @@
 #include <ctime>
 
 namespace hbnhelper {
+namespace {
+
+// After a write the writer lets lines gather this long before the next one,
+// so that a busy service wakes it a few dozen times a second, not per line.
+constexpr std::chrono::milliseconds kGatherTime{20};
+
+}  // namespace
 
 ServiceLog::ServiceLog(std::filesystem::path file, std::FILE* console)
     : path_(std::move(file)), console_(console), writer_([this] { writeLoop(); }) {}
@@ -58,18 +65,23 @@ void ServiceLog::log(std::string_view message) {
 void ServiceLog::log(const Batch& batch) { enqueue(batch.text()); }
 
 void ServiceLog::enqueue(std::string_view text) {
+  bool wake = false;
   {
     std::lock_guard lock(queueMutex_);
     pending_ += text;
     ++queuedCount_;
+    wake = writerIdle_;
   }
-  queued_.notify_one();
+  if (wake) queued_.notify_one();
 }
 
 void ServiceLog::flush() {
   std::unique_lock lock(queueMutex_);
   const std::uint64_t target = queuedCount_;
+  ++flushWaiters_;
+  queued_.notify_one();
   written_.wait(lock, [&] { return writtenCount_ >= target; });
+  --flushWaiters_;
 }
 
 bool ServiceLog::reset(std::string& error) {
@@ -83,11 +95,20 @@ bool ServiceLog::reset(std::string& error) {
 
 void ServiceLog::writeLoop() {
   std::unique_lock lock(queueMutex_);
+  // What ends the pause after a write: a reset, the end, or a caller of
+  // flush() waiting for lines not yet written.
+  const auto urgent = [this] {
+    return resetsDone_ < resetRequests_ || stopping_ || (flushWaiters_ > 0 && !pending_.empty());
+  };
+  std::string text;
   for (;;) {
-    queued_.wait(lock,
-                 [this] { return !pending_.empty() || resetsDone_ < resetRequests_ || stopping_; });
+    writerIdle_ = true;
+    queued_.wait(lock, [&] { return !pending_.empty() || urgent(); });
+    writerIdle_ = false;
     if (!pending_.empty()) {
-      std::string text;
+      // The two buffers change places: the queue gets the written one back,
+      // emptied but with its room, so a busy service allocates nothing here.
+      text.clear();
       text.swap(pending_);
       const std::uint64_t count = queuedCount_;
       lock.unlock();
@@ -95,6 +116,7 @@ void ServiceLog::writeLoop() {
       lock.lock();
       writtenCount_ = count;
       written_.notify_all();
+      queued_.wait_for(lock, kGatherTime, urgent);
     } else if (resetsDone_ < resetRequests_) {
       const std::uint64_t target = resetRequests_;
       lock.unlock();

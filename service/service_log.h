@@ -1,9 +1,9 @@
 // The service's log: "debugLog.txt" in the working folder, one line per
 // event as "<local time>  <message>", and the console. Lines from every
 // thread are queued in the order they come and written by one writer
-// thread, many at a time, so that a client's thread never waits on the
-// disk; the writer empties the queue before the log is destroyed. A log that
-// cannot be written is dropped silently.
+// thread, many at a time (it lets them gather for a moment after each
+// write), so that a client's thread never waits on the disk; the writer empties the queue before
+// the log is destroyed. A log that cannot be written is dropped silently.
 #pragma once
 
 #include <condition_variable>
@@ -74,6 +74,8 @@ class ServiceLog {
   std::uint64_t resetsDone_ = 0;
   std::string resetError_;
   bool stopping_ = false;
+  bool writerIdle_ = false;  // the writer waits for lines
+  int flushWaiters_ = 0;     // callers of flush() waiting
   // Only the writer thread touches the file.
   CFile file_;
   bool openFailed_ = false;

@@ -63,6 +63,27 @@ class ServiceClient {
     return out;
   }
 
+  // Whatever arrives next (up to 1 MB): its size; nullopt when the
+  // connection ends or the wait is over.
+  std::optional<std::size_t> readSome() {
+    Bytes buffer(1024 * 1024);
+    std::optional<std::size_t> got;
+    bool done = false;
+    socket_.async_read_some(asio::buffer(buffer), [&](const asio::error_code& e, std::size_t n) {
+      if (!e) got = n;
+      done = true;
+    });
+    context_.restart();
+    context_.run_for(kWait);
+    if (!done) {
+      socket_.cancel();
+      context_.restart();
+      context_.run();
+      return std::nullopt;
+    }
+    return got;
+  }
+
   std::optional<Reply> readReply() {
     const auto nameLength = readBytes(2);
     if (!nameLength) return std::nullopt;

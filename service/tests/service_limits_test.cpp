@@ -213,6 +213,36 @@ TEST_F(ServiceTest, TheServicesOwnFilesAreNeitherServedNorReplacedNorDeleted) {
   EXPECT_TRUE(logged("启动成功"));
 }
 
+#ifndef _WIN32
+// Deeper down, the service's own files can be named only through links;
+// files reached through links that stay inside are served.
+TEST_F(ServiceTest, TheServicesOwnFilesAreRefusedUnderEveryOtherName) {
+  writeFile(at("updatelist.dat.txt"), "dump");
+  writeFile(at("res/a.swf"), "A");
+  std::filesystem::create_directories(at("links"));
+  std::filesystem::create_symlink(at("updatelist.dat.txt"), at("links/dump.swf"));
+  std::filesystem::create_hard_link(at("updatelist.dat.txt"), at("links/hard.swf"));
+  std::filesystem::create_directory_symlink(work.path(), at("links/top"));
+  std::filesystem::create_directory_symlink(at("res"), at("links/res"));
+  start();
+  ServiceClient client(mainPort());
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // name, data ("" for the failure reply)
+      {"links/dump.swf", ""},
+      {"links/hard.swf", ""},
+      {"links/top/updatelist.dat.txt", ""},
+      {"links/top/debugLog.txt", ""},
+      {"links/res/a.swf", "A"},
+      {"links/top/res/a.swf", "A"},
+      {"res/a.swf", "A"},
+  };
+  for (const auto& [name, data] : cases) {
+    expectReply(client.getFile(name, cdn()), name, data.empty() ? kFailure : bytesOf(data));
+  }
+  EXPECT_EQ(content.totalRequests(), 0);
+}
+#endif
+
 TEST_F(ServiceTest, ASecondCopyLeavesTheLogAlone) {
   writeFile(at("debugLog.txt"), "00:00:00  the running copy's line\r\n");
   Settings s = settings();
