@@ -55,7 +55,11 @@ TEST(DownloadQueueTest, RunsWithinBothLimitsInTheOrderAsked) {
   for (const char* name : {"a1", "a2", "a3"}) queue.submit(&a, gates.job(name));
   for (const char* name : {"b1", "b2"}) queue.submit(&b, gates.job(name));
   ASSERT_TRUE(eventually([&] { return gates.started().size() == 2; }));
-  EXPECT_EQ(gates.started(), (std::vector<std::string>{"a1", "b1"}));
+  // Each connection's first job runs; the two start on their own threads, so
+  // which of them records its start first is open.
+  std::vector<std::string> first = gates.started();
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(first, (std::vector<std::string>{"a1", "b1"}));
   EXPECT_EQ(queue.waiting(), 3u);
 
   const std::vector<std::pair<std::string, std::string>> steps = {
