@@ -16,6 +16,9 @@ import os
 import subprocess
 import tempfile
 
+# The shape helpers the skin's pictures are drawn with.
+from make_artwork import clamp, mix, sd_circle, sd_round_rect, sd_segment
+
 W, H = 89, 54
 FRAMES = 10
 DELAY_CS = 10  # hundredths of a second per frame
@@ -33,33 +36,6 @@ GOLD_DARK = (128, 96, 44)
 STEEL = (214, 224, 236)
 GLOW = (255, 196, 92)
 DESKTOP = (8, 10, 18)  # round the badge's corners, a dark edge on any desktop
-
-
-def clamp(v, lo=0.0, hi=1.0):
-    return lo if v < lo else hi if v > hi else v
-
-
-def mix(a, b, t):
-    return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
-
-
-def sd_round_rect(x, y, box):
-    left, top, right, bottom, r = box
-    cx, cy = (left + right) / 2, (top + bottom) / 2
-    hx, hy = (right - left) / 2 - r, (bottom - top) / 2 - r
-    qx, qy = abs(x - cx) - hx, abs(y - cy) - hy
-    return math.hypot(max(qx, 0.0), max(qy, 0.0)) + min(max(qx, qy), 0.0) - r
-
-
-def sd_circle(x, y, circle):
-    cx, cy, r = circle
-    return math.hypot(x - cx, y - cy) - r
-
-
-def sd_segment(x, y, ax, ay, bx, by):
-    px, py, dx, dy = x - ax, y - ay, bx - ax, by - ay
-    t = clamp((px * dx + py * dy) / (dx * dx + dy * dy))
-    return math.hypot(px - dx * t, py - dy * t)
 
 
 def sd_triangle(x, y, tri):
