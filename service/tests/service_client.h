@@ -51,15 +51,7 @@ class ServiceClient {
       result = e;
       done = true;
     });
-    context_.restart();
-    context_.run_for(kWait);
-    if (!done) {
-      socket_.cancel();
-      context_.restart();
-      context_.run();
-      return std::nullopt;
-    }
-    if (result) return std::nullopt;
+    if (!finishedInTime(done) || result) return std::nullopt;
     return out;
   }
 
@@ -73,14 +65,7 @@ class ServiceClient {
       if (!e) got = n;
       done = true;
     });
-    context_.restart();
-    context_.run_for(kWait);
-    if (!done) {
-      socket_.cancel();
-      context_.restart();
-      context_.run();
-      return std::nullopt;
-    }
+    if (!finishedInTime(done)) return std::nullopt;
     return got;
   }
 
@@ -129,6 +114,18 @@ class ServiceClient {
   }
 
  private:
+  // Runs the read started just before for at most kWait. A read still
+  // unfinished then is cancelled (and its handler run), and false returned.
+  bool finishedInTime(const bool& done) {
+    context_.restart();
+    context_.run_for(kWait);
+    if (done) return true;
+    socket_.cancel();
+    context_.restart();
+    context_.run();
+    return false;
+  }
+
   asio::io_context context_;
   asio::ip::tcp::socket socket_;
 };
