@@ -5,6 +5,17 @@
 # folder) may hold and the command processor would otherwise act on.
 AWKWARD_TEMP_NAME='tmp a&b%c ü'
 
+# fresh_scratch_folder <folder> [<temporary folder's name>]: empties the
+# folder and makes it the run's whole world: TMPDIR (<folder>/tmp unless
+# named), HOME and the XDG folders below it.
+fresh_scratch_folder() {
+  rm -rf "$1"
+  export TMPDIR="$1/${2:-tmp}" HOME="$1/home"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" \
+    XDG_CACHE_HOME="$HOME/.cache"
+  mkdir -p "$TMPDIR" "$HOME"
+}
+
 # wait_for <seconds> <command...>: runs the command until it succeeds, at
 # most that long.
 wait_for() {

@@ -24,15 +24,12 @@ work=$3
 port=18090
 site="http://127.0.0.1:${port}"
 
-rm -rf "$work"
-mkdir -p "$work/tmp" "$work/home"
-export TMPDIR="$work/tmp" HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+source "$(dirname "$0")/../../scripts/e2e-common.sh"
+fresh_scratch_folder "$work"
 log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
 copy="$TMPDIR/kestro_ZqxDesktopAniS5.exe"
 entry="$XDG_CONFIG_HOME/autostart/kestro-launcher-kestro_vantoro_zqx_loginexe_5.desktop"
 
-source "$(dirname "$0")/../../scripts/e2e-common.sh"
 trap stop_started EXIT
 
 fail() {

@@ -23,13 +23,11 @@ work=$(realpath -m "$4")
 port=18090
 site="http://127.0.0.1:${port}"
 
-rm -rf "$work"
-mkdir -p "$work/tmp" "$work/home"
-export TMPDIR="$work/tmp" HOME="$work/home" LANG=C.UTF-8 LC_ALL=C.UTF-8
-export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+source "$(dirname "$0")/../../scripts/e2e-common.sh"
+fresh_scratch_folder "$work"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
 
-source "$(dirname "$0")/../../scripts/e2e-common.sh"
 trap stop_started EXIT
 
 fail() {

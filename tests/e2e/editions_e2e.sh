@@ -31,15 +31,13 @@ site="http://127.0.0.1:${port}"
 service_ports=(8485 8586)
 here=$(cd "$(dirname "$0")" && pwd)
 
-rm -rf "$work"
-mkdir -p "$work/tmp" "$work/home" "$work/app"
-export TMPDIR="$work/tmp" HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+source "$here/../../scripts/e2e-common.sh"
+fresh_scratch_folder "$work"
+mkdir -p "$work/app"
 log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
 app="$work/app"
 cp "$launcher" "$app/launcher"
 
-source "$here/../../scripts/e2e-common.sh"
 trap stop_started EXIT
 
 fail() {

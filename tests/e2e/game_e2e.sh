@@ -37,14 +37,11 @@ port=18090
 site="http://127.0.0.1:${port}"
 sized_command='command=screen%3D1024*768%26server%3D12%26playername%3DLi&delay=2500'
 
-rm -rf "$work"
-mkdir -p "$work/tmp" "$work/home"
-export TMPDIR="$work/tmp" HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+source "$(dirname "$0")/../../scripts/e2e-common.sh"
+fresh_scratch_folder "$work"
 log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
 state="$TMPDIR/aa_updateself_orvuzqx_param.ini"
 
-source "$(dirname "$0")/../../scripts/e2e-common.sh"
 trap stop_started EXIT
 
 fail() {

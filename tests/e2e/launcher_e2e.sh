@@ -32,10 +32,8 @@ work=$4
 port=18090
 site="http://127.0.0.1:${port}"
 
-rm -rf "$work"
-mkdir -p "$work/tmp" "$work/home"
-export TMPDIR="$work/tmp" HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+source "$(dirname "$0")/../../scripts/e2e-common.sh"
+fresh_scratch_folder "$work"
 files="$TMPDIR"
 launcher_args=(noupdate=1)
 devsite_args=()
@@ -88,7 +86,6 @@ INI
   ;;
 esac
 
-source "$(dirname "$0")/../../scripts/e2e-common.sh"
 trap stop_started EXIT
 
 fail() {

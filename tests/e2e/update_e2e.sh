@@ -24,10 +24,8 @@ work=$4
 site="http://127.0.0.1:18090"
 source "$(dirname "$0")/../../scripts/e2e-common.sh"
 
-rm -rf "$work"
-mkdir -p "$work/$AWKWARD_TEMP_NAME" "$work/home" "$work/app" "$work/site/download"
-export TMPDIR="$work/$AWKWARD_TEMP_NAME" HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+fresh_scratch_folder "$work" "$AWKWARD_TEMP_NAME"
+mkdir -p "$work/app" "$work/site/download"
 log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
 app="$work/app/launcher"
 
