@@ -27,6 +27,17 @@ wait_for() {
   done
 }
 
+# has <grep arguments...>: whether a line of standard input matches. Use it
+# instead of "grep -q" at the end of a pipeline: grep -q leaves at the first
+# match, the writer before it dies of SIGPIPE when it writes more, and
+# pipefail then turns a match into a failure, depending on how the writes
+# were timed. This reads its input to the end.
+has() {
+  local count
+  count=$(grep -c "$@") || true
+  [ "${count:-0}" -gt 0 ]
+}
+
 # port_free <port>: nothing listens on 127.0.0.1:<port>. The compiled hosts
 # are 127.0.0.1:18090, so a run waits for the port before it starts a site.
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }

@@ -50,7 +50,7 @@ retry probe settext Tclearfrm YES || fail "no edit box"
 retry probe click Tclearfrm "清理缓存" || fail "no clear button"
 
 wait_log "clear cache script: "
-script_line=$(grep -a "clear cache script: " "$LOG" | head -1 | tr -d '\r')
+script_line=$(grep -a -m1 "clear cache script: " "$LOG" | tr -d '\r')
 script=${script_line##*clear cache script: }
 echo "commands e2e: $script"
 case "$script" in C:\\users\\*\\Temp\\aa_*_kestro_clear_cache.bat) ;; *) fail "script at '$script'" ;; esac

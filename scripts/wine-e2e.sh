@@ -85,8 +85,8 @@ if [ "$CASE" = settings ]; then
   for _ in $(seq 100); do [ -s "$LINK" ] && break; sleep 0.1; done
   [ -s "$LINK" ] || fail "no shortcut on the desktop: $(ls "$(dirname "$LINK")" 2>&1)"
   # A shell link names its target; here C:\app\launcher.exe.
-  strings -a "$LINK" | grep -qiF 'app\launcher.exe' ||
-    strings -a -el "$LINK" | grep -qiF 'app\launcher.exe' || fail "the shortcut does not start C:\\app\\launcher.exe"
+  strings -a "$LINK" | has -iF 'app\launcher.exe' ||
+    strings -a -el "$LINK" | has -iF 'app\launcher.exe' || fail "the shortcut does not start C:\\app\\launcher.exe"
   echo "e2e: settings file, placeholders and shortcut ok"
 fi
 

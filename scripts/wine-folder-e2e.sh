@@ -30,7 +30,7 @@ fail() { wine_fail "folder e2e" "$@"; }
 service_pids() {
   local p found=1
   for p in /proc/[0-9]*; do
-    tr '\0' ' ' 2>/dev/null <"$p/cmdline" | grep -qiF 'C:\vtkngame\zqx\zqxhelper4.exe' &&
+    tr '\0' ' ' 2>/dev/null <"$p/cmdline" | has -iF 'C:\vtkngame\zqx\zqxhelper4.exe' &&
       { echo "${p#/proc/}"; found=0; }
   done
   return $found

@@ -53,9 +53,9 @@ alive() { kill -0 "$launcher_pid" 2>/dev/null; }
 ended() { ! alive; }
 
 # The tray sits in the top left corner; the launcher's icon fills it.
-tray_up() { xwininfo -root -tree | grep -q '"panel": ("panel" "trayer")'; }
+tray_up() { xwininfo -root -tree | has '"panel": ("panel" "trayer")'; }
 icon_embedded() {
-  xwininfo -root -tree | grep -A6 '"panel": ("panel" "trayer")' | grep -q '"launcher"'
+  xwininfo -root -tree | grep -A6 '"panel": ("panel" "trayer")' | has '"launcher"'
 }
 # The tray menu's items, top to bottom: reload, show/hide, cache, HOSTS, quit.
 menu_item() {
@@ -109,8 +109,8 @@ tray)
   wait_for 10 question_up || fail "no quit question"
   sleep 0.5
   # In front of the login window, which is kept above the rest.
-  on_top() { xwininfo -root -tree | grep -E '^     0x' | head -1 | grep -qF '"提示"'; }
-  on_top || fail "the quit question is not in front: $(xwininfo -root -tree | grep -E '^     0x' | head -3)"
+  on_top() { xwininfo -root -tree | grep -E -m1 '^     0x' | has -F '"提示"'; }
+  wait_for 5 on_top || fail "the quit question is not in front: $(xwininfo -root -tree | grep -E '^     0x' | head -3)"
   import -window root -crop "$(geometry_of TDLGBG)" "$work/quit-question.png" || fail "no screenshot"
   box=$(xdotool search --onlyvisible --name '^提示$' | head -1)
   eval "$(xdotool getwindowgeometry --shell "$box")"
@@ -148,7 +148,7 @@ cache)
   grep -qE 'API清理浏览器缓存:[1-9]' "$log" || fail "the URL cache was not emptied"
   logged "清理flash缓存" || fail "no Flash step"
   logged "清理dns缓存" || fail "no DNS step"
-  script=$(grep -F "clear cache script: " "$log" | head -1 | tr -d '\r' | sed 's/^.*clear cache script: //')
+  script=$(grep -m1 -F "clear cache script: " "$log" | tr -d '\r' | sed 's/^.*clear cache script: //')
   case "$script" in "$TMPDIR"/aa_*_kestro_clear_cache.sh) ;; *) fail "script at $script" ;; esac
   gone() { [ ! -e "$script" ]; }
   wait_for 15 gone || fail "the cache script did not delete itself"

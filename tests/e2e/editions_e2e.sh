@@ -47,7 +47,7 @@ fail() {
 }
 
 site_up() { curl -s -o /dev/null --max-time 1 "$site/help.html"; }
-logged() { [ -f "$log" ] && tr -d '\r' <"$log" | cut -c21- | grep -qxF -- "$1"; }
+logged() { [ -f "$log" ] && tr -d '\r' <"$log" | cut -c21- | has -xF -- "$1"; }
 page_shown() { [ -f "$log" ] && grep -qF 'timer check login DownloadOk(show_web)' "$log"; }
 listening() { ! port_free "$1"; }
 # The process running the program at this path (its executable's link), if any.
@@ -141,7 +141,7 @@ passthrough)
   wait_for 30 logged "login stop jumpurl:${boot}" ||
     fail "the pass-through address did not come: $(grep -F 'jumpurl' "$log")"
   # Not cancelled: the login browser loads the game page itself.
-  loaded_after() { grep -A200 -F "login stop jumpurl:${boot}" "$log" | grep -q "$1"; }
+  loaded_after() { grep -A200 -F "login stop jumpurl:${boot}" "$log" | has "$1"; }
   wait_for 20 loaded_after 'login DownloadOk\[' || fail "the game page did not load in the login browser"
   sleep 1
   ! grep -qF "fix login stop jumpurl:" "$log" || fail "the address was handed to the game window"

@@ -51,12 +51,17 @@ fail() {
 }
 
 site_up() { curl -s -o /dev/null --max-time 1 "$site/help.html"; }
-logged() { [ -f "$log" ] && tr -d '\r' <"$log" | grep -qE -- "$1"; }
+logged() { [ -f "$log" ] && tr -d '\r' <"$log" | has -E -- "$1"; }
 # The visible window of a form class; empty when it is hidden.
-visible_window() { xdotool search --onlyvisible --classname "$1" 2>/dev/null | head -n1; }
+visible_window() { xdotool search --onlyvisible --classname "$1" 2>/dev/null | sed -n 1p; }
 shown() { [ -n "$(visible_window "$1")" ]; }
 hidden() { [ -z "$(visible_window "$1")" ]; }
 title_is() { local w; w=$(visible_window Tpxwgamefrm); [ -n "$w" ] && [ "$(xdotool getwindowname "$w")" = "$1" ]; }
+# The program's icon (48x48) on the visible window of a form class.
+has_icon() {
+  local w; w=$(visible_window "$1")
+  [ -n "$w" ] && xprop -id "$w" _NET_WM_ICON | has -F 'Icon (48 x 48)'
+}
 # "WxH+X+Y" of the game window.
 game_geometry() {
   local w; w=$(visible_window Tpxwgamefrm)
@@ -120,8 +125,7 @@ handover)
   wait_for 5 hidden TDLGBG || fail "the background window is still shown"
   wait_for 10 title_is "orvu-Saltmere-12区" ||
     fail "game window titled '$(xdotool getwindowname "$(visible_window Tpxwgamefrm)")'"
-  xprop -id "$(visible_window Tpxwgamefrm)" _NET_WM_ICON | grep -q 'Icon (48 x 48)' ||
-    fail "the game window does not carry the program's icon"
+  wait_for 5 has_icon Tpxwgamefrm || fail "the game window does not carry the program's icon"
   wait_for 20 title_is "orvu-Saltmere-12区:Li" || fail "the client command did not retitle the window"
   wait_for 10 size_is 1024x768 || fail "game window at $(game_geometry), expected 1024x768"
   logged 'game NewWindow:.*client_command\.html\?screen=1024\*768&server=12&playername=Li' ||

@@ -98,7 +98,7 @@ site_up() { curl -s -o /dev/null --max-time 1 "$site/mini/login.html?"; }
 # The monitor's verdict on a loaded page: it puts the browser in its place
 # next (every navigation of the login browser logs "web window size:" too).
 page_shown() { [ -f "$log" ] && grep -qF 'timer check login DownloadOk(show_web)' "$log" &&
-  grep -A1 -F 'timer check login DownloadOk(show_web)' "$log" | grep -qE '^[0-9-]+ [0-9:]+ web window size:'; }
+  grep -A1 -F 'timer check login DownloadOk(show_web)' "$log" | has -E '^[0-9-]+ [0-9:]+ web window size:'; }
 # The log's messages, without their time stamps and line ends.
 messages() { tr -d '\r' <"$log" | cut -c21-; }
 
@@ -224,14 +224,14 @@ settings)
   logged() { grep -qF -- "$1" "$log"; }
   logged "app param:($work/app/):($id)" || fail "client folder or machine identity: $(grep -F 'app param:' "$log")"
   page="${site}/mini/login.html?scenario=flakylogin&pid=fromfile&mac=${id}"
-  messages | grep -qxF "LoginWeb:$page" ||
+  messages | has -xF "LoginWeb:$page" ||
     fail "the settings file's login page with the identity was not loaded"
   # The site answered 503 twice; the monitor reloaded the page by itself.
   refreshes=$(grep -cF "timer check login do:Refresh" "$log")
   [ "$refreshes" -ge 1 ] || fail "the failed login page was not loaded again"
   grep -qF "login url(${page}) error:503" "$log" || fail "the failed requests were not seen"
   last_refresh=$(grep -nF "timer check login do:Refresh" "$log" | tail -1 | cut -d: -f1)
-  tail -n +"$last_refresh" "$log" | grep -qF "login DownloadOk[4,0]" ||
+  tail -n +"$last_refresh" "$log" | has -F "login DownloadOk[4,0]" ||
     fail "the page did not complete after the reload"
   wait_for 15 card_shown || fail "the reloaded login page does not show in the browser"
   # The ad report reached the site with the identity and the promotion id
@@ -288,7 +288,7 @@ oneshot)
   "$app" "${launcher_args[@]}" >"$work/launcher2.out" 2>&1 &
   pids+=($!)
   wait_for 60 page_shown || fail "the second run's login page did not finish loading"
-  messages | grep -qxF "LoginWeb:${site}/mini/login.html?" ||
+  messages | has -xF "LoginWeb:${site}/mini/login.html?" ||
     fail "the second run did not load the compiled login page"
   logged "pid=once" && fail "the one-shot page was loaded again"
   ;;
