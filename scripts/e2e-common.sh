@@ -38,6 +38,18 @@ has() {
   [ "${count:-0}" -gt 0 ]
 }
 
+# file_has_lines <file> <line...>: the file holds each of these lines whole
+# (its line ends CR LF or LF). A file the program writes as it goes is checked
+# with wait_for, not once.
+file_has_lines() {
+  local file=$1 text line
+  shift
+  text=$(tr -d '\r' <"$file" 2>/dev/null) || return 1
+  for line in "$@"; do
+    grep -qxF -- "$line" <<<"$text" || return 1
+  done
+}
+
 # port_free <port>: nothing listens on 127.0.0.1:<port>. The compiled hosts
 # are 127.0.0.1:18090, so a run waits for the port before it starts a site.
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }

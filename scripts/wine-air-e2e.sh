@@ -40,14 +40,15 @@ wine "$WORK/launcher.exe" "noupdate=1" 2>"$LAUNCHER_ERR" &
 launcher=$!
 
 wait_log 'app param:('
-id=$(tr -d '\r' <"$LOG" | sed -n 's/^.\{20\}app param:(.*):(\(.*\))$/\1/p' | head -1)
+ids=$(tr -d '\r' <"$LOG" | sed -n 's/^.\{20\}app param:(.*):(\(.*\))$/\1/p')
+id=${ids%%$'\n'*}
 wait_log "LoginWeb:http://127.0.0.1:18090/mini/airlogin.html?mac=${id}"
 grep -aqF "LoginWeb:http://127.0.0.1:18090/mini/login.html?" "$LOG" && fail "the login page was loaded"
-cmp -s "$WORK/update.swf" "$HERE/../editions/air/update.swf" || fail "update.swf: $(ls -la "$WORK")"
-ini=$(tr -d '\r' <"$WORK/orvu_pm_config.ini" 2>/dev/null) || fail "no settings file beside the launcher"
-for line in "pmver=201406101653" "airpm=http://127.0.0.1:18090/mini/airlogin.html?mac={@mac}" "run_1=0"; do
-  grep -qxF -- "$line" <<<"$ini" || fail "settings file lacks '$line': $ini"
-done
+wait_for 10 cmp -s "$WORK/update.swf" "$HERE/../editions/air/update.swf" ||
+  fail "update.swf: $(ls -la "$WORK")"
+wait_for 10 file_has_lines "$WORK/orvu_pm_config.ini" "pmver=201406101653" \
+  "airpm=http://127.0.0.1:18090/mini/airlogin.html?mac={@mac}" "run_1=0" ||
+  fail "settings file beside the launcher: $(cat "$WORK/orvu_pm_config.ini" 2>&1)"
 compgen -G "$DESKTOP/*.lnk" >/dev/null && fail "a desktop shortcut was written: $(ls "$DESKTOP")"
 echo "air e2e: AIR login page with machine identity '${id}', update.swf beside the launcher"
 

@@ -43,8 +43,8 @@ case "$ani" in *" tool=1 "*) ;; *) fail "the animation has a taskbar button" ;; 
 background=$(probe wait TDLGBG 30000) || fail "background window: $background"
 cmp -s "$BIN/editions/anim/launcher.exe" "$COPY" || fail "the animation copy differs from the launcher"
 [ ! -e "$COPY.part" ] || fail "a partial copy was left"
-tr -d '\r' <"$COPY.ini" | grep -qix 'srcpath=.*\\editions\\anim\\launcher.exe' ||
-  fail "srcpath: $(cat "$COPY.ini")"
+copy_source_named() { tr -d '\r' <"$COPY.ini" 2>/dev/null | has -ix 'srcpath=.*\\editions\\anim\\launcher.exe'; }
+wait_for 10 copy_source_named || fail "srcpath: $(cat "$COPY.ini" 2>&1)"
 
 # Its place: one picture's size in from the right of the screen and from the
 # bottom of the work area (the whole screen here, without a taskbar).
@@ -54,8 +54,9 @@ rect=${ani##*rect=}
   fail "animation at $rect on a ${width}x${height} screen"
 
 # The Run value names the copy in quotes, then the autorun parameters.
-run=$(wine reg query "$RUN_KEY" /v "$VALUE" 2>/dev/null | tr -d '\r' | grep -F "$VALUE") ||
-  fail "no Run value"
+run_value() { wine reg query "$RUN_KEY" /v "$VALUE" 2>/dev/null | tr -d '\r' | grep -F "$VALUE"; }
+wait_for 10 run_value >/dev/null || fail "no Run value"
+run=$(run_value)
 say "Run value: $run"
 case "$run" in
 *'REG_SZ'*'"C:\users\'*'\Temp\kestro_ZqxDesktopAniS5.exe"  autorun=1&noupdate=1&startani=1') ;;
@@ -89,7 +90,8 @@ stop_question() {
   xdotool mousemove $((x + 44)) $((y + 27)) click 3
   probe menu 2 5000 || fail "no menu on the animation"
   probe wait '#32770' 10000 >/dev/null || fail "no stop question"
-  [ "$(probe title '#32770')" = "提示" ] || fail "question titled '$(probe title '#32770')'"
+  question_titled() { [ "$(probe title '#32770')" = "提示" ]; }
+  wait_for 5 question_titled || fail "question titled '$(probe title '#32770')'"
 }
 stop_question
 close_window '#32770' || fail "could not answer the question"  # WM_CLOSE answers Cancel

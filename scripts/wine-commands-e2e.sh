@@ -14,6 +14,7 @@ DEVSITE="${2:-}"
 TEMP_FOLDER="$WINEPREFIX/drive_c/users/$(whoami)/Temp"
 LOG="$TEMP_FOLDER/aa_updateself_orvuzqx_log.txt"
 CACHED="http://127.0.0.1:18090/cached/by-the-test.html"
+source "$(dirname "$0")/e2e-common.sh"
 source "$(dirname "$0")/wine-probe.sh"
 fail() { wine_fail "commands e2e" "$@"; }
 retry() {  # a probe that Wine itself failed to start is tried again
@@ -57,11 +58,11 @@ case "$script" in C:\\users\\*\\Temp\\aa_*_kestro_clear_cache.bat) ;; *) fail "s
 unix_script="$TEMP_FOLDER/${script##*\\}"
 # The count of entries seen (the Chinese of the line depends on the prefix's
 # code page; the ASCII part does not).
-grep -aqE '^[0-9-]+ [0-9:]+ API[^:]*:[1-9]' "$LOG" || fail "no URL cache entry was seen"
+entries_seen() { grep -aqE '^[0-9-]+ [0-9:]+ API[^:]*:[1-9]' "$LOG"; }
+wait_for 10 entries_seen || fail "no URL cache entry was seen"
 # The batch script runs hidden and deletes itself as its last line.
-for _ in $(seq 300); do [ -e "$unix_script" ] || break; sleep 0.1; done
-[ ! -e "$unix_script" ] && echo "commands e2e: the script deleted itself" ||
-  fail "the cache script is still there: $(cat "$unix_script")"
+wait_for 30 test ! -e "$unix_script" || fail "the cache script is still there: $(cat "$unix_script")"
+echo "commands e2e: the script deleted itself"
 probe urlcache has "$CACHED" && fail "the URL cache entry is still there"
 
 # The end of the run ends the modal dialog; the launcher ends with code 0.

@@ -76,14 +76,11 @@ if [ "$CASE" = settings ]; then
   wait_log "LoginWeb:$SITE/mini/login.html?pid=wine&mac=$id"
   # The development site answers with the values it received.
   wait_log "sendad:$SITE/adreport.php?mac=$id&pmid=w7:ok mac=$id pmid=w7"
-  ini=$(tr -d '\r' <"$INI")
-  for line in "pmver=201406101653" "pm=$SITE/mini/login.html?pid=wine&mac={@Mac}" \
+  wait_for 10 file_has_lines "$INI" "pmver=201406101653" \
+    "pm=$SITE/mini/login.html?pid=wine&mac={@Mac}" \
     "adurl=$SITE/adreport.php?mac={@MAC}&pmid={@pmid}" "pmid=w7" "run_1=0" \
-    "pm_1=$SITE/mini/login.html?pid=wine&mac={@Mac}"; do
-    grep -qxF -- "$line" <<<"$ini" || fail "settings file lacks '$line': $ini"
-  done
-  for _ in $(seq 100); do [ -s "$LINK" ] && break; sleep 0.1; done
-  [ -s "$LINK" ] || fail "no shortcut on the desktop: $(ls "$(dirname "$LINK")" 2>&1)"
+    "pm_1=$SITE/mini/login.html?pid=wine&mac={@Mac}" || fail "settings file: $(cat "$INI")"
+  wait_for 10 test -s "$LINK" || fail "no shortcut on the desktop: $(ls "$(dirname "$LINK")" 2>&1)"
   # A shell link names its target; here C:\app\launcher.exe.
   strings -a "$LINK" | has -iF 'app\launcher.exe' ||
     strings -a -el "$LINK" | has -iF 'app\launcher.exe' || fail "the shortcut does not start C:\\app\\launcher.exe"

@@ -76,17 +76,17 @@ launcher=$!
 
 wait_log 'app param:(C:\vtkngame\zqx\):('
 grep -aqF 'check has dir:' "$LOG" && fail "a client folder was found, not made: $(grep -aF 'check has dir:' "$LOG")"
-[ -d "$FOLDER" ] || fail "the client folder was not made on C:"
+wait_for 10 test -d "$FOLDER" || fail "the client folder was not made on C:"
 wait_for 20 listening 8485 || fail "nothing listens on the service's main port"
 wait_for 10 listening 8586 || fail "nothing listens on the service's policy port"
-service_pids >/dev/null || fail "no zqxhelper4.exe runs from the client folder"
+wait_for 10 service_pids >/dev/null || fail "no zqxhelper4.exe runs from the client folder"
 # Both builds written whole: the carried program (this build's zqxhelper.exe, stripped).
+wait_for 10 cmp -s "$FOLDER/zqxhelper.exe" "$FOLDER/zqxhelper4.exe" ||
+  fail "the builds differ: $(ls -la "$FOLDER")"
 [ "$(head -c2 "$FOLDER/zqxhelper.exe")" = MZ ] || fail "zqxhelper.exe is no program: $(ls -la "$FOLDER")"
-cmp -s "$FOLDER/zqxhelper.exe" "$FOLDER/zqxhelper4.exe" || fail "the builds differ: $(ls -la "$FOLDER")"
-ini=$(tr -d '\r' <"$FOLDER/orvu_pm_config.ini" 2>/dev/null) || fail "no settings file in the client folder"
-for line in "pmver=201406101653" "pm=http://127.0.0.1:18090/mini/login.html?" "run_1=0"; do
-  grep -qxF -- "$line" <<<"$ini" || fail "settings file lacks '$line': $ini"
-done
+wait_for 10 file_has_lines "$FOLDER/orvu_pm_config.ini" "pmver=201406101653" \
+  "pm=http://127.0.0.1:18090/mini/login.html?" "run_1=0" ||
+  fail "settings file in the client folder: $(cat "$FOLDER/orvu_pm_config.ini" 2>&1)"
 [ ! -e "$WORK/orvu_pm_config.ini" ] || fail "a settings file was written beside the launcher"
 echo "folder e2e: service (process $(service_pids | tr '\n' ' ')) listening on 8485 and 8586 from C:\\vtkngame\\zqx\\"
 

@@ -14,6 +14,7 @@ BIN="$1/bin"
 WORK="$2"
 DEVSITE="${3:-}"
 LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_log.txt"
+source "$(dirname "$0")/e2e-common.sh"
 source "$(dirname "$0")/wine-probe.sh"
 fail() { wine_fail "game e2e" "$@"; }
 
@@ -34,8 +35,8 @@ launcher=$!
 wait_log "fix login stop jumpurl:${boot}&exeparam_showlogin=5&g_ad_pm_id="
 game=$(probe wait Tpxwgamefrm 20000) || fail "game window: $game"
 echo "game e2e: $game"
-title=$(probe title Tpxwgamefrm) || fail "no game window title"
-[ "$title" = "orvu-Saltmere-12区" ] || fail "game window titled '$title'"
+titled() { [ "$(probe title Tpxwgamefrm)" = "$1" ]; }
+wait_for 10 titled "orvu-Saltmere-12区" || fail "game window titled '$(probe title Tpxwgamefrm)'"
 # Hidden, and still hidden once the first show has completed.
 sleep 2
 for class in Tpxwloginfrm TDLGBG; do

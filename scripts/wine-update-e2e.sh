@@ -80,9 +80,10 @@ wait_for 90 logged "restartWithBatKillCopy(1):" || fail "no replacement with res
 wait_for 90 cmp -s "$APP" "$WORK/site/download/launcher-new.exe" || fail "launcher.exe was not replaced"
 wait_for 90 logged "initloaclparam(1):1.0.9.0:1.0.9.0:$new_crc" || fail "the new build did not start"
 # The new build's own check passed: the state file says so.
-wait_for 90 grep -aq "forcecopy=0" "$PARAM" || fail "the new build did not pass its check"
-grep -aq "lastmd5=$new_crc" "$PARAM" || fail "state file: $(cat "$PARAM")"
-ls "$TEMP_DIR"/aa_*.zqx_orvu.kestro.tmp >/dev/null 2>&1 && fail "download files left behind"
+wait_for 90 file_has_lines "$PARAM" "forcecopy=0" "lastmd5=$new_crc" ||
+  fail "the new build did not pass its check: $(cat "$PARAM" 2>&1)"
+no_downloads() { ! compgen -G "$TEMP_DIR/aa_*.zqx_orvu.kestro.tmp" >/dev/null; }
+wait_for 10 no_downloads || fail "download files left behind"
 
 close_window TDLGBG || fail "could not close the new build"
 probe gone TDLGBG 20000 >/dev/null || fail "the new build did not end"

@@ -74,14 +74,13 @@ first=$(animations)
 pids+=($first)
 cmp -s "$launcher" "$copy" || fail "the copy differs from the launcher"
 [ ! -e "$copy.part" ] || fail "a partial copy was left"
-tr -d "\r" <"$copy.ini" | grep -qxF "srcpath=$launcher" || fail "srcpath: $(cat "$copy.ini")"
+wait_for 10 file_has_lines "$copy.ini" "srcpath=$launcher" || fail "srcpath: $(cat "$copy.ini" 2>&1)"
 wait_for 10 eval '[ "$(geometry_of THbnDesktopAniS5)" = "$expected" ]' ||
   fail "animation at '$(geometry_of THbnDesktopAniS5)', expected '$expected'"
 wait_for 10 shown TDLGBG || fail "the launcher shows no window"
 
 # The autostart entry: the copy, with the autorun parameters.
-[ -f "$entry" ] || fail "no autostart entry $entry"
-grep -qxF "Exec=$copy \"autorun=1&noupdate=1&startani=1\"" "$entry" ||
+wait_for 10 file_has_lines "$entry" "Exec=$copy \"autorun=1&noupdate=1&startani=1\"" ||
   fail "autostart entry: $(cat "$entry")"
 
 # A second animation ends at once and leaves the first alone.

@@ -145,9 +145,10 @@ cache)
   xdotool mousemove $((x + 224)) $((y + 127)) click 1
   wait_for 15 logged "clear cache script: " || fail "the clear button wrote no script"
   # The login page's site is in WebKit's website data by now.
-  grep -qE 'API清理浏览器缓存:[1-9]' "$log" || fail "the URL cache was not emptied"
-  logged "清理flash缓存" || fail "no Flash step"
-  logged "清理dns缓存" || fail "no DNS step"
+  cache_emptied() { [ -f "$log" ] && grep -qE 'API清理浏览器缓存:[1-9]' "$log"; }
+  wait_for 10 cache_emptied || fail "the URL cache was not emptied"
+  wait_for 10 logged "清理flash缓存" || fail "no Flash step"
+  wait_for 10 logged "清理dns缓存" || fail "no DNS step"
   script=$(grep -m1 -F "clear cache script: " "$log" | tr -d '\r' | sed 's/^.*clear cache script: //')
   case "$script" in "$TMPDIR"/aa_*_kestro_clear_cache.sh) ;; *) fail "script at $script" ;; esac
   gone() { [ ! -e "$script" ]; }

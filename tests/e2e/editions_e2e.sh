@@ -92,14 +92,13 @@ folder)
     wait_for 10 listening "$p" || fail "the service does not listen on port $p"
   done
   logged "app param:(${folder}):(${id})" || fail "client folder: $(grep -F 'app param:' "$log")"
-  [ -x "${folder}zqxhelper.exe" ] || fail "the older runtime's build is missing"
-  cmp -s "${folder}zqxhelper.exe" "${folder}zqxhelper4.exe" || fail "the two builds differ"
+  wait_for 10 cmp -s "${folder}zqxhelper.exe" "${folder}zqxhelper4.exe" ||
+    fail "the older runtime's build is missing or differs: $(ls -la "$folder")"
+  [ -x "${folder}zqxhelper.exe" ] || fail "the older runtime's build is not runnable"
   # The settings file is created in the client folder by the set-up's writes.
-  ini=$(tr -d '\r' <"${folder}orvu_pm_config.ini" 2>/dev/null) || fail "no settings file in $folder"
-  for line in "pmver=201406101653" "pm=${site}/mini/login.html?" "run_1=0" \
-    "pm_1=${site}/mini/login.html?"; do
-    grep -qxF -- "$line" <<<"$ini" || fail "settings file lacks '$line': $ini"
-  done
+  wait_for 10 file_has_lines "${folder}orvu_pm_config.ini" "pmver=201406101653" \
+    "pm=${site}/mini/login.html?" "run_1=0" "pm_1=${site}/mini/login.html?" ||
+    fail "settings file in $folder: $(cat "${folder}orvu_pm_config.ini" 2>&1)"
   [ ! -e "$app/orvu_pm_config.ini" ] || fail "a settings file was written beside the launcher"
   wait_for 60 page_shown || fail "the login page did not finish loading"
   logged "LoginWeb:${site}/mini/login.html?" || fail "another page was loaded"
@@ -125,10 +124,9 @@ air)
   # The movie beside the launcher, byte for byte the edition's.
   cmp -s "$app/update.swf" "$here/../../editions/air/update.swf" || fail "update.swf: $(ls -la "$app")"
   # The settings file beside the launcher keeps the placeholder that the page got filled.
-  ini=$(tr -d '\r' <"$app/orvu_pm_config.ini" 2>/dev/null) || fail "no settings file beside the launcher"
-  for line in "pmver=201406101653" "airpm=${site}/mini/airlogin.html?mac={@mac}" "run_1=0"; do
-    grep -qxF -- "$line" <<<"$ini" || fail "settings file lacks '$line': $ini"
-  done
+  file_has_lines "$app/orvu_pm_config.ini" "pmver=201406101653" \
+    "airpm=${site}/mini/airlogin.html?mac={@mac}" "run_1=0" ||
+    fail "settings file beside the launcher: $(cat "$app/orvu_pm_config.ini" 2>&1)"
   ! logged "LoginWeb:${site}/mini/login.html?" || fail "the login page was loaded as well"
   [ -z "$(find "$HOME" -name '*.desktop' 2>/dev/null)" ] || fail "a desktop entry was written"
   ;;

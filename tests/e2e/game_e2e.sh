@@ -243,8 +243,8 @@ maximise)
   normal=$(game_geometry)
   IFS='x+' read -r _ _ x y <<<"$normal"
   xdotool mousemove $((x + 200)) $((y + 10)) click --repeat 2 --delay 80 1
-  wait_for 5 size_is 1600x900 || fail "after a double-click the game window is at $(game_geometry)"
-  [ "$(game_geometry)" = "1600x900+0+0" ] || fail "maximised at $(game_geometry)"
+  maximised() { [ "$(game_geometry)" = "1600x900+0+0" ]; }
+  wait_for 5 maximised || fail "after a double-click the game window is at $(game_geometry)"
   # A pause, or the next clicks would count as a triple click.
   sleep 1
   xdotool mousemove 200 10 click --repeat 2 --delay 80 1

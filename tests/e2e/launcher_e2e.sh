@@ -158,10 +158,11 @@ skeleton)
     line=$found
   done
 
+  # The X server applies moves and sizes as they come: wait for both windows.
+  placed() { [[ "$(geometry_of TDLGBG)" == 1199x703+* ]] && [ "$(geometry_of TDLGBG)" = "$(geometry_of Tpxwloginfrm)" ]; }
+  wait_for 5 placed ||
+    fail "background window at '$(geometry_of TDLGBG)' (expected 1199x703), login window at '$(geometry_of Tpxwloginfrm)'"
   bg=$(geometry_of TDLGBG)
-  login=$(geometry_of Tpxwloginfrm)
-  [[ "$bg" == 1199x703+* ]] || fail "background window geometry '$bg', expected 1199x703"
-  [ "$bg" = "$login" ] || fail "login window at '$login', background at '$bg'"
 
   IFS='x+' read -r _ _ x y <<<"$bg"
   wait_for 15 card_shown || fail "the login page does not show in the browser"
@@ -240,16 +241,14 @@ settings)
     fail "ad report: $(grep -F 'sendad:' "$log")"
   # The file is rewritten: its own values (placeholders kept), the stamp of
   # this build, the one-shot request spent.
-  ini=$(tr -d '\r' <"$settings_file")
-  for line in "pmver=201406101653" \
+  wait_for 10 file_has_lines "$settings_file" "pmver=201406101653" \
     "pm=${site}/mini/login.html?scenario=flakylogin&pid=fromfile&mac={@MaC}" \
     "adurl=${site}/adreport.php?mac={@mac}&pmid={@PMID}" "pmid=p42" "run_1=0" \
-    "pm_1=${site}/mini/login.html?scenario=flakylogin&pid=fromfile&mac={@MaC}"; do
-    grep -qxF -- "$line" <<<"$ini" || fail "settings file lacks '$line': $ini"
-  done
+    "pm_1=${site}/mini/login.html?scenario=flakylogin&pid=fromfile&mac={@MaC}" ||
+    fail "settings file: $(cat "$settings_file")"
   # The desktop entry in the XDG desktop folder, starting this launcher.
   entry="$HOME/桌面/orvuSaltmere极速登录器.desktop"
-  [ -x "$entry" ] || fail "no desktop entry: $(ls -la "$HOME/桌面" 2>&1)"
+  wait_for 10 test -x "$entry" || fail "no desktop entry: $(ls -la "$HOME/桌面" 2>&1)"
   grep -qxF "Exec=$app" "$entry" || fail "desktop entry: $(cat "$entry")"
   grep -qxF "Name=orvuSaltmere极速登录器" "$entry" || fail "desktop entry: $(cat "$entry")"
   ;;
@@ -259,11 +258,9 @@ oneshot)
   logged() { grep -qF -- "$1" "$log"; }
   logged "LoginWeb:${site}/mini/login.html?pid=once&mac=${id}" || fail "the one-shot page was not loaded"
   logged "pid=oldbuild" && fail "the other build's login page was used"
-  ini=$(tr -d '\r' <"$settings_file")
-  for line in "pmver=201406101653" "pm=${site}/mini/login.html?" "run_1=0" \
-    "pm_1=${site}/mini/login.html?pid=once&mac={@MAC}"; do
-    grep -qxF -- "$line" <<<"$ini" || fail "settings file lacks '$line': $ini"
-  done
+  wait_for 10 file_has_lines "$settings_file" "pmver=201406101653" "pm=${site}/mini/login.html?" \
+    "run_1=0" "pm_1=${site}/mini/login.html?pid=once&mac={@MAC}" ||
+    fail "settings file: $(cat "$settings_file")"
   # The old plug-in's verdict asks the question; OK is chosen with the keyboard
   # (Cancel is the default button: Tab moves to OK).
   verdict="${site}/flashplayer/download.html?fls_v=11.2&fls_rv=11,2,202,235%20debug"

@@ -74,7 +74,8 @@ case "$case_name" in
     wait_for 60 logged "initloaclparam(1):1.0.9.0:1.0.9.0:$new_crc" || fail "the new build did not start"
     wait_for 60 logged "版本检查通过,并且修改配置文件:$new_crc:$new_crc" || fail "the new build is not up to date"
     kill -0 "$first" 2>/dev/null && fail "the old launcher is still running"
-    ls "$TMPDIR"/aa_*.zqx_orvu.kestro.tmp >/dev/null 2>&1 && fail "download files were left behind"
+    no_downloads() { ! compgen -G "$TMPDIR/aa_*.zqx_orvu.kestro.tmp" >/dev/null; }
+    wait_for 10 no_downloads || fail "download files were left behind"
     ;;
   atexit)
     wait_for 60 logged "版本更新结果:7:新版本更新完成,需要立即重启" || fail "no question state"
