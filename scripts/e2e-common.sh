@@ -50,6 +50,19 @@ file_has_lines() {
   done
 }
 
+# popup_menu_up [<program file name>]: a popup menu of the program (launcher
+# unless named) is mapped: a top-level window of the program's class, which
+# is its file name (the forms have classes of their own, and the tray icon's
+# window is a child of the tray). Keys for a menu are pressed once it is up,
+# not after a guessed pause.
+popup_menu_up() {
+  local w
+  for w in $(xdotool search --onlyvisible --classname "^${1:-launcher}\$" 2>/dev/null); do
+    xwininfo -id "$w" -children 2>/dev/null | has -F '(the root window)' && return 0
+  done
+  return 1
+}
+
 # port_free <port>: nothing listens on 127.0.0.1:<port>. The compiled hosts
 # are 127.0.0.1:18090, so a run waits for the port before it starts a site.
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }

@@ -130,7 +130,7 @@ sleep 2
 stop_item() {
   IFS='x+' read -r _ _ ax ay <<<"$(geometry_of THbnDesktopAniS5)"
   xdotool mousemove $((ax + 44)) $((ay + 27)) click 3
-  sleep 0.5
+  wait_for 5 popup_menu_up "$(basename "$copy")" || fail "the animation's menu did not open"
   xdotool key --delay 100 Down Down Return
 }
 stop_item

@@ -60,7 +60,7 @@ icon_embedded() {
 # The tray menu's items, top to bottom: reload, show/hide, cache, HOSTS, quit.
 menu_item() {
   xdotool mousemove 17 16 click 3
-  sleep 0.5
+  wait_for 5 popup_menu_up || fail "the tray menu did not open"
   xdotool key --delay 100 $(printf 'Down %.0s' $(seq "$1")) Return
 }
 double_click_icon() { xdotool mousemove 17 16 click --repeat 2 --delay 80 1; }
