@@ -97,11 +97,14 @@ class Victim {
     if (CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, CREATE_SUSPENDED | CREATE_NO_WINDOW,
                        nullptr, nullptr, &startup, &process_)) {
       CloseHandle(process_.hThread);
+    } else {
+      startError_ = static_cast<int>(GetLastError());
     }
 #else
     char sleep[] = "sleep", seconds[] = "60";
     char* argv[] = {sleep, seconds, nullptr};
-    if (posix_spawnp(&pid_, "sleep", nullptr, nullptr, argv, environ) != 0) pid_ = 0;
+    startError_ = posix_spawnp(&pid_, "sleep", nullptr, nullptr, argv, environ);
+    if (startError_ != 0) pid_ = 0;
 #endif
   }
   Victim(const Victim&) = delete;
@@ -126,6 +129,8 @@ class Victim {
     return static_cast<std::uint32_t>(pid_);
 #endif
   }
+  // Why it did not start (the system's error code), for a failure message.
+  int startError() const { return startError_; }
   // Whether it was killed (waits for that at most 20 s).
   bool killed() {
 #ifdef _WIN32
@@ -144,6 +149,7 @@ class Victim {
   pid_t pid_ = 0;
   bool reaped_ = false;
 #endif
+  int startError_ = 0;
 };
 
 class ReplacementTest : public ::testing::Test {
@@ -339,7 +345,7 @@ TEST_P(ScriptInAwkwardFolderTest, ReplacesAndRestartsTheProgram) {
 
   const std::string folder = launcher::fromPath(dir / "");
   Victim victim;
-  ASSERT_NE(victim.processId(), 0u);
+  ASSERT_NE(victim.processId(), 0u) << "error " << victim.startError();
   const std::uint32_t pid = system->startScript(
       scriptPath,
       {folder + "aa_updateself_orvuzqx_log.txt", std::to_string(victim.processId()), program,
