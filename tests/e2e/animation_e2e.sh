@@ -139,7 +139,7 @@ sleep 0.5
 # Its buttons: Cancel on the left, OK on the right.
 press() {
   local box
-  box=$(xdotool search --onlyvisible --name '^提示$' | head -1)
+  box=$(xdotool search --onlyvisible --name '^提示$' | sed -n 1p)
   eval "$(xdotool getwindowgeometry --shell "$box")"
   if [ "$1" = Cancel ]; then X=$((X + WIDTH / 4)); else X=$((X + WIDTH * 3 / 4)); fi
   xdotool mousemove "$X" $((Y + HEIGHT - 18)) click 1

@@ -109,10 +109,10 @@ tray)
   wait_for 10 question_up || fail "no quit question"
   sleep 0.5
   # In front of the login window, which is kept above the rest.
-  on_top() { xwininfo -root -tree | grep -E -m1 '^     0x' | has -F '"提示"'; }
+  on_top() { xwininfo -root -tree | awk '/^     0x/ && !n++' | has -F '"提示"'; }
   wait_for 5 on_top || fail "the quit question is not in front: $(xwininfo -root -tree | grep -E '^     0x' | head -3)"
   import -window root -crop "$(geometry_of TDLGBG)" "$work/quit-question.png" || fail "no screenshot"
-  box=$(xdotool search --onlyvisible --name '^提示$' | head -1)
+  box=$(xdotool search --onlyvisible --name '^提示$' | sed -n 1p)
   eval "$(xdotool getwindowgeometry --shell "$box")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + 10)) key Return
   wait_for 10 eval '! question_up' || fail "the question did not go"
@@ -123,7 +123,7 @@ tray)
   # OK ends the message loop; the exit steps run and the code is 0.
   menu_item 5
   wait_for 10 question_up || fail "no quit question the second time"
-  box=$(xdotool search --onlyvisible --name '^提示$' | head -1)
+  box=$(xdotool search --onlyvisible --name '^提示$' | sed -n 1p)
   eval "$(xdotool getwindowgeometry --shell "$box")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + 10)) key alt+o
   wait_for 15 ended || fail "OK did not end the launcher"

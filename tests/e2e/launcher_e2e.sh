@@ -268,7 +268,7 @@ oneshot)
   wait_for 15 xdotool search --name "^提示$" >/dev/null || fail "no Flash question"
   logged "setwindowpos on messagebox!" || fail "the question did not keep the windows below it"
   sleep 0.5
-  box=$(xdotool search --name "^提示$" | head -1)
+  box=$(xdotool search --name "^提示$" | sed -n 1p)
   xdotool windowfocus --sync "$box" 2>/dev/null
   xdotool key --window "$box" Tab Return
   opened() { [ -s "$work/opened.txt" ]; }
