@@ -1,5 +1,8 @@
-# Edition orvu: its profile and its program resources (NAME file pairs).
+# Edition orvu: its profile, its program resources (NAME file pairs) and the
+# tests of its own values, which the unit tests of every edition made from
+# this one carry.
 set(EDITION_SOURCES ${CMAKE_CURRENT_LIST_DIR}/edition.cpp ${CMAKE_CURRENT_LIST_DIR}/orvu_edition.cpp)
+set(EDITION_TESTS ${CMAKE_CURRENT_LIST_DIR}/orvu_edition_test.cpp)
 set(EDITION_RESOURCES
   MEMCONFIG ${CMAKE_CURRENT_LIST_DIR}/MEMCONFIG.ini
   dlqbg ${CMAKE_CURRENT_LIST_DIR}/../../resources/dlqbg.png

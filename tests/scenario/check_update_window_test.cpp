@@ -3,6 +3,7 @@
 
 #include "app/runtime.h"
 #include "app/startup.h"
+#include "common/format.h"
 #include "login/login_form.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/test_files.h"
@@ -13,10 +14,7 @@ namespace {
 
 class CheckUpdateWindowTest : public ::testing::Test {
  protected:
-  CheckUpdateWindowTest() {
-    EXPECT_TRUE(launcher::startUp(rt, {}));
-    rt.startup.editionTag = "zqx_orvu";
-  }
+  CheckUpdateWindowTest() { EXPECT_TRUE(launcher::startUp(rt, {})); }
   ~CheckUpdateWindowTest() override {
     if (!shutDownDone) launcher::shutDown(rt);
   }
@@ -34,6 +32,10 @@ class CheckUpdateWindowTest : public ::testing::Test {
   launcher::Tcheckupdate& window() { return *rt.windows.checkUpdate; }
   platform::Form& login() { return rt.windows.login->form(); }
   std::string label() { return window().lbl1->caption(); }
+  // One of the edition's questions, with the completed game title.
+  std::string question(launcher::UiText text) {
+    return launcher::format(rt.texts[text], rt.profile.gameTitle);
+  }
 
   fake::FakePlatform platform;
   fake::FakeApplication& app = platform.application();
@@ -103,8 +105,7 @@ TEST_F(CheckUpdateWindowTest, CancellingTheQuestionLeavesTheReplacementForTheExi
   platform.advance(500);
   ASSERT_EQ(app.messageBoxes().size(), 1u);
   const fake::MessageBoxCall box = app.messageBoxes()[0];
-  EXPECT_EQ(box.text,
-            "新版《orvuSaltmere》极速登录器已经下载完成，还没更新，是否要现在更新成新版登录器？");
+  EXPECT_EQ(box.text, question(launcher::UiText::QuestionUpdateNow));
   EXPECT_EQ(box.caption, "提示");
   EXPECT_EQ(box.buttons, platform::MessageBoxButtons::OkCancel);
   EXPECT_EQ(box.icon, platform::MessageBoxIcon::Question);
@@ -162,7 +163,7 @@ TEST_F(CheckUpdateWindowTest, OkReplacesAndRestartsNow) {
     code = e.code;
   }
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(app.messageBoxes()[0].text, "《orvuSaltmere》极速登录器更新完成，是否运行新版登陆器？");
+  EXPECT_EQ(app.messageBoxes()[0].text, question(launcher::UiText::QuestionRunNewVersion));
   ASSERT_EQ(platform.system().scriptCalls().size(), 1u);
 }
 

@@ -46,6 +46,9 @@ class ClearDialogTest : public ::testing::Test {
     system.setEnvironment("HOMEPATH", "\\Users\\player");
     EXPECT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
     app.run();
+    // Start-up's own call (the desktop animation's copy, in an edition with
+    // it) is set aside: the tests read the calls the dialog makes.
+    EXPECT_EQ(system.takeShellCalls().size(), rt.profile.desktopAnimation ? 1u : 0u);
   }
   ~ClearDialogTest() override { launcher::shutDown(rt); }
 
@@ -73,7 +76,7 @@ class ClearDialogTest : public ::testing::Test {
     for (char c : word) edit().type(edit().text() + c);
   }
   std::vector<std::string> log() {
-    return testfiles::logMessages(system.tempFolder() + "aa_updateself_orvuzqx_log.txt");
+    return testfiles::logMessages(system.tempFolder() + rt.profile.logFileName);
   }
 
   testing_files::TempFolder scratch;

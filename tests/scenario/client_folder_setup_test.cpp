@@ -15,6 +15,7 @@
 #include "common/text.h"
 #include "login/local_programs.h"
 #include "login/login_form.h"
+#include "tests/support/edition_under_test.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/test_files.h"
 
@@ -24,13 +25,20 @@ namespace fs = std::filesystem;
 using platform::RegistryRoot;
 
 constexpr const char* kRuntimeKey = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\";
-constexpr const char* kStamp = "201406101653";
 
 platform::Bytes bytes(const std::string& s) { return platform::Bytes(s.begin(), s.end()); }
 
+// The edition's build stamp, and its two service builds: for the older and
+// for the newer managed runtime.
+std::string stamp() { return launcher::currentEdition().profile.buildStamp; }
+std::string olderService() { return launcher::currentEdition().constants.serviceProgramOld; }
+std::string newerService() { return launcher::currentEdition().constants.serviceProgramNew; }
+
+// Launcher mode 5 with the switch on (launcher mode 6 has tests of its own).
 launcher::Edition withClientFolder() {
   launcher::Edition e = launcher::currentEdition();
   e.profile.clientFolder = true;
+  e.profile.launcherMode = 5;
   return e;
 }
 
@@ -54,22 +62,26 @@ struct ClientFolderRun {
     ASSERT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
     app.run();
   }
-  std::string onDrive() const { return launcher::clientFolderOnDrive(drive, "\\vtkngame\\zqx\\"); }
+  std::string onDrive() const {
+    return launcher::clientFolderOnDrive(drive, completed.constants.clientFolderName);
+  }
   std::string exeFolder() const { return launcher::folderOf(system.executablePath()); }
+  std::string settingsFile() const { return completed.constants.settingsFileName; }
   std::string setting(const std::string& folder, const std::string& key) {
-    return system.readProfileString(folder + "orvu_pm_config.ini", "setup", key, "<none>");
+    return system.readProfileString(folder + settingsFile(), "setup", key, "<none>");
   }
   bool logged(const std::string& line) const {
     for (const std::string& l :
-         testfiles::logMessages(system.tempFolder() + "aa_updateself_orvuzqx_log.txt"))
+         testfiles::logMessages(system.tempFolder() + completed.profile.logFileName))
       if (l == line) return true;
     return false;
   }
-  std::string compiledLogin() const { return launcher::currentEdition().profile.loginPageUrl; }
+  std::string compiledLogin() const { return completed.profile.loginPageUrl; }
 
   fake::FakePlatform platform;
   fake::FakeSystem& system = platform.system();
   fake::FakeApplication& app = platform.application();
+  const launcher::Edition completed = fake::completedEdition(withClientFolder());
   launcher::Runtime rt{platform, withClientFolder()};
   std::string drive;
 };
@@ -103,29 +115,29 @@ TEST(ClientFolderSetup, AFreshMachineGetsTheFolderTheSettingsFileAndTheRunningSe
   const struct {
     const char* key;
     std::string value;
-  } written[] = {{"pmver", kStamp},
+  } written[] = {{"pmver", stamp()},
                  {"pm", run.compiledLogin()},
-                 {"airpm", run.compiledLogin()},
+                 {"airpm", run.completed.profile.airLoginPageUrl},
                  {"adurl", ""},
                  {"pmid", ""},
                  {"run_1", "0"},
                  {"pm_1", run.compiledLogin()}};
   for (const auto& w : written) EXPECT_EQ(run.setting(folder, w.key), w.value) << w.key;
-  EXPECT_FALSE(exists(run.exeFolder() + "orvu_pm_config.ini"));
+  EXPECT_FALSE(exists(run.exeFolder() + run.settingsFile()));
   EXPECT_EQ(run.rt.profile.loginPageUrl, run.compiledLogin());
 
   // Both builds written whole and runnable; the newer runtime's build started
   // from the folder.
-  EXPECT_EQ(testfiles::read(folder + "zqxhelper.exe"), "older build");
-  EXPECT_EQ(testfiles::read(folder + "zqxhelper4.exe"), "newer build");
-  EXPECT_TRUE(executable(folder + "zqxhelper.exe"));
-  EXPECT_TRUE(executable(folder + "zqxhelper4.exe"));
+  EXPECT_EQ(testfiles::read(folder + olderService()), "older build");
+  EXPECT_EQ(testfiles::read(folder + newerService()), "newer build");
+  EXPECT_TRUE(executable(folder + olderService()));
+  EXPECT_TRUE(executable(folder + newerService()));
   ASSERT_EQ(run.system.programCalls().size(), 1u);
-  EXPECT_EQ(run.system.programCalls()[0].scriptPath, folder + "zqxhelper4.exe");
+  EXPECT_EQ(run.system.programCalls()[0].scriptPath, folder + newerService());
   EXPECT_TRUE(run.system.programCalls()[0].arguments.empty());
   EXPECT_EQ(run.system.programCalls()[0].workingDirectory, folder);
   // Nothing of the service lies beside the launcher, so the shortcut is written.
-  EXPECT_FALSE(exists(run.exeFolder() + "zqxhelper.exe"));
+  EXPECT_FALSE(exists(run.exeFolder() + olderService()));
   EXPECT_EQ(run.system.shortcuts().size(), 1u);
 }
 
@@ -136,8 +148,8 @@ TEST(ClientFolderSetup, TheNextStartFindsTheFolderAndReadsItsSettingsFile) {
   ClientFolderRun run;
   const std::string folder = run.onDrive();
   fs::create_directories(launcher::toPath(folder));
-  testfiles::write(folder + "orvu_pm_config.ini",
-                   std::string("[setup]\npmver=") + kStamp +
+  testfiles::write(folder + run.settingsFile(),
+                   std::string("[setup]\npmver=") + stamp() +
                        "\npm=http://edited/login?m={@mac}\nrun_1=1\npm_1=http://once/\n");
   run.start();
   EXPECT_EQ(run.rt.shared.clientFolder, folder);
@@ -156,18 +168,18 @@ TEST(ClientFolderSetup, TheInstalledRuntimesChooseTheServiceBuild) {
   } cases[] = {
       {{}, false, std::nullopt},
       {{"v1.1.4322"}, false, std::nullopt},
-      {{"v2.0.50727"}, true, "zqxhelper.exe"},
-      {{"v2.0.50727", "v3.5", "v4"}, true, "zqxhelper4.exe"},
-      {{"v4.0"}, true, "zqxhelper4.exe"},
-      {{"V4", "4.0", "v3.5"}, true, "zqxhelper.exe"},  // only a lower-case v counts
+      {{"v2.0.50727"}, true, olderService()},
+      {{"v2.0.50727", "v3.5", "v4"}, true, newerService()},
+      {{"v4.0"}, true, newerService()},
+      {{"V4", "4.0", "v3.5"}, true, olderService()},  // only a lower-case v counts
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.keys));
     ClientFolderRun run(5000, c.keys);
     run.start();
     const std::string folder = run.onDrive();
-    EXPECT_EQ(exists(folder + "zqxhelper.exe"), c.written);
-    EXPECT_EQ(exists(folder + "zqxhelper4.exe"), c.written);
+    EXPECT_EQ(exists(folder + olderService()), c.written);
+    EXPECT_EQ(exists(folder + newerService()), c.written);
     if (c.started) {
       ASSERT_EQ(run.system.programCalls().size(), 1u);
       EXPECT_EQ(run.system.programCalls()[0].scriptPath, folder + *c.started);
@@ -175,7 +187,7 @@ TEST(ClientFolderSetup, TheInstalledRuntimesChooseTheServiceBuild) {
       EXPECT_TRUE(run.system.programCalls().empty());
     }
     // The settings file is there whatever the runtime.
-    EXPECT_EQ(run.setting(folder, "pmver"), kStamp);
+    EXPECT_EQ(run.setting(folder, "pmver"), stamp());
   }
 }
 
@@ -187,8 +199,8 @@ TEST(ClientFolderSetup, TooLittleSpaceFallsBackToTheLaunchersFolderWithTheSwitch
   EXPECT_FALSE(run.rt.profile.clientFolder);
   EXPECT_EQ(run.rt.shared.clientFolder, run.exeFolder());
   EXPECT_FALSE(fs::exists(launcher::toPath(run.onDrive())));
-  EXPECT_FALSE(exists(run.exeFolder() + "orvu_pm_config.ini"));
-  EXPECT_FALSE(exists(run.exeFolder() + "zqxhelper.exe"));
+  EXPECT_FALSE(exists(run.exeFolder() + run.settingsFile()));
+  EXPECT_FALSE(exists(run.exeFolder() + olderService()));
   EXPECT_TRUE(run.system.programCalls().empty());
 }
 
@@ -197,16 +209,16 @@ TEST(ClientFolderSetup, TooLittleSpaceFallsBackToTheLaunchersFolderWithTheSwitch
 // and started from there, and no shortcut is written.
 TEST(ClientFolderSetup, AServiceBuildBesideTheLauncherKeepsEverythingThere) {
   ClientFolderRun run;
-  testfiles::write(run.exeFolder() + "zqxhelper.exe", "stale build");
+  testfiles::write(run.exeFolder() + olderService(), "stale build");
   run.start();
   const std::string here = run.exeFolder();
   EXPECT_EQ(run.rt.shared.clientFolder, here);
   EXPECT_TRUE(run.rt.profile.clientFolder);
   EXPECT_FALSE(fs::exists(launcher::toPath(run.onDrive())));
-  EXPECT_EQ(run.setting(here, "pmver"), kStamp);
-  EXPECT_EQ(testfiles::read(here + "zqxhelper.exe"), "older build");
+  EXPECT_EQ(run.setting(here, "pmver"), stamp());
+  EXPECT_EQ(testfiles::read(here + olderService()), "older build");
   ASSERT_EQ(run.system.programCalls().size(), 1u);
-  EXPECT_EQ(run.system.programCalls()[0].scriptPath, here + "zqxhelper4.exe");
+  EXPECT_EQ(run.system.programCalls()[0].scriptPath, here + newerService());
   EXPECT_EQ(run.system.programCalls()[0].workingDirectory, here);
   EXPECT_TRUE(run.system.shortcuts().empty());
 }
@@ -216,7 +228,10 @@ TEST(ClientFolderSetup, AServiceBuildBesideTheLauncherKeepsEverythingThere) {
 // compiled one.
 TEST(ClientFolderSetup, AFolderThatCannotBeMadeStartsNothing) {
   ClientFolderRun run;
-  testfiles::write(run.drive + "/vtkngame", "a file where the folder would go");
+  // A file where the client folder's first part would go.
+  const std::string name = run.completed.constants.clientFolderName;
+  const std::string first = name.substr(1, name.find_first_of("\\/", 1) - 1);
+  testfiles::write(run.drive + "/" + first, "a file where the folder would go");
   run.start();
   EXPECT_EQ(run.rt.shared.clientFolder, run.onDrive());
   EXPECT_FALSE(fs::is_directory(launcher::toPath(run.onDrive())));

@@ -26,6 +26,9 @@ class CommandsTest : public ::testing::Test {
   CommandsTest() {
     EXPECT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
     app.run();
+    // Start-up's own call (the desktop animation's copy, in an edition with
+    // it) is set aside: the tests read the calls the commands make.
+    EXPECT_EQ(system.takeShellCalls().size(), rt.profile.desktopAnimation ? 1u : 0u);
   }
   ~CommandsTest() override { launcher::shutDown(rt); }
 
@@ -54,8 +57,7 @@ class CommandsTest : public ::testing::Test {
     game().form().show();  // the first show loads the stored address
   }
   bool logged(const std::string& line) {
-    for (const auto& l :
-         testfiles::logMessages(system.tempFolder() + "aa_updateself_orvuzqx_log.txt"))
+    for (const auto& l : testfiles::logMessages(system.tempFolder() + rt.profile.logFileName))
       if (l == line) return true;
     return false;
   }

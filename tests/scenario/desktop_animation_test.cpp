@@ -22,8 +22,11 @@ namespace {
 using platform::MessageBoxResult;
 using platform::RegistryRoot;
 
-constexpr char kValueName[] = "kestro_vantoro_zqx_loginexe_5";
-constexpr char kAutorunParams[] = " autorun=1&noupdate=1&startani=1";
+// The edition's names of the Run value and of the animation's copy, and the
+// parameters the Run value starts the copy with.
+std::string valueName() { return launcher::currentEdition().profile.autorunValueName; }
+std::string copyName() { return launcher::currentEdition().profile.animationCopyName; }
+std::string autorunParams() { return launcher::currentEdition().constants.autorunParams; }
 
 launcher::Edition animationEdition(bool autorun = true, bool gameStart = true) {
   launcher::Edition e = launcher::currentEdition();
@@ -48,7 +51,7 @@ class DesktopAnimationTest : public ::testing::Test {
     launcher::ProfileFile(system, copy + ".ini").writeString("setup", "srcpath", value);
   }
   std::optional<std::string> runValue() {
-    return system.readRegistryString(RegistryRoot::LocalMachine, launcher::kRunKey, kValueName);
+    return system.readRegistryString(RegistryRoot::LocalMachine, launcher::kRunKey, valueName());
   }
   std::unique_ptr<launcher::THbnDesktopAniS5> create() {
     return std::make_unique<launcher::THbnDesktopAniS5>(rt);
@@ -67,7 +70,7 @@ class DesktopAnimationTest : public ::testing::Test {
   fake::FakeApplication& app = platform.application();
   fake::FakeSystem& system = platform.system();
   std::string folder = system.tempFolder();
-  std::string copy = folder + "kestro_ZqxDesktopAniS5.exe";
+  std::string copy = folder + copyName();
   std::string launcherExe = folder + "game/launcher.exe";
   launcher::Runtime rt;
 };
@@ -131,7 +134,7 @@ TEST_F(DesktopAnimationTest, AGifresPictureReplacesTheDesignOneOnlyWhenItLoads) 
 
 TEST_F(DesktopAnimationTest, TheRunValueNamesTheCopyWithTheAutorunParameters) {
   auto ani = create();
-  EXPECT_EQ(runValue(), "\"" + copy + "\" " + kAutorunParams);
+  EXPECT_EQ(runValue(), "\"" + copy + "\" " + autorunParams());
   // Two blanks before "autorun=1": one after the quotes, one of the parameters.
   EXPECT_NE(runValue()->find("\"  autorun=1&noupdate=1&startani=1"), std::string::npos);
   EXPECT_TRUE(log().empty());
@@ -146,7 +149,7 @@ TEST_F(DesktopAnimationTest, AutorunFailuresAreLoggedAndTheAnimationGoesOn) {
     std::optional<std::string> after;
     std::vector<std::string> log;
   };
-  const std::string data = "\"" + copy + "\" " + kAutorunParams;
+  const std::string data = "\"" + copy + "\" " + autorunParams();
   const Case cases[] = {
       {"the value is already right: not written again", true, false, data, data, {}},
       {"the write is refused",
@@ -154,13 +157,13 @@ TEST_F(DesktopAnimationTest, AutorunFailuresAreLoggedAndTheAnimationGoesOn) {
        false,
        std::nullopt,
        std::nullopt,
-       {"autorun not registered: the write of kestro_vantoro_zqx_loginexe_5 was refused"}},
+       {"autorun not registered: the write of " + valueName() + " was refused"}},
       {"a stale value is refused",
        true,
        false,
        "\"C:\\old.exe\"",
        "\"C:\\old.exe\"",
-       {"autorun not registered: the write of kestro_vantoro_zqx_loginexe_5 was refused"}},
+       {"autorun not registered: the write of " + valueName() + " was refused"}},
       {"others may write the copy",
        false,
        true,
@@ -172,9 +175,9 @@ TEST_F(DesktopAnimationTest, AutorunFailuresAreLoggedAndTheAnimationGoesOn) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(launcher::toPath(folder + "log.txt"));
     system.setRegistryFails(false);
-    system.deleteRegistryValue(RegistryRoot::LocalMachine, launcher::kRunKey, kValueName);
+    system.deleteRegistryValue(RegistryRoot::LocalMachine, launcher::kRunKey, valueName());
     if (c.before)
-      system.writeRegistryString(RegistryRoot::LocalMachine, launcher::kRunKey, kValueName,
+      system.writeRegistryString(RegistryRoot::LocalMachine, launcher::kRunKey, valueName(),
                                  *c.before);
     system.setRegistryFails(c.registryFails);
     system.setWritableByOthers(copy, c.writableByOthers);
@@ -323,7 +326,7 @@ class AnimationCopyTest : public ::testing::Test {
   fake::FakePlatform platform;
   fake::FakeSystem& system = platform.system();
   std::string folder = system.tempFolder();
-  std::string copy = folder + "kestro_ZqxDesktopAniS5.exe";
+  std::string copy = folder + copyName();
   launcher::Runtime rt;
 };
 
@@ -350,7 +353,7 @@ TEST_F(AnimationCopyTest, AFailedCopyIsLoggedAndNothingStarts) {
     launcher::Runtime r(p, animationEdition());
     const std::string f = p.system().tempFolder();
     r.log.setPath(f + "log.txt");
-    const std::string target = f + "kestro_ZqxDesktopAniS5.exe";
+    const std::string target = f + copyName();
     if (c.folderAtCopy)
       std::filesystem::create_directories(launcher::toPath(target));
     else
@@ -378,13 +381,13 @@ TEST_F(AnimationCopyTest, AnUnwrittenSrcpathIsLoggedAndTheCopyStillStarts) {
 // at once.
 TEST_F(DesktopAnimationTest, AnAutorunStartRunsTheAnimationAndOpensTheLauncher) {
   writeSrcpath(launcherExe);
-  ASSERT_TRUE(launcher::startUp(rt, {std::string(kAutorunParams).substr(1)}));
+  ASSERT_TRUE(launcher::startUp(rt, {autorunParams().substr(1)}));
   ASSERT_TRUE(rt.windows.animation);
   EXPECT_FALSE(rt.windows.login);
   const auto calls = system.shellCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].file, launcherExe);
-  EXPECT_EQ(runValue(), "\"" + copy + "\" " + kAutorunParams);
+  EXPECT_EQ(runValue(), "\"" + copy + "\" " + autorunParams());
   launcher::shutDown(rt);
 }
 

@@ -10,6 +10,7 @@
 #include "browser/background_form.h"
 #include "game/game_form.h"
 #include "login/login_form.h"
+#include "tests/support/edition_under_test.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/test_files.h"
 
@@ -20,11 +21,22 @@ namespace msg = platform::msg;
 
 std::intptr_t point(int x, int y) { return (static_cast<std::intptr_t>(y) << 16) | (x & 0xFFFF); }
 
+// Launcher mode 5: its hand-over suffix and its F9 hot key (launcher mode 6
+// has tests of its own).
+launcher::Edition inLauncherModeFive() {
+  launcher::Edition e = launcher::currentEdition();
+  e.profile.launcherMode = 5;
+  return e;
+}
+
 class GameWindowTest : public ::testing::Test {
  protected:
   void start() {
     ASSERT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
     app.run();
+    // Start-up's own call (the desktop animation's copy, in an edition with
+    // it) is set aside: the tests read the calls the windows make.
+    EXPECT_EQ(system.takeShellCalls().size(), rt.profile.desktopAnimation ? 1u : 0u);
   }
   ~GameWindowTest() override { launcher::shutDown(rt); }
 
@@ -39,7 +51,7 @@ class GameWindowTest : public ::testing::Test {
   }
   fake::FakeForm& gameForm() { return dynamic_cast<fake::FakeForm&>(game().form()); }
   std::vector<std::string> log() {
-    return testfiles::logMessages(system.tempFolder() + "aa_updateself_orvuzqx_log.txt");
+    return testfiles::logMessages(system.tempFolder() + rt.profile.logFileName);
   }
   bool logged(const std::string& line) {
     for (const auto& l : log())
@@ -51,8 +63,11 @@ class GameWindowTest : public ::testing::Test {
     return rt.profile.loginPageUrl.substr(7, rt.profile.loginPageUrl.find('/', 7) - 7);
   }
   std::string gameBoot(const std::string& query) {
-    return "http://" + host() + "/kestro_gameboot.php?" + query;
+    return "http://" + host() + "/" + rt.profile.gameBootMarker + query;
   }
+  // The completed profile's title of a zone, and the launcher's title.
+  std::string zoneTitle(const std::string& zone) { return fake::zoneTitle(rt.profile, zone); }
+  std::string launcherTitle() { return rt.profile.launcherTitle; }
   // Hands the player over with a zone-12 game-boot address.
   void handOver() {
     ASSERT_TRUE(loginBrowser().beforeNavigate2(gameBoot("zoneid=12&u=a")));
@@ -62,7 +77,7 @@ class GameWindowTest : public ::testing::Test {
   fake::FakePlatform platform;
   fake::FakeApplication& app = platform.application();
   fake::FakeSystem& system = platform.system();
-  launcher::Runtime rt{platform, launcher::currentEdition()};
+  launcher::Runtime rt{platform, inLauncherModeFive()};
 };
 
 TEST_F(GameWindowTest, TheHandOverHidesTheLoginScreenAndLoadsTheGameWithTheShowloginSuffix) {
@@ -81,8 +96,8 @@ TEST_F(GameWindowTest, TheHandOverHidesTheLoginScreenAndLoadsTheGameWithTheShowl
   // The first show loads it, and the hand-over once more.
   EXPECT_EQ(gameBrowser().navigations(), (std::vector<std::string>{suffixed, suffixed}));
   EXPECT_GE(loginBrowser().stopCount(), 1);
-  EXPECT_EQ(game().form().caption(), "orvu-Saltmere-12区");
-  EXPECT_EQ(game().stlbr_title->caption(), "orvu-Saltmere-12区");
+  EXPECT_EQ(game().form().caption(), zoneTitle("12"));
+  EXPECT_EQ(game().stlbr_title->caption(), zoneTitle("12"));
   EXPECT_TRUE(logged("login stop jumpurl:" + address));
   EXPECT_TRUE(logged("fix login stop jumpurl:" + suffixed));
   // The first show placed it on the 1920x1080 screen.
@@ -90,7 +105,7 @@ TEST_F(GameWindowTest, TheHandOverHidesTheLoginScreenAndLoadsTheGameWithTheShowl
 
   // Inside a frame of the login page: handed over alike.
   EXPECT_TRUE(loginBrowser().beforeNavigate2(gameBoot("zoneid=13&f=1"), "inner", false));
-  EXPECT_EQ(game().form().caption(), "orvu-Saltmere-13区");
+  EXPECT_EQ(game().form().caption(), zoneTitle("13"));
   EXPECT_EQ(gameBrowser().navigations().back(),
             gameBoot("zoneid=13&f=1") + "&exeparam_showlogin=5&g_ad_pm_id=");
 }
@@ -148,7 +163,7 @@ TEST_F(GameWindowTest, AHandOverDuringTheFirstShowLeavesTheLoginScreenHidden) {
   EXPECT_TRUE(game().form().visible());
   EXPECT_FALSE(login().form().visible());
   EXPECT_FALSE(background().visible());
-  EXPECT_EQ(game().form().caption(), "orvu-Saltmere-12区");
+  EXPECT_EQ(game().form().caption(), zoneTitle("12"));
 }
 
 TEST_F(GameWindowTest, TheGamePageReturningToTheLoginPageBringsTheLoginScreenBack) {
@@ -178,11 +193,11 @@ TEST_F(GameWindowTest, GameBootNavigationsOfTheGamePageRetitleAndEnterTheGame) {
   handOver();
   EXPECT_FALSE(gameBrowser().beforeNavigate2(gameBoot("zoneid=30&x=1")));
   EXPECT_EQ(rt.shared.currentZone.get(), "30");
-  EXPECT_EQ(game().form().caption(), "orvu-Saltmere-30区");
+  EXPECT_EQ(game().form().caption(), zoneTitle("30"));
   // Without a zone: cleared, titles kept.
   EXPECT_FALSE(gameBrowser().beforeNavigate2(gameBoot("x=1")));
   EXPECT_EQ(rt.shared.currentZone.get(), "");
-  EXPECT_EQ(game().form().caption(), "orvu-Saltmere-30区");
+  EXPECT_EQ(game().form().caption(), zoneTitle("30"));
   EXPECT_TRUE(rt.shared.inGame);
   EXPECT_FALSE(gameBrowser().beforeNavigate2("http://g/other.html"));
   EXPECT_TRUE(logged("game jumpurl:http://g/other.html"));
@@ -198,14 +213,14 @@ TEST_F(GameWindowTest, ClientCommandsSizeTitleAndFreeTheWindow) {
       "http://g/client_command.html?screen=1024*768&server=12&playername=Li"));
   EXPECT_EQ(game().form().bounds(), (platform::Rect{before.left, before.top, 1024, 768}));
   EXPECT_TRUE(game().FFixedSize);
-  EXPECT_EQ(game().form().caption(), "orvu-Saltmere-12区:Li");
-  EXPECT_EQ(game().stlbr_title->caption(), "orvu-Saltmere-12区:Li");
+  EXPECT_EQ(game().form().caption(), zoneTitle("12") + ":Li");
+  EXPECT_EQ(game().stlbr_title->caption(), zoneTitle("12") + ":Li");
   auto& tray = dynamic_cast<fake::FakeTrayIcon&>(*login().trycn1);
-  EXPECT_EQ(tray.hint(), "orvuSaltmere极速登录器:Li");
-  EXPECT_EQ(app.title(), "orvuSaltmere极速登录器:Li");
+  EXPECT_EQ(tray.hint(), launcherTitle() + ":Li");
+  EXPECT_EQ(app.title(), launcherTitle() + ":Li");
   // A fixed size has no resize zones and no dragging.
   EXPECT_FALSE(gameForm().sendMessage(
-      {gameForm().handle(), msg::NcHitTest, 0, point(before.left + 2, before.top + 2)}));
+      {gameForm().handle(), msg::NcHitTest, 0, point(before.left + 2, before.top + 2), {}}));
   const int drags = gameForm().moveDragCount();
   gameForm().raiseMouseDown(platform::MouseButton::Left, {300, 10});
   EXPECT_EQ(gameForm().moveDragCount(), drags);
@@ -217,7 +232,7 @@ TEST_F(GameWindowTest, ClientCommandsSizeTitleAndFreeTheWindow) {
   // No player name: the tray hint ends in ":".
   gameBrowser().newWindow3("http://g/client_command.html?screen=0*0");
   EXPECT_FALSE(game().FFixedSize);
-  EXPECT_EQ(tray.hint(), "orvuSaltmere极速登录器:");
+  EXPECT_EQ(tray.hint(), launcherTitle() + ":");
   EXPECT_EQ(rt.shared.currentZone.get(), "");
   for (const char* small : {"320*600", "800*240", "800", "abc"}) {
     game().FFixedSize = true;
@@ -239,7 +254,7 @@ TEST_F(GameWindowTest, FullMaximisesWithoutSavingTheMaximisedSize) {
   // The maximised look has no resize zones.
   const platform::Rect r = game().form().bounds();
   EXPECT_FALSE(gameForm().sendMessage(
-      {gameForm().handle(), msg::NcHitTest, 0, point(r.left + 2, r.top + 2)}));
+      {gameForm().handle(), msg::NcHitTest, 0, point(r.left + 2, r.top + 2), {}}));
 }
 
 TEST_F(GameWindowTest, NewWindowsOutsideTheCommandsGoOutOnlyAsWebAddresses) {
@@ -286,7 +301,8 @@ TEST_F(GameWindowTest, RestartStartsTheResourceCacheServiceOnlyWhenItIsThere) {
 TEST_F(GameWindowTest, TheAirHandOverStartsTheUpdaterBesideTheLauncherOrStays) {
   start();
   const std::string updater = system.tempFolder() + rt.profile.updaterProgram;
-  const std::string air = "http://" + host() + "/kestro_airgameboot.php?pid=p&qid=q&zoneid=2";
+  const std::string air =
+      "http://" + host() + "/" + rt.profile.airGameBootMarker + "pid=p&qid=q&zoneid=2";
   // Missing program: logged, the login screen stays.
   EXPECT_TRUE(loginBrowser().beforeNavigate2(air));
   EXPECT_TRUE(system.shellCalls().empty());
@@ -333,7 +349,7 @@ TEST_F(GameWindowTest, ResizeZonesAndDraggingOfTheNormalWindow) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(gameForm().sendMessage(
-                  {gameForm().handle(), msg::NcHitTest, 0, point(r.left + c.x, r.top + c.y)}),
+                  {gameForm().handle(), msg::NcHitTest, 0, point(r.left + c.x, r.top + c.y), {}}),
               c.zone)
         << c.x << "," << c.y;
   const int drags = gameForm().moveDragCount();
@@ -347,13 +363,13 @@ TEST_F(GameWindowTest, ResizeZonesAndDraggingOfTheNormalWindow) {
   // The maximised size, and the system commands.
   platform::MinMaxInfo info;
   gameForm().sendMessage(
-      {gameForm().handle(), msg::GetMinMaxInfo, 0, reinterpret_cast<std::intptr_t>(&info)});
+      {gameForm().handle(), msg::GetMinMaxInfo, 0, reinterpret_cast<std::intptr_t>(&info), {}});
   EXPECT_EQ(info.maxSize, (platform::Size{1920, 1040}));
   EXPECT_EQ(
-      gameForm().sendMessage({gameForm().handle(), msg::SysCommand, platform::sc::Minimize, 0}),
+      gameForm().sendMessage({gameForm().handle(), msg::SysCommand, platform::sc::Minimize, 0, {}}),
       std::optional<std::intptr_t>(0));
-  EXPECT_FALSE(
-      gameForm().sendMessage({gameForm().handle(), msg::SysCommand, platform::sc::Maximize, 0}));
+  EXPECT_FALSE(gameForm().sendMessage(
+      {gameForm().handle(), msg::SysCommand, platform::sc::Maximize, 0, {}}));
   // Restore places the window at its saved position and gives the page the keyboard.
   system.writeProfileString(paramFile(), "param", "gx", "11");
   system.writeProfileString(paramFile(), "param", "gy", "12");
@@ -361,7 +377,7 @@ TEST_F(GameWindowTest, ResizeZonesAndDraggingOfTheNormalWindow) {
   system.writeProfileString(paramFile(), "param", "gh", "500");
   const int focused = gameBrowser().focusCount();
   EXPECT_FALSE(
-      gameForm().sendMessage({gameForm().handle(), msg::SysCommand, platform::sc::Restore, 0}));
+      gameForm().sendMessage({gameForm().handle(), msg::SysCommand, platform::sc::Restore, 0, {}}));
   EXPECT_EQ(game().form().bounds(), (platform::Rect{11, 12, 700, 500}));
   EXPECT_EQ(gameBrowser().focusCount(), focused + 1);
 }
@@ -382,17 +398,17 @@ TEST_F(GameWindowTest, TheTitleBarLaysOutAndADoubleClickOnItTogglesMaximise) {
 
   const platform::WindowHandle window = gameForm().handle();
   // On the icon: nothing.
-  app.deliver({window, msg::LButtonDblClk, 0, point(20, 10)});
+  app.deliver({window, msg::LButtonDblClk, 0, point(20, 10), {}});
   EXPECT_EQ(game().form().windowState(), platform::WindowState::Normal);
   // The same rows of the login page: nothing.
-  app.deliver({loginBrowser().handle(), msg::LButtonDblClk, 0, point(100, 10)});
+  app.deliver({loginBrowser().handle(), msg::LButtonDblClk, 0, point(100, 10), {}});
   EXPECT_EQ(game().form().windowState(), platform::WindowState::Normal);
   // The title bar: maximise, then restore.
-  app.deliver({window, msg::LButtonDblClk, 0, point(100, 10)});
+  app.deliver({window, msg::LButtonDblClk, 0, point(100, 10), {}});
   EXPECT_EQ(game().form().windowState(), platform::WindowState::Maximized);
   EXPECT_TRUE(game().smgbtnhuifu->visible());
   // On the title label, in its own coordinates.
-  app.deliver({game().stlbr_title->handle(), msg::LButtonDblClk, 0, point(20, 5)});
+  app.deliver({game().stlbr_title->handle(), msg::LButtonDblClk, 0, point(20, 5), {}});
   EXPECT_EQ(game().form().windowState(), platform::WindowState::Normal);
   EXPECT_TRUE(game().smgbtnmax->visible());
 }
@@ -455,18 +471,18 @@ TEST_F(GameWindowTest, F9AtLoginTogglesTheLoginScreenAndF5ReloadsIt) {
   EXPECT_TRUE(login().form().visible());
   EXPECT_TRUE(background().visible());
   const std::size_t loads = loginBrowser().navigations().size();
-  app.deliver({loginBrowser().handle(), msg::KeyDown, platform::vk::F5, 0});
+  app.deliver({loginBrowser().handle(), msg::KeyDown, platform::vk::F5, 0, {}});
   EXPECT_EQ(loginBrowser().navigations().size(), loads + 1);
   EXPECT_TRUE(logged("F5 reload login_url!!!"));
   // In game, F5 outside the game page reloads nothing at login.
   handOver();
-  app.deliver({loginBrowser().handle(), msg::KeyDown, platform::vk::F5, 0});
+  app.deliver({loginBrowser().handle(), msg::KeyDown, platform::vk::F5, 0, {}});
   EXPECT_EQ(loginBrowser().navigations().size(), loads + 1);
   // F12 only with the debug switch.
-  app.deliver({gameForm().handle(), msg::KeyDown, platform::vk::F12, 0});
+  app.deliver({gameForm().handle(), msg::KeyDown, platform::vk::F12, 0, {}});
   EXPECT_TRUE(system.shellCalls().empty());
   rt.shared.debug = true;
-  app.deliver({gameForm().handle(), msg::KeyDown, platform::vk::F12, 0});
+  app.deliver({gameForm().handle(), msg::KeyDown, platform::vk::F12, 0, {}});
   ASSERT_EQ(system.shellCalls().size(), 1u);
   EXPECT_EQ(system.shellCalls()[0].file, rt.profile.loginPageUrl);
 }
@@ -490,25 +506,25 @@ TEST_F(GameWindowTest, KeysOfTheGamePagePassTheDialogStepThenTheAcceleratorStep)
   for (const auto& c : cases) {
     const std::size_t before = gameBrowser().acceleratorMessages().size();
     app.clearDispatched();
-    EXPECT_EQ(app.deliver({page, c.message, c.key, 0}), c.dispatched) << c.key;
+    EXPECT_EQ(app.deliver({page, c.message, c.key, 0, {}}), c.dispatched) << c.key;
     EXPECT_EQ(gameBrowser().acceleratorMessages().size(), before + (c.accelerator ? 1 : 0))
         << c.key;
   }
   // Enter and escape are dispatched once more by the loop after the dialog step.
   app.clearDispatched();
-  app.deliver({page, msg::KeyDown, 0x0D, 0});
+  app.deliver({page, msg::KeyDown, 0x0D, 0, {}});
   EXPECT_EQ(app.dispatched().size(), 2u);
   app.clearDispatched();
-  app.deliver({page, msg::KeyDown, 'C', 0});
+  app.deliver({page, msg::KeyDown, 'C', 0, {}});
   EXPECT_EQ(app.dispatched().size(), 1u);
   // Messages for other windows do not pass the dialog step: the loop
   // dispatches them, and no accelerator sees them.
   const std::size_t before = gameBrowser().acceleratorMessages().size();
-  EXPECT_TRUE(app.deliver({gameForm().handle(), msg::KeyDown, 'A', 0}));
+  EXPECT_TRUE(app.deliver({gameForm().handle(), msg::KeyDown, 'A', 0, {}}));
   EXPECT_EQ(gameBrowser().acceleratorMessages().size(), before);
   // While the page is busy no accelerator step.
   gameBrowser().setBusy(true);
-  app.deliver({page, msg::KeyDown, 'A', 0});
+  app.deliver({page, msg::KeyDown, 'A', 0, {}});
   EXPECT_EQ(gameBrowser().acceleratorMessages().size(), before);
 }
 
@@ -525,7 +541,7 @@ TEST_F(GameWindowTest, TheTitleBarCarriesTheIconAndThreeFacesPerButton) {
     }
   }
   EXPECT_TRUE(dynamic_cast<fake::FakeImage&>(*game().titleimage).hasPicture());
-  EXPECT_EQ(app.title(), "orvuSaltmere极速登录器");
+  EXPECT_EQ(app.title(), launcherTitle());
 }
 
 TEST_F(GameWindowTest, TheCloseButtonAsksAndTheMinimiseButtonMinimises) {

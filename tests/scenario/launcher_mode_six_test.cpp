@@ -18,6 +18,7 @@
 #include "common/text.h"
 #include "game/game_form.h"
 #include "login/login_form.h"
+#include "tests/support/edition_under_test.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/test_files.h"
 
@@ -25,7 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kStamp = "201406101653";
+// The edition's build stamp: a settings file of this build carries it.
+std::string stamp() { return launcher::currentEdition().profile.buildStamp; }
 constexpr const char* kMac = "00163E123456";  // the fake's one adapter
 const std::string kAirPage = "http://air.example/mini/airlogin.html?mac={@mac}";
 const std::string kAirPageFilled = "http://air.example/mini/airlogin.html?mac=" + std::string(kMac);
@@ -50,8 +52,10 @@ struct ModeSixRun {
     system.setResource("RESHELPER", bytes("service"));
     system.addRegistryKey(platform::RegistryRoot::LocalMachine,
                           "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4");
-    if (o.updaterBeside) testfiles::write(exeFolder() + "vtupdatezqx.exe", "updater");
-    if (o.serviceBeside) testfiles::write(exeFolder() + "zqxhelper.exe", "service");
+    if (o.updaterBeside)
+      testfiles::write(exeFolder() + completed.profile.updaterProgram, "updater");
+    if (o.serviceBeside)
+      testfiles::write(exeFolder() + completed.constants.serviceProgramOld, "service");
   }
   ~ModeSixRun() { launcher::shutDown(rt); }
 
@@ -68,19 +72,24 @@ struct ModeSixRun {
     app.run();
   }
   std::string exeFolder() const { return launcher::folderOf(system.executablePath()); }
-  std::string settingsPath() const { return rt.shared.clientFolder + "orvu_pm_config.ini"; }
+  std::string settingsFile() const { return completed.constants.settingsFileName; }
+  std::string settingsPath() const { return rt.shared.clientFolder + settingsFile(); }
   std::string setting(const std::string& key) {
     return system.readProfileString(settingsPath(), "setup", key, "<none>");
   }
   fake::FakeBrowser& loginBrowser() {
     return *platform.desktop().find<fake::FakeBrowser>(rt.windows.login->wbrwsrwth1->handle());
   }
-  std::string compiledLogin() const { return launcher::currentEdition().profile.loginPageUrl; }
-  std::string movie() const { return exeFolder() + "update.swf"; }
+  std::string compiledLogin() const { return completed.profile.loginPageUrl; }
+  std::string movie() const { return exeFolder() + completed.constants.airUpdateMovie; }
+  std::string gameBoot(const std::string& query) const {
+    return "http://g/" + completed.profile.gameBootMarker + query;
+  }
 
   fake::FakePlatform platform;
   fake::FakeSystem& system = platform.system();
   fake::FakeApplication& app = platform.application();
+  const launcher::Edition completed = fake::completedEdition();
   launcher::Runtime rt;
 };
 
@@ -96,7 +105,7 @@ TEST(LauncherModeSix, BesideTheUpdaterTheAirLoginPageIsLoadedFilledIn) {
   EXPECT_EQ(run.loginBrowser().navigations(), std::vector<std::string>{kAirPageFilled});
   // Created by the first writes, rewritten by the second: placeholders kept,
   // the one-shot keys as the first writes left them.
-  EXPECT_EQ(run.setting("pmver"), kStamp);
+  EXPECT_EQ(run.setting("pmver"), stamp());
   EXPECT_EQ(run.setting("pm"), run.compiledLogin());
   EXPECT_EQ(run.setting("airpm"), kAirPage);
   EXPECT_EQ(run.setting("run_1"), "0");
@@ -105,7 +114,8 @@ TEST(LauncherModeSix, BesideTheUpdaterTheAirLoginPageIsLoadedFilledIn) {
   EXPECT_EQ(testfiles::read(run.movie()), "FWS movie");
   EXPECT_TRUE(run.system.shortcuts().empty());
   EXPECT_TRUE(run.system.programCalls().empty());
-  EXPECT_FALSE(fs::exists(launcher::toPath(run.exeFolder() + "zqxhelper4.exe")));
+  EXPECT_FALSE(
+      fs::exists(launcher::toPath(run.exeFolder() + run.completed.constants.serviceProgramNew)));
   EXPECT_TRUE(run.app.hotKeys().empty());
 }
 
@@ -117,13 +127,13 @@ TEST(LauncherModeSix, TheSecondReadingTakesTheFilesAirLoginPageByTheStampRule) {
     std::string stamp;
     std::string expected;
   } cases[] = {
-      {kStamp, "http://edited/air?m=" + std::string(kMac) + "&p=9"},
+      {stamp(), "http://edited/air?m=" + std::string(kMac) + "&p=9"},
       {"20140221", kAirPageFilled},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stamp);
     ModeSixRun run;
-    testfiles::write(run.exeFolder() + "orvu_pm_config.ini",
+    testfiles::write(run.exeFolder() + run.settingsFile(),
                      "[setup]\npmver=" + c.stamp +
                          "\nairpm=http://edited/air?m={@MAC}&p={@pmid}\npmid=9\nrun_1=0\n");
     run.start();
@@ -163,7 +173,7 @@ TEST(LauncherModeSix, WhatLiesBesideTheLauncherDecidesShortcutMovieAndPage) {
 TEST(LauncherModeSix, WithTheSwitchOffNoSettingsFileIsCreated) {
   ModeSixRun run({false, true, false, false});
   run.start();
-  EXPECT_FALSE(fs::exists(launcher::toPath(run.exeFolder() + "orvu_pm_config.ini")));
+  EXPECT_FALSE(fs::exists(launcher::toPath(run.exeFolder() + run.settingsFile())));
   EXPECT_EQ(run.rt.profile.loginPageUrl, kAirPageFilled);
 }
 
@@ -177,7 +187,8 @@ TEST(LauncherModeSix, ThePassThroughMarkerKeepsAGameBootAddressInTheLoginBrowser
   run.rt.profile.serverInfoUrlPattern = "http://info/s?zone=%s";
   run.start();
   launcher::Tpxwgamefrm& game = *run.rt.windows.game;
-  const std::string passed = "http://g/kestro_gameboot.php?zoneid=12&pid=p&iswd=1";
+  const std::string passed =
+      run.gameBoot("zoneid=12&pid=p") + run.completed.profile.passThroughMarker;
   EXPECT_FALSE(run.loginBrowser().beforeNavigate2(passed));
   run.app.advance(0);
   EXPECT_TRUE(run.rt.windows.login->form().visible());
@@ -186,8 +197,8 @@ TEST(LauncherModeSix, ThePassThroughMarkerKeepsAGameBootAddressInTheLoginBrowser
   EXPECT_FALSE(run.rt.shared.inGame);
   EXPECT_TRUE(game.FGameUrl.empty());
   EXPECT_EQ(run.rt.shared.currentZone.get(), "12");
-  EXPECT_EQ(game.form().caption(), "orvu-Saltmere-12区");
-  EXPECT_EQ(game.stlbr_title->caption(), "orvu-Saltmere-12区");
+  EXPECT_EQ(game.form().caption(), fake::zoneTitle(run.rt.profile, "12"));
+  EXPECT_EQ(game.stlbr_title->caption(), fake::zoneTitle(run.rt.profile, "12"));
   bool asked = false;
   for (int i = 0; i < 2000 && !asked; ++i) {
     asked = !run.platform.fakeHttp().requests().empty();
@@ -196,14 +207,14 @@ TEST(LauncherModeSix, ThePassThroughMarkerKeepsAGameBootAddressInTheLoginBrowser
   ASSERT_TRUE(asked);
   EXPECT_EQ(run.platform.fakeHttp().requests()[0].url, "http://info/s?zone=12");
 
-  const std::string handed = "http://g/kestro_gameboot.php?zoneid=13&pid=p";
+  const std::string handed = run.gameBoot("zoneid=13&pid=p");
   EXPECT_TRUE(run.loginBrowser().beforeNavigate2(handed));
   run.app.advance(0);
   EXPECT_FALSE(run.rt.windows.login->form().visible());
   EXPECT_TRUE(game.form().visible());
   EXPECT_TRUE(run.rt.shared.inGame);
   EXPECT_EQ(game.FGameUrl, handed);
-  EXPECT_EQ(game.form().caption(), "orvu-Saltmere-13区");
+  EXPECT_EQ(game.form().caption(), fake::zoneTitle(run.rt.profile, "13"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "login/local_programs.h"
 #include "login/login_form.h"
 #include "login/server_info_worker.h"
+#include "tests/support/edition_under_test.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/launcher_sandbox.h"
 #include "tests/unit/test_files.h"
@@ -28,7 +29,8 @@ using platform::ReadyState;
 
 platform::Bytes bytes(const std::string& s) { return platform::Bytes(s.begin(), s.end()); }
 
-constexpr const char* kStamp = "201406101653";
+// The edition's build stamp: a settings file of this build carries it.
+std::string stamp() { return launcher::currentEdition().profile.buildStamp; }
 
 class LoginSetupTest : public ::testing::Test {
  protected:
@@ -37,8 +39,15 @@ class LoginSetupTest : public ::testing::Test {
   void start(std::vector<std::string> args = {"noupdate=1"}) {
     ASSERT_TRUE(launcher::startUp(rt, args));
     app.run();
+    // Start-up's own call (the desktop animation's copy, in an edition with
+    // it) is set aside: the tests read the calls the login window makes.
+    EXPECT_EQ(system.takeShellCalls().size(), rt.profile.desktopAnimation ? 1u : 0u);
   }
-  std::string settingsPath() { return system.tempFolder() + "orvu_pm_config.ini"; }
+  // The settings file beside the launcher.
+  static std::string settingsPath(fake::FakePlatform& p) {
+    return p.system().tempFolder() + fake::completedEdition().constants.settingsFileName;
+  }
+  std::string settingsPath() { return settingsPath(platform); }
   void writeSettings(const std::string& text) { testfiles::write(settingsPath(), text); }
   std::string setting(const std::string& key) {
     return system.readProfileString(settingsPath(), "setup", key, "<none>");
@@ -51,7 +60,8 @@ class LoginSetupTest : public ::testing::Test {
     return *platform.desktop().find<fake::FakeBrowser>(login().wbrwsrwthcheckflashver->handle());
   }
   std::vector<std::string> log() {
-    return testfiles::logMessages(system.tempFolder() + "aa_updateself_orvuzqx_log.txt");
+    return testfiles::logMessages(system.tempFolder() +
+                                  fake::completedEdition().profile.logFileName);
   }
   bool logged(const std::string& line) {
     for (const auto& l : log())
@@ -92,14 +102,14 @@ TEST_F(LoginSetupTest, TheBuildStampRuleDecidesWhoseValuesCount) {
     std::string adReport;
     std::string writtenPm;
   } cases[] = {
-      {"same build", std::string("[setup]\npmver=") + kStamp + "\npm=http://a/login\nrun_1=0\n",
+      {"same build", std::string("[setup]\npmver=") + stamp() + "\npm=http://a/login\nrun_1=0\n",
        "http://a/login", "", "http://a/login"},
       {"other build", "[setup]\npmver=20140221\npm=http://a/login\nrun_1=0\n", compiledLogin(), "",
        compiledLogin()},
       {"no stamp", "[setup]\npm=http://a/login\nadurl=http://a/ad\nrun_1=0\n", compiledLogin(),
        "http://a/ad", compiledLogin()},
       {"not a web address",
-       std::string("[setup]\npmver=") + kStamp +
+       std::string("[setup]\npmver=") + stamp() +
            "\npm=file:///etc/passwd\nadurl=javascript:x\nrun_1=0\n",
        compiledLogin(), "", compiledLogin()},
   };
@@ -107,12 +117,12 @@ TEST_F(LoginSetupTest, TheBuildStampRuleDecidesWhoseValuesCount) {
     SCOPED_TRACE(c.name);
     fake::FakePlatform p;
     launcher::Runtime r{p, launcher::currentEdition()};
-    testfiles::write(p.system().tempFolder() + "orvu_pm_config.ini", c.file);
+    testfiles::write(settingsPath(p), c.file);
     ASSERT_TRUE(launcher::startUp(r, {"noupdate=1"}));
     EXPECT_EQ(r.profile.loginPageUrl, c.loginPage);
     EXPECT_EQ(r.profile.adReportUrl, c.adReport);
-    const std::string path = p.system().tempFolder() + "orvu_pm_config.ini";
-    EXPECT_EQ(p.system().readProfileString(path, "setup", "pmver", ""), kStamp);
+    const std::string path = settingsPath(p);
+    EXPECT_EQ(p.system().readProfileString(path, "setup", "pmver", ""), stamp());
     EXPECT_EQ(p.system().readProfileString(path, "setup", "pm", ""), c.writtenPm);
     EXPECT_EQ(p.system().readProfileString(path, "setup", "run_1", ""), "0");
     launcher::shutDown(r);
@@ -120,7 +130,7 @@ TEST_F(LoginSetupTest, TheBuildStampRuleDecidesWhoseValuesCount) {
 }
 
 TEST_F(LoginSetupTest, ARejectedAddressIsLoggedAndTheFileKeepsTheOneInUse) {
-  writeSettings(std::string("[setup]\npmver=") + kStamp + "\npm=file:///etc/passwd\nrun_1=0\n");
+  writeSettings(std::string("[setup]\npmver=") + stamp() + "\npm=file:///etc/passwd\nrun_1=0\n");
   start();
   EXPECT_TRUE(logged("pm_config pm is not a web address, kept:" + compiledLogin()));
   EXPECT_EQ(setting("pm"), compiledLogin());
@@ -130,9 +140,9 @@ TEST_F(LoginSetupTest, AFreshFileWithoutRunFlagChangesNothingAndIsCompleted) {
   writeSettings("[setup]\n");
   start();
   EXPECT_EQ(browser().navigations(), std::vector<std::string>{compiledLogin()});
-  EXPECT_EQ(setting("pmver"), kStamp);
+  EXPECT_EQ(setting("pmver"), stamp());
   EXPECT_EQ(setting("pm"), compiledLogin());
-  EXPECT_EQ(setting("airpm"), compiledLogin());
+  EXPECT_EQ(setting("airpm"), launcher::currentEdition().profile.airLoginPageUrl);
   EXPECT_EQ(setting("adurl"), "");
   EXPECT_EQ(setting("pmid"), "");
   EXPECT_EQ(setting("run_1"), "0");
@@ -150,8 +160,7 @@ TEST_F(LoginSetupTest, TheOneShotAddressIsLoadedOnce) {
   // The next run ignores pm_1.
   fake::FakePlatform next;
   launcher::Runtime again{next, launcher::currentEdition()};
-  fs::copy_file(launcher::toPath(settingsPath()),
-                launcher::toPath(next.system().tempFolder() + "orvu_pm_config.ini"));
+  fs::copy_file(launcher::toPath(settingsPath()), launcher::toPath(settingsPath(next)));
   ASSERT_TRUE(launcher::startUp(again, {"noupdate=1"}));
   EXPECT_EQ(again.profile.loginPageUrl, compiledLogin());
   launcher::shutDown(again);
@@ -173,7 +182,7 @@ TEST_F(LoginSetupTest, TheOneShotRequestNeedsAWebAddressAndATrueFlag) {
     SCOPED_TRACE(c.file);
     fake::FakePlatform p;
     launcher::Runtime r{p, launcher::currentEdition()};
-    testfiles::write(p.system().tempFolder() + "orvu_pm_config.ini", c.file);
+    testfiles::write(settingsPath(p), c.file);
     ASSERT_TRUE(launcher::startUp(r, {"noupdate=1"}));
     EXPECT_EQ(r.profile.loginPageUrl, c.oneShot ? "http://b/" : compiledLogin());
     launcher::shutDown(r);
@@ -183,7 +192,7 @@ TEST_F(LoginSetupTest, TheOneShotRequestNeedsAWebAddressAndATrueFlag) {
 TEST_F(LoginSetupTest, PlaceholdersFillAllFourSettings) {
   system.setNetworkAdapters(std::vector<platform::NetworkAdapter>{
       {"b", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}}, {"a", {0x00, 0x0C, 0x29, 0xAA, 0xBB, 0xCC}}});
-  writeSettings(std::string("[setup]\npmver=") + kStamp +
+  writeSettings(std::string("[setup]\npmver=") + stamp() +
                 "\npm=http://a/login?mac={@Mac}&id={@PMID}\nadurl=http://a/ad?m={@mac}\n"
                 "pmid=77\nrun_1=0\n");
   start();
@@ -196,14 +205,14 @@ TEST_F(LoginSetupTest, PlaceholdersFillAllFourSettings) {
 
 TEST_F(LoginSetupTest, NoAdapterListLeavesTheIdentityEmpty) {
   system.setNetworkAdapters(std::nullopt);
-  writeSettings(std::string("[setup]\npmver=") + kStamp + "\npm=http://a/?m={@mac}\nrun_1=0\n");
+  writeSettings(std::string("[setup]\npmver=") + stamp() + "\npm=http://a/?m={@mac}\nrun_1=0\n");
   start();
   EXPECT_EQ(rt.profile.loginPageUrl, "http://a/?m=");
   EXPECT_TRUE(logged("app param:(" + system.tempFolder() + "):()"));
 }
 
 TEST_F(LoginSetupTest, TheAdReportLogsItsAnswerOnce) {
-  writeSettings(std::string("[setup]\npmver=") + kStamp +
+  writeSettings(std::string("[setup]\npmver=") + stamp() +
                 "\nadurl=http://ad/r?m={@mac}\nrun_1=0\n");
   platform.fakeHttp().setBody("http://ad/r?m=00163E123456", "thanks\r\nbye");
   start();
@@ -215,7 +224,7 @@ TEST_F(LoginSetupTest, TheAdReportLogsItsAnswerOnce) {
 }
 
 TEST_F(LoginSetupTest, AFailedAdReportStillLogsItsLine) {
-  writeSettings(std::string("[setup]\npmver=") + kStamp + "\nadurl=http://ad/down\nrun_1=0\n");
+  writeSettings(std::string("[setup]\npmver=") + stamp() + "\nadurl=http://ad/down\nrun_1=0\n");
   platform.fakeHttp().setUnreachable("http://ad/down");
   start();
   EXPECT_TRUE(eventually([&] { return logged("sendad:http://ad/down:"); }));
@@ -225,14 +234,14 @@ TEST_F(LoginSetupTest, TheShortcutIsWrittenUnlessAHelperLiesBesideTheLauncher) {
   start();
   const auto shortcuts = system.shortcuts();
   ASSERT_EQ(shortcuts.size(), 1u);
-  EXPECT_EQ(launcher::fileNameOf(shortcuts[0].linkPath), "orvuSaltmere极速登录器.lnk");
+  EXPECT_EQ(launcher::fileNameOf(shortcuts[0].linkPath), rt.profile.launcherTitle + ".lnk");
   EXPECT_EQ(shortcuts[0].target, system.executablePath());
-  EXPECT_EQ(shortcuts[0].description, "orvuSaltmere极速登录器");
+  EXPECT_EQ(shortcuts[0].description, rt.profile.launcherTitle);
   launcher::shutDown(rt);
 
   fake::FakePlatform p;
   launcher::Runtime r{p, launcher::currentEdition()};
-  testfiles::write(p.system().tempFolder() + "zqxhelper.exe", "x");
+  testfiles::write(p.system().tempFolder() + r.constants.serviceProgramOld, "x");
   ASSERT_TRUE(launcher::startUp(r, {"noupdate=1"}));
   EXPECT_TRUE(p.system().shortcuts().empty());
   launcher::shutDown(r);
@@ -253,8 +262,9 @@ TEST_F(LoginSetupTest, TheFlashCheckStartsFromTheLoopOffTheWindow) {
   ASSERT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
   EXPECT_TRUE(checkBrowser().navigations().empty());  // not during construction
   app.run();
-  EXPECT_EQ(checkBrowser().navigations(),
-            std::vector<std::string>{rt.profile.flashCheckUrl + "?agent=orvu"});
+  EXPECT_EQ(
+      checkBrowser().navigations(),
+      std::vector<std::string>{rt.profile.flashCheckUrl + "?agent=" + rt.profile.operatorTag});
   EXPECT_TRUE(checkBrowser().silent());
   EXPECT_EQ(checkBrowser().bounds(), (platform::Rect{-100, -100, 0, 0}));
 }
@@ -294,7 +304,8 @@ TEST_F(LoginSetupTest, AVerdictAsksTheQuestionAndOKOpensTheDownload) {
 TEST_F(LoginSetupTest, CheckPagesPassAndOtherVerdictsAreHandledSafely) {
   start();
   // The check page itself proceeds and asks nothing.
-  EXPECT_FALSE(checkBrowser().beforeNavigate2(rt.profile.flashCheckUrl + "?agent=orvu"));
+  EXPECT_FALSE(checkBrowser().beforeNavigate2(rt.profile.flashCheckUrl +
+                                              "?agent=" + rt.profile.operatorTag));
   EXPECT_FALSE(checkBrowser().beforeNavigate2("http://other/x/checkflashver.php?y"));
   EXPECT_TRUE(app.messageBoxes().empty());
 
@@ -441,12 +452,16 @@ class ClientFolderTest : public ::testing::Test {
   std::string drive(const std::string& name, std::uint64_t freeMb, bool withFolder = false) {
     const fs::path root = platform.folder() / name;
     fs::create_directories(root);
-    if (withFolder) fs::create_directories(root / "vtkngame" / "zqx");
+    if (withFolder) fs::create_directories(launcher::toPath(onDrive(launcher::fromPath(root))));
     drives.push_back({launcher::fromPath(root), platform::DriveType::Fixed, freeMb * 1048576});
     return launcher::fromPath(root);
   }
+  std::string onDrive(const std::string& root) {
+    return launcher::clientFolderOnDrive(root, rt.constants.clientFolderName);
+  }
   void choose() {
     rt.profile.clientFolder = true;
+    rt.profile.launcherMode = 5;  // the mode that runs the service
     system.setDrives(drives);
     launcher::chooseClientFolder(rt);
   }
@@ -462,7 +477,7 @@ TEST_F(ClientFolderTest, AnExistingFolderWinsOverMoreSpace) {
   drive("c", 100000);
   const std::string d = drive("d", 40000, true);
   choose();
-  EXPECT_EQ(rt.shared.clientFolder, launcher::clientFolderOnDrive(d, "\\vtkngame\\zqx\\"));
+  EXPECT_EQ(rt.shared.clientFolder, onDrive(d));
   EXPECT_TRUE(rt.profile.clientFolder);
 }
 
@@ -470,7 +485,7 @@ TEST_F(ClientFolderTest, TheMostFreeSpaceWinsAndIsCreated) {
   drive("c", 1000);
   const std::string e = drive("e", 5000);
   choose();
-  EXPECT_EQ(rt.shared.clientFolder, launcher::clientFolderOnDrive(e, "\\vtkngame\\zqx\\"));
+  EXPECT_EQ(rt.shared.clientFolder, onDrive(e));
   EXPECT_TRUE(fs::is_directory(launcher::toPath(rt.shared.clientFolder)));
 }
 
@@ -484,7 +499,7 @@ TEST_F(ClientFolderTest, TooLittleSpaceClearsTheSwitch) {
 
 TEST_F(ClientFolderTest, AHelperBesideTheLauncherKeepsTheExecutablesFolder) {
   drive("c", 5000);
-  testfiles::write(system.tempFolder() + "zqxhelper.exe", "x");
+  testfiles::write(system.tempFolder() + rt.constants.serviceProgramOld, "x");
   choose();
   EXPECT_EQ(rt.shared.clientFolder, launcher::folderOf(system.executablePath()));
 }
@@ -498,22 +513,24 @@ TEST_F(ClientFolderTest, ServiceProgramsAreWrittenWholeAndTheNewerOneStarted) {
                         "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4");
   system.setResource("RESHELPER", bytes("old build"));
   system.setResource("RESHELPER4", bytes("new build"));
-  rt.shared.serviceProgram = "zqxhelper.exe";
+  rt.shared.serviceProgram = rt.constants.serviceProgramOld;
   launcher::detectRuntime(rt);
   EXPECT_TRUE(rt.shared.runtime2);
   EXPECT_DOUBLE_EQ(rt.shared.newestRuntime, 4);
   launcher::installServicePrograms(rt);
-  EXPECT_EQ(testfiles::read(rt.shared.clientFolder + "zqxhelper.exe"), "old build");
-  EXPECT_EQ(testfiles::read(rt.shared.clientFolder + "zqxhelper4.exe"), "new build");
-  EXPECT_FALSE(fs::exists(launcher::toPath(rt.shared.clientFolder + "zqxhelper4.exe.part")));
-  EXPECT_EQ(rt.shared.serviceProgram, "zqxhelper4.exe");
+  EXPECT_EQ(testfiles::read(rt.shared.clientFolder + rt.constants.serviceProgramOld), "old build");
+  EXPECT_EQ(testfiles::read(rt.shared.clientFolder + rt.constants.serviceProgramNew), "new build");
+  EXPECT_FALSE(fs::exists(
+      launcher::toPath(rt.shared.clientFolder + rt.constants.serviceProgramNew + ".part")));
+  EXPECT_EQ(rt.shared.serviceProgram, rt.constants.serviceProgramNew);
   ASSERT_TRUE(launcher::startServiceProgram(rt));
   ASSERT_EQ(system.programCalls().size(), 1u);
-  EXPECT_EQ(system.programCalls()[0].scriptPath, rt.shared.clientFolder + "zqxhelper4.exe");
+  EXPECT_EQ(system.programCalls()[0].scriptPath,
+            rt.shared.clientFolder + rt.constants.serviceProgramNew);
   EXPECT_EQ(system.programCalls()[0].workingDirectory, rt.shared.clientFolder);
 
   // Gone before the start: nothing is started.
-  fs::remove(launcher::toPath(rt.shared.clientFolder + "zqxhelper4.exe"));
+  fs::remove(launcher::toPath(rt.shared.clientFolder + rt.constants.serviceProgramNew));
   EXPECT_FALSE(launcher::startServiceProgram(rt));
 }
 
@@ -526,7 +543,8 @@ TEST_F(ClientFolderTest, AnOldRuntimeWritesAndStartsNothing) {
   launcher::detectRuntime(rt);
   EXPECT_FALSE(rt.shared.runtime2);
   launcher::installServicePrograms(rt);
-  EXPECT_FALSE(fs::exists(launcher::toPath(rt.shared.clientFolder + "zqxhelper.exe")));
+  EXPECT_FALSE(
+      fs::exists(launcher::toPath(rt.shared.clientFolder + rt.constants.serviceProgramOld)));
   EXPECT_FALSE(launcher::startServiceProgram(rt));
 }
 

@@ -15,9 +15,12 @@ namespace {
 
 using platform::ReadyState;
 
-std::string readEditionMemconfig() {
-  return testfiles::read(LAUNCHER_EDITION_DIR "/MEMCONFIG.ini");
-}
+// Built-in settings that lay out the login window: the browser's place, no
+// version label, the two buttons' places.
+constexpr const char kLayout[] =
+    "[iesetup]\r\nx=299\r\ny=189\r\nw=847\r\nh=487\r\nverx=-1\r\nvery=-1\r\n"
+    "closex=1144\r\nclosey=198\r\nminx=1144\r\nminy=259\r\nlogingame_url=\r\n"
+    "air_logingame_url=\r\ng_sendad_url=";
 
 platform::Bytes bytes(const std::string& s) { return platform::Bytes(s.begin(), s.end()); }
 
@@ -35,9 +38,8 @@ class LoginScreenTest : public ::testing::Test {
   fake::FakeBrowser& browser() {
     return *platform.desktop().find<fake::FakeBrowser>(login().wbrwsrwth1->handle());
   }
-  std::vector<std::string> log() {
-    return testfiles::logMessages(system.tempFolder() + "aa_updateself_orvuzqx_log.txt");
-  }
+  std::vector<std::string> log() { return testfiles::logMessages(logPath()); }
+  std::string logPath() { return system.tempFolder() + rt.profile.logFileName; }
   bool logged(const std::string& line) {
     for (const auto& l : log())
       if (l == line) return true;
@@ -62,7 +64,7 @@ TEST_F(LoginScreenTest, TheBackgroundShowsTheLoginWindowOnItsCornerAndTheFirstSh
   EXPECT_FALSE(ui.EnableScrollBars || ui.EnableFlatScrollBars || ui.Enable3DBorder ||
                ui.EnableContextMenu);
   EXPECT_EQ(browser().hostInfoFlags(), 0xCu);
-  EXPECT_EQ(login().lblVer->caption(), "ver:1.0.8.0");
+  EXPECT_EQ(login().lblVer->caption(), "ver:" + rt.constants.currentVersion);
   EXPECT_EQ(browser().navigations(), std::vector<std::string>{rt.profile.loginPageUrl});
   EXPECT_TRUE(browser().silent());
   EXPECT_TRUE(login().tmr1->enabled());
@@ -129,8 +131,8 @@ TEST_F(LoginScreenTest, ABrokenPictureIsReportedAndTheProgramGoesOn) {
   EXPECT_EQ(background().form().bounds().width, 1199);
 }
 
-TEST_F(LoginScreenTest, TheEditionsBuiltInSettingsLayOutTheWindow) {
-  system.setResource("MEMCONFIG", bytes(readEditionMemconfig()));
+TEST_F(LoginScreenTest, TheBuiltInSettingsLayOutTheWindow) {
+  system.setResource("MEMCONFIG", bytes(kLayout));
   start();
   EXPECT_EQ(login().wbrwsrwth1->browser().bounds(), (platform::Rect{299, 189, 847, 487}));
   EXPECT_EQ(login().loginBrowserRect, (platform::Rect{299, 189, 847, 487}));
@@ -140,8 +142,7 @@ TEST_F(LoginScreenTest, TheEditionsBuiltInSettingsLayOutTheWindow) {
   EXPECT_EQ(login().smgbtnmini->bounds().left, 1144);
   EXPECT_EQ(login().smgbtnmini->bounds().top, 259);
   // The whole text is logged; it spans several lines of the log.
-  EXPECT_NE(testfiles::read(system.tempFolder() + "aa_updateself_orvuzqx_log.txt")
-                .find(" config ini:" + readEditionMemconfig() + "\r\n"),
+  EXPECT_NE(testfiles::read(logPath()).find(std::string(" config ini:") + kLayout + "\r\n"),
             std::string::npos);
   EXPECT_TRUE(logged("back web window size:299,189,847,487"));
   for (auto* b : {login().smgbtnmainweb.get(), login().smgbtnkefu.get(), login().smgbtnbbs.get(),

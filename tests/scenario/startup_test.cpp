@@ -12,7 +12,9 @@
 #include "common/profile_file.h"
 #include "desktop/desktop_animation_form.h"
 #include "game/game_form.h"
+#include "login/local_programs.h"
 #include "login/login_form.h"
+#include "tests/support/edition_under_test.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/test_files.h"
 #include "update/check_update_form.h"
@@ -29,9 +31,9 @@ class StartupTest : public ::testing::Test {
  protected:
   explicit StartupTest(launcher::Edition e = launcher::currentEdition())
       : rt(platform, std::move(e)) {}
-  static launcher::Edition withAnimation() {
+  static launcher::Edition withAnimation(bool on = true) {
     launcher::Edition e = launcher::currentEdition();
-    e.profile.desktopAnimation = true;
+    e.profile.desktopAnimation = on;
     return e;
   }
   static launcher::Edition withUpdateMode(int mode) {
@@ -40,7 +42,7 @@ class StartupTest : public ::testing::Test {
     return e;
   }
   std::vector<std::string> log() {
-    return testfiles::logMessages(folder + "aa_updateself_orvuzqx_log.txt");
+    return testfiles::logMessages(folder + completed.profile.logFileName);
   }
   bool hasForm(const char* cls) { return app.findWindowByClass(cls) != 0; }
   // The exit code the process ended with while running the call.
@@ -57,6 +59,7 @@ class StartupTest : public ::testing::Test {
   fake::FakeApplication& app = platform.application();
   fake::FakeSystem& system = platform.system();
   std::string folder = system.tempFolder();
+  const launcher::Edition completed = fake::completedEdition();
   launcher::Runtime rt;
 };
 
@@ -68,23 +71,31 @@ TEST_F(StartupTest, NoArgumentStartsTheLauncherWithUpdating) {
   EXPECT_EQ(app.mainForm(), &rt.windows.background->form());
 
   // Paths of the temporary folder.
-  EXPECT_EQ(rt.log.path(), folder + "aa_updateself_orvuzqx_log.txt");
-  EXPECT_EQ(rt.update.paramFilePath(), folder + "aa_updateself_orvuzqx_param.ini");
-  EXPECT_EQ(rt.startup.downloadPath, folder + "aa_4711.zqx_orvu.kestro.tmp");
-  EXPECT_EQ(rt.startup.editionTag, "zqx_orvu");
-  EXPECT_TRUE(std::regex_match(rt.startup.versionUrl,
-                               std::regex(".*/zqxloginexeweb/orvu/loginver2\\.html\\?cldver="
-                                          "[0-9]+_[0-9]+")))
+  const std::string tag = fake::editionTag(completed.profile);
+  EXPECT_EQ(rt.log.path(), folder + completed.profile.logFileName);
+  EXPECT_EQ(rt.update.paramFilePath(), folder + completed.profile.updateParamFileName);
+  EXPECT_EQ(rt.startup.downloadPath, folder + "aa_4711." + tag + ".kestro.tmp");
+  EXPECT_EQ(rt.startup.editionTag, tag);
+  EXPECT_TRUE(rt.startup.versionUrl.starts_with(completed.profile.versionPageUrl + "?cldver="));
+  EXPECT_TRUE(std::regex_match(rt.startup.versionUrl, std::regex(".*\\?cldver=[0-9]+_[0-9]+")))
       << rt.startup.versionUrl;
   // The login window's set-up logs its lines while it is created; the ad
   // report's line comes from its worker, at its own time.
   rt.workers.cancelAndJoin();
+  // The client folder: the launcher's own, or made on the one drive with the
+  // client folder switch on.
+  const std::string clientFolder =
+      rt.profile.clientFolder ? launcher::clientFolderOnDrive(system.logicalDrives().at(0),
+                                                              rt.constants.clientFolderName)
+                              : folder;
+  EXPECT_EQ(rt.shared.clientFolder, clientFolder);
   std::vector<std::string> lines = log();
   EXPECT_EQ(std::erase(lines, "sendad::"), 1u);
-  EXPECT_EQ(lines,
-            (std::vector<std::string>{std::string(54, '='), "initloaclparam(0)::1.0.8.0::::",
-                                      "app param:(" + folder + "):(00163E123456)",
-                                      "back web window size:258,205,672,384", "setwindowpos!"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       std::string(54, '='),
+                       "initloaclparam(0)::" + completed.constants.currentVersion + "::::",
+                       "app param:(" + clientFolder + "):(00163E123456)",
+                       "back web window size:258,205,672,384", "setwindowpos!"}));
 
   // The worker exists, suspended.
   ASSERT_TRUE(rt.updateWorker);
@@ -95,12 +106,16 @@ TEST_F(StartupTest, NoArgumentStartsTheLauncherWithUpdating) {
   EXPECT_EQ(status.FUrl, rt.startup.versionUrl);
   EXPECT_EQ(status.FWorkMax, -1);
 
-  // F9, the filters, the timer and the hook.
-  ASSERT_EQ(app.hotKeys().size(), 1u);
-  EXPECT_EQ(app.hotKeys()[0].virtualKey, platform::vk::F9);
-  EXPECT_EQ(app.hotKeys()[0].modifiers, 0u);
-  EXPECT_EQ(app.hotKeys()[0].window, app.handle());
-  EXPECT_EQ(app.hotKeys()[0].id, app.globalAddAtom("MyHotKey") - 0xC000);
+  // F9 (none in launcher mode 6), the filters, the timer and the hook.
+  if (rt.profile.launcherMode == 6) {
+    EXPECT_TRUE(app.hotKeys().empty());
+  } else {
+    ASSERT_EQ(app.hotKeys().size(), 1u);
+    EXPECT_EQ(app.hotKeys()[0].virtualKey, platform::vk::F9);
+    EXPECT_EQ(app.hotKeys()[0].modifiers, 0u);
+    EXPECT_EQ(app.hotKeys()[0].window, app.handle());
+    EXPECT_EQ(app.hotKeys()[0].id, app.globalAddAtom("MyHotKey") - 0xC000);
+  }
   EXPECT_EQ(app.hookCount(), 1u);
   EXPECT_TRUE(rt.windows.checkUpdate->tmr1->enabled());
   EXPECT_EQ(system.fpuControlWords(), std::vector<std::uint32_t>{0x133F});
@@ -127,7 +142,7 @@ TEST_F(StartupTest, ParameterStringSwitches) {
   };
   for (const Case& c : cases) {
     fake::FakePlatform p;
-    launcher::Runtime r(p, launcher::currentEdition());
+    launcher::Runtime r(p, withAnimation(false));
     ASSERT_TRUE(launcher::startUp(r, {c.parameters, "noupdate=1"}));
     EXPECT_EQ(r.startup.updating, c.updating) << c.parameters;
     EXPECT_EQ(r.startup.animationStart, c.animation) << c.parameters;
@@ -136,7 +151,7 @@ TEST_F(StartupTest, ParameterStringSwitches) {
     const auto status = r.updateWorker->status();
     EXPECT_EQ(status.FState, c.updating ? 0 : 2) << c.parameters;
     EXPECT_EQ(status.FStarted, !c.updating) << c.parameters;
-    // This edition has no desktop animation: startani=1 still starts the launcher.
+    // Without the desktop animation startani=1 still starts the launcher.
     EXPECT_NE(p.application().findWindowByClass("Tpxwloginfrm"), 0u) << c.parameters;
     EXPECT_TRUE(p.system().shellCalls().empty()) << c.parameters;
     launcher::shutDown(r);
@@ -164,8 +179,9 @@ TEST_F(StartupTest, DebugBuildNamesAskWhetherToSwitchUpdatingOff) {
     if (c.asked) {
       const fake::MessageBoxCall& box = p.application().messageBoxes()[0];
       EXPECT_EQ(box.caption, "hint");
-      EXPECT_EQ(box.text, launcher::format("orvu(orvuSaltmere:%s)调试版：是否关闭自动更新??",
-                                           r.profile.loginPageUrl));
+      EXPECT_EQ(box.text, launcher::format("%s(%s:%s)调试版：是否关闭自动更新??",
+                                           completed.profile.operatorTag,
+                                           completed.profile.gameTitle, r.profile.loginPageUrl));
       EXPECT_EQ(box.buttons, platform::MessageBoxButtons::YesNo);
       EXPECT_EQ(box.icon, platform::MessageBoxIcon::Question);
     }
@@ -229,14 +245,14 @@ TEST_F(AnimationEditionTest, ASecondAnimationEndsAtOnce) {
 
 TEST_F(AnimationEditionTest, TheLauncherStartsTheAnimationCopyWhenNoneRuns) {
   ASSERT_TRUE(launcher::startUp(rt, {}));
-  const std::string copy = folder + "kestro_ZqxDesktopAniS5.exe";
+  const std::string copy = folder + rt.profile.animationCopyName;
   EXPECT_EQ(testfiles::read(copy), testfiles::read(system.executablePath()));
   launcher::ProfileFile ini(system, copy + ".ini");
   EXPECT_EQ(ini.readString("setup", "srcpath", ""), system.executablePath());
   ASSERT_EQ(system.shellCalls().size(), 1u);
   EXPECT_EQ(system.shellCalls()[0].verb, "open");
   EXPECT_EQ(system.shellCalls()[0].file, copy);
-  EXPECT_EQ(system.shellCalls()[0].parameters, " startani=1&noupdate=1");
+  EXPECT_EQ(system.shellCalls()[0].parameters, rt.constants.animationCopyParams);
   EXPECT_EQ(system.shellCalls()[0].directory, folder);
   launcher::shutDown(rt);
 }

@@ -11,6 +11,7 @@
 #include "common/crc_code.h"
 #include "common/profile_file.h"
 #include "common/text.h"
+#include "tests/support/edition_under_test.h"
 #include "tests/support/launcher_sandbox.h"
 #include "tests/unit/signature_test_keys.h"
 #include "tests/unit/test_files.h"
@@ -21,6 +22,14 @@ using platform::HttpResult;
 
 std::string crcText(const std::string& data) {
   return launcher::checksumText(launcher::bufferCrc32(data.data(), data.size()).value);
+}
+
+// A download of the edition under test in a folder, named as start-up names
+// it for a process: "aa_<id>.<edition tag>.kestro.tmp". The worker reuses or
+// removes only downloads of its own edition.
+std::string downloadIn(const std::string& dir, const std::string& id) {
+  return dir + "aa_" + id + "." + fake::editionTag(launcher::currentEdition().profile) +
+         ".kestro.tmp";
 }
 
 // The state file of an earlier download that waits to be installed over the
@@ -86,7 +95,7 @@ class UpdateWorkerTest : public ::testing::Test {
   launcher::Runtime& rt = sandbox.rt;
   std::string folder = sandbox.folder;
   std::string paramPath = sandbox.paramPath;
-  std::string downloadPath = folder + "aa_4711.zqx_orvu.kestro.tmp";
+  std::string downloadPath = downloadIn(folder, "4711");
   std::string exe = folder + "launcher.exe";
   std::string oldBuild = "old build of the launcher";
   std::string newBuild = std::string(40000, 'n') + "new build";
@@ -133,7 +142,7 @@ TEST_F(UpdateWorkerTest, ANewBuildIsDownloadedTestedStoredAndAnnouncedByRestartM
     p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(newBuild), c.mode));
     p.fakeHttp().setBody(kEncodedDownloadUrl, newBuild);
     r.update.initloaclparam(r.random);
-    launcher::TThreadUpdateSelf w(r, kVersionUrl, dir + "aa_4711.zqx_orvu.kestro.tmp", 1);
+    launcher::TThreadUpdateSelf w(r, kVersionUrl, downloadIn(dir, "4711"), 1);
 
     // The run on its own thread; what it hands to the main thread runs there.
     w.start();
@@ -149,12 +158,12 @@ TEST_F(UpdateWorkerTest, ANewBuildIsDownloadedTestedStoredAndAnnouncedByRestartM
     EXPECT_EQ(s.FStatusText, c.text);
     EXPECT_EQ(s.FWorkMax, static_cast<std::int64_t>(newBuild.size()));
     EXPECT_EQ(s.FWorkPos, s.FWorkMax);
-    EXPECT_EQ(testfiles::read(dir + "aa_4711.zqx_orvu.kestro.tmp"), newBuild);
-    EXPECT_FALSE(std::filesystem::exists(fake::toPath(dir + "aa_4711.zqx_orvu.kestro.tmp.part")));
+    EXPECT_EQ(testfiles::read(downloadIn(dir, "4711")), newBuild);
+    EXPECT_FALSE(std::filesystem::exists(fake::toPath(downloadIn(dir, "4711") + ".part")));
     launcher::ProfileFile param(p.system(), box.paramPath);
     EXPECT_EQ(param.readString("setup", "forcecopy", ""), "1");
     EXPECT_EQ(param.readString("setup", "lastmd5", ""), crcText(newBuild));
-    EXPECT_EQ(param.readString("setup", "lastupdatetmp", ""), dir + "aa_4711.zqx_orvu.kestro.tmp");
+    EXPECT_EQ(param.readString("setup", "lastupdatetmp", ""), downloadIn(dir, "4711"));
     if (c.state == 8) {
       // Replacement and restart at once: the script runs and the process ends.
       EXPECT_EQ(exitCode, 0);
@@ -168,7 +177,7 @@ TEST_F(UpdateWorkerTest, ANewBuildIsDownloadedTestedStoredAndAnnouncedByRestartM
 }
 
 TEST_F(UpdateWorkerTest, AValidEarlierDownloadIsReusedWithoutATransfer) {
-  const std::string earlier = folder + "aa_1.zqx_orvu.kestro.tmp";
+  const std::string earlier = downloadIn(folder, "1");
   testfiles::write(earlier, newBuild);
   testfiles::write(paramPath, storedEntry(crcText(newBuild), exe, earlier));
   answer(answerFor(crcText(newBuild), "2"));  // the restart mode plays no part
@@ -223,11 +232,11 @@ TEST_F(UpdateWorkerTest, AnswersAndDownloadsAreBounded) {
     p.fakeHttp().setBody(kVersionUrl, c.versionAnswer);
     p.fakeHttp().setBody(kEncodedDownloadUrl, newBuild);
     r.update.initloaclparam(r.random);
-    launcher::TThreadUpdateSelf w(r, kVersionUrl, dir + "aa_4711.zqx_orvu.kestro.tmp", 1);
+    launcher::TThreadUpdateSelf w(r, kVersionUrl, downloadIn(dir, "4711"), 1);
     w.Execute();
     EXPECT_EQ(w.status().FState, -2);
     EXPECT_EQ(w.status().FStatusText, c.status);
-    EXPECT_FALSE(std::filesystem::exists(fake::toPath(dir + "aa_4711.zqx_orvu.kestro.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(fake::toPath(downloadIn(dir, "4711"))));
     EXPECT_FALSE(std::filesystem::exists(fake::toPath(box.paramPath)));
   }
 }
@@ -266,7 +275,7 @@ TEST_F(UpdateWorkerTest, FailuresLeaveTheStateFileAsItWas) {
     testfiles::write(box.paramPath, "[param]\r\ngx=1\r\n");
     c.server(p.fakeHttp());
     r.update.initloaclparam(r.random);
-    launcher::TThreadUpdateSelf w(r, kVersionUrl, dir + "aa_4711.zqx_orvu.kestro.tmp", 1);
+    launcher::TThreadUpdateSelf w(r, kVersionUrl, downloadIn(dir, "4711"), 1);
     w.Execute();
     const auto s = w.status();
     EXPECT_EQ(s.FState, c.state);
@@ -276,7 +285,7 @@ TEST_F(UpdateWorkerTest, FailuresLeaveTheStateFileAsItWas) {
       EXPECT_EQ(s.FStatusText, c.text);
     }
     EXPECT_EQ(testfiles::read(box.paramPath), "[param]\r\ngx=1\r\n");
-    EXPECT_FALSE(std::filesystem::exists(fake::toPath(dir + "aa_4711.zqx_orvu.kestro.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(fake::toPath(downloadIn(dir, "4711"))));
     EXPECT_FALSE(r.update.copyOnExit());
     // The last line is written before the state becomes -2.
     const auto lines = box.log();
@@ -396,7 +405,7 @@ TEST_F(SignedUpdateTest, AStoredDownloadIsReusedOnlyWhenItsSignatureHolds) {
     r.constants.updateSigningKey = launcher::hexBytes(testkeys::kPublicKeyHex);
     testfiles::write(dir + "launcher.exe", oldBuild);
     p.system().setExecutablePath(dir + "launcher.exe");
-    const std::string earlier = dir + "aa_1.zqx_orvu.kestro.tmp";
+    const std::string earlier = downloadIn(dir, "1");
     testfiles::write(earlier, c.stored);
     testfiles::write(box.paramPath, storedEntry(crcText(c.stored), dir + "launcher.exe", earlier));
     p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(testkeys::kSignedPayload), "1"));
@@ -404,7 +413,7 @@ TEST_F(SignedUpdateTest, AStoredDownloadIsReusedOnlyWhenItsSignatureHolds) {
     p.fakeHttp().setBody(kEncodedDownloadUrl, testkeys::kSignedPayload);
     if (c.signature) p.fakeHttp().setBody(std::string(kEncodedDownloadUrl) + ".sig", *c.signature);
     r.update.initloaclparam(r.random);
-    const std::string fresh = dir + "aa_4711.zqx_orvu.kestro.tmp";
+    const std::string fresh = downloadIn(dir, "4711");
     launcher::TThreadUpdateSelf w(r, kVersionUrl, fresh, 1);
     w.Execute();
     const auto lines = box.log();
@@ -459,7 +468,7 @@ TEST_F(UpdateWorkerTest, ACodeSignedLauncherTakesOnlyUpdatesFromItsPublisher) {
     testfiles::write(dir + "launcher.exe", oldBuild);
     p.system().setExecutablePath(dir + "launcher.exe");
     p.system().setCodeSigner(dir + "launcher.exe", "CN=The Maker");
-    const std::string download = dir + "aa_4711.zqx_orvu.kestro.tmp";
+    const std::string download = downloadIn(dir, "4711");
     p.system().setCodeSigner(download, c.downloadSigner);
     p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(newBuild), "1"));
     p.fakeHttp().setBody(kEncodedDownloadUrl, newBuild);
@@ -495,13 +504,13 @@ TEST_F(UpdateWorkerTest, ACodeSignedLauncherReusesOnlyAStoredBuildFromItsPublish
     testfiles::write(dir + "launcher.exe", oldBuild);
     p.system().setExecutablePath(dir + "launcher.exe");
     p.system().setCodeSigner(dir + "launcher.exe", "CN=The Maker");
-    const std::string earlier = dir + "aa_1.zqx_orvu.kestro.tmp";
+    const std::string earlier = downloadIn(dir, "1");
     testfiles::write(earlier, newBuild);
     p.system().setCodeSigner(earlier, c.storedSigner);
     testfiles::write(box.paramPath, storedEntry(crcText(newBuild), dir + "launcher.exe", earlier));
     p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(newBuild), "1"));
     r.update.initloaclparam(r.random);
-    launcher::TThreadUpdateSelf w(r, kVersionUrl, dir + "aa_4711.zqx_orvu.kestro.tmp", 1);
+    launcher::TThreadUpdateSelf w(r, kVersionUrl, downloadIn(dir, "4711"), 1);
     w.Execute();
     EXPECT_EQ(r.update.getTmpFile() == earlier, c.reused);
     EXPECT_EQ(w.status().FState, c.reused ? 7 : -2);  // no fresh download is served here
@@ -519,7 +528,8 @@ namespace {
 TEST_F(UpdateWorkerTest, ARestartThatCannotWriteItsScriptSaysSoOnTheMainThread) {
   answer(answerFor(crcText(newBuild), "2"));
   http.setBody(kEncodedDownloadUrl, newBuild);
-  std::filesystem::create_directory(fake::toPath(folder + "aa_zqx_orvu_update_kestro_self.bat"));
+  std::filesystem::create_directory(
+      fake::toPath(folder + "aa_" + rt.startup.editionTag + "_update_kestro_self.bat"));
   auto w = worker();
   w->start();
   w->wait();

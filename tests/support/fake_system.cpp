@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "common/text.h"
 #include "platform/signature_check.h"
@@ -36,7 +37,11 @@ FakeSystem::FakeSystem(const VirtualClock& clock, const std::filesystem::path& t
   std::filesystem::create_directories(toPath(desktopFolder()));
   baseTime_ = {2024, 3, 15, 9, 30, 0};
   adapters_ = std::vector<platform::NetworkAdapter>{{"eth0", {0x00, 0x16, 0x3E, 0x12, 0x34, 0x56}}};
-  drives_ = {{"C:\\", platform::DriveType::Fixed, 64ULL << 30}};
+  // One fixed drive, a folder of the test's own: a client folder made on it
+  // stays in the test's folder.
+  const platform::Text drive = tempFolder_ + "drive-c" + kSeparator;
+  std::filesystem::create_directories(toPath(drive));
+  drives_ = {{drive, platform::DriveType::Fixed, 64ULL << 30}};
   const platform::Text tempNoSeparator = tempFolder_.substr(0, tempFolder_.size() - 1);
   environment_ = {{"systemroot", "C:\\Windows"},
                   {"windir", "C:\\Windows"},
@@ -255,6 +260,11 @@ bool FakeSystem::shellExecute(const platform::Text& verb, const platform::Text& 
 std::vector<ShellCall> FakeSystem::shellCalls() const {
   std::lock_guard lock(mutex_);
   return shellCalls_;
+}
+
+std::vector<ShellCall> FakeSystem::takeShellCalls() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(shellCalls_, {});
 }
 
 void FakeSystem::setShellExecuteResult(bool result) {

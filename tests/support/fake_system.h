@@ -177,6 +177,9 @@ class FakeSystem : public platform::System {
   void setRegistryFails(bool fails);
 
   std::vector<ShellCall> shellCalls() const;
+  // The calls so far, which are then forgotten: a test sets aside what
+  // start-up did by itself and reads what it caused.
+  std::vector<ShellCall> takeShellCalls();
   void setShellExecuteResult(bool result);
   std::vector<ScriptCall> scriptCalls() const;
   std::vector<ScriptCall> programCalls() const;
@@ -188,6 +191,7 @@ class FakeSystem : public platform::System {
   void setShortcutFails(bool fails);
 
   void setNetworkAdapters(std::optional<std::vector<platform::NetworkAdapter>> adapters);
+  // Default: one fixed drive with 64 GB free, a folder in the per-test folder.
   void setDrives(std::vector<FakeDrive> drives);
   void setScreenSize(platform::Size size);
   void setWorkArea(platform::Rect area);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/runtime.h"
+#include "tests/support/edition_under_test.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/test_files.h"
 
@@ -15,9 +16,9 @@ namespace fake {
 
 struct LauncherSandbox {
   explicit LauncherSandbox(launcher::Edition edition = launcher::currentEdition())
-      : rt(platform, std::move(edition)) {
+      : completed(completedEdition(edition).profile), rt(platform, std::move(edition)) {
     rt.startup.tempFolder = folder;
-    rt.startup.editionTag = rt.profile.productCode + "_" + rt.profile.operatorTag;
+    rt.startup.editionTag = editionTag(rt.profile);
     rt.log.setPath(logPath);
     rt.update.setParamFilePath(paramPath);
   }
@@ -39,8 +40,10 @@ struct LauncherSandbox {
   FakeApplication& app = platform.application();
   FakeHttp& http = platform.fakeHttp();
   std::string folder = system.tempFolder();
-  std::string logPath = folder + "aa_updateself_orvuzqx_log.txt";
-  std::string paramPath = folder + "aa_updateself_orvuzqx_param.ini";
+  // The completed profile, for the names of the log and the update state file.
+  launcher::BuildProfile completed;
+  std::string logPath = folder + completed.logFileName;
+  std::string paramPath = folder + completed.updateParamFileName;
   launcher::Runtime rt;
 };
 

@@ -11,8 +11,8 @@
 #include "platform/posix/posix_system.h"
 #endif
 
-#ifndef LAUNCHER_EDITION_DIR
-#error "LAUNCHER_EDITION_DIR names the edition's folder"
+#ifndef LAUNCHER_MEMCONFIG_FILE
+#error "LAUNCHER_MEMCONFIG_FILE names the file of the edition's built-in settings (empty: none)"
 #endif
 #ifndef LAUNCHER_HELPER_RESOURCE
 #error "LAUNCHER_HELPER_RESOURCE names the service program as the build embeds it"
@@ -20,19 +20,25 @@
 
 namespace {
 
+// The edition's built-in settings text is its file, byte for byte; an edition
+// without one has no such resource.
 TEST(ProgramResourcesTest, TheBuiltInSettingsTextIsCarriedByteForByte) {
 #ifdef _WIN32
   platform::win32::Win32System system;
 #else
   platform::posix::PosixSystem system(platform::posix::embeddedResources());
 #endif
+  const std::string file = LAUNCHER_MEMCONFIG_FILE;
   const auto memconfig = system.resource("MEMCONFIG");
-  ASSERT_TRUE(memconfig.has_value());
-  const std::string expected = testfiles::read(LAUNCHER_EDITION_DIR "/MEMCONFIG.ini");
-  EXPECT_EQ(std::string(memconfig->begin(), memconfig->end()), expected);
-  EXPECT_TRUE(expected.starts_with("[iesetup]\r\nx=299\r\n"));
-  EXPECT_TRUE(expected.ends_with("g_sendad_url="));
   EXPECT_FALSE(system.resource("NO_SUCH_RESOURCE").has_value());
+  if (file.empty()) {
+    EXPECT_FALSE(memconfig.has_value());
+    return;
+  }
+  ASSERT_TRUE(memconfig.has_value());
+  const std::string expected = testfiles::read(file);
+  ASSERT_FALSE(expected.empty()) << file;
+  EXPECT_EQ(std::string(memconfig->begin(), memconfig->end()), expected);
 }
 
 // The two builds of the resource cache service are this build's zqxhelper,

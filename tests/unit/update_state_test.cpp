@@ -20,27 +20,31 @@ class UpdateStateTest : public ::testing::Test {
   std::string paramPath = sandbox.paramPath;
 };
 
+// The edition's own version stands until the state file names another.
 TEST_F(UpdateStateTest, InitWithoutFileKeepsTheDefaults) {
+  const std::string version = rt.constants.currentVersion;
+  ASSERT_FALSE(version.empty());
   rt.update.initloaclparam(rt.random);
-  EXPECT_EQ(rt.update.currentVersion(), "1.0.8.0");
+  EXPECT_EQ(rt.update.currentVersion(), version);
   EXPECT_EQ(rt.update.ownChecksum(), "");
-  EXPECT_EQ(log(),
-            (std::vector<std::string>{std::string(54, '='), "initloaclparam(0)::1.0.8.0::::"}));
+  EXPECT_EQ(log(), (std::vector<std::string>{std::string(54, '='),
+                                             "initloaclparam(0)::" + version + "::::"}));
 }
 
 TEST_F(UpdateStateTest, InitTakesOverVersionAndChecksumWhenPresent) {
+  const std::string own = rt.constants.currentVersion;
   struct Case {
-    const char* file;
-    const char* version;
-    const char* checksum;
-    const char* line;
+    std::string file;
+    std::string version;
+    std::string checksum;
+    std::string line;
   };
   const Case cases[] = {
       {"[setup]\r\nlastver=1.0.9.0\r\n", "1.0.9.0", "", "initloaclparam(0):1.0.9.0:1.0.9.0::::"},
       {"[SETUP]\r\nforcecopy=1\r\nlastver=2.0\r\nlastmd5=0badf00d\r\nlastsrcpath=C:\\a.exe\r\n"
        "lastupdatetmp=C:\\t.tmp\r\n",
        "2.0", "0badf00d", "initloaclparam(1):2.0:2.0:0badf00d:0badf00d:C:\\t.tmp:C:\\a.exe"},
-      {"[setup]\r\nforcecopy=x\r\n", "1.0.8.0", "", "initloaclparam(0)::1.0.8.0::::"},
+      {"[setup]\r\nforcecopy=x\r\n", own, "", "initloaclparam(0)::" + own + "::::"},
   };
   for (const Case& c : cases) {
     fake::FakePlatform p;

@@ -15,6 +15,7 @@
 #include "common/text.h"
 #include "devsite/dev_site.h"
 #include "platform/posix/curl_http.h"
+#include "tests/support/edition_under_test.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/signature_test_keys.h"
 #include "tests/unit/test_files.h"
@@ -41,7 +42,7 @@ class UpdateFromDevSiteTest : public ::testing::Test {
     platform.useHttp(&curl);
     rt.log.setPath(folder + "log.txt");
     rt.update.setParamFilePath(paramPath);
-    rt.startup.editionTag = "zqx_orvu";
+    rt.startup.editionTag = fake::editionTag(rt.profile);
     testfiles::write(exe, oldBuild);
     system.setExecutablePath(exe);
     rt.update.initloaclparam(rt.random);
@@ -56,6 +57,10 @@ class UpdateFromDevSiteTest : public ::testing::Test {
 
   std::string address(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(site->port()) + path;
+  }
+  // A download of this edition, named as start-up names it for a process.
+  std::string downloadIn(const std::string& id) const {
+    return folder + "aa_" + id + "." + fake::editionTag(rt.profile) + ".kestro.tmp";
   }
   // The site's version answer and the file it serves for download.
   void publish(const std::string& answer) {
@@ -102,8 +107,8 @@ class UpdateFromDevSiteTest : public ::testing::Test {
   fake::FakeSystem& system = platform.system();
   launcher::Runtime rt{platform, launcher::currentEdition()};
   std::string folder = system.tempFolder();
-  std::string paramPath = folder + "aa_updateself_orvuzqx_param.ini";
-  std::string downloadPath = folder + "aa_4711.zqx_orvu.kestro.tmp";
+  std::string paramPath = folder + fake::completedEdition().profile.updateParamFileName;
+  std::string downloadPath = downloadIn("4711");
   std::string exe = folder + "launcher.exe";
   std::string oldBuild = "old build of the launcher";
   std::string newBuild = std::string(300000, 'n') + "new build";
@@ -150,7 +155,7 @@ TEST_F(UpdateFromDevSiteTest, ANewBuildIsDownloadedWithProgressAndAnnouncedByRes
 
 TEST_F(UpdateFromDevSiteTest, AnEarlierDownloadIsReusedWithoutATransfer) {
   // The site no longer has the file: only the earlier download can pass.
-  const std::string earlier = folder + "aa_1.zqx_orvu.kestro.tmp";
+  const std::string earlier = downloadIn("1");
   testfiles::write(earlier, newBuild);
   testfiles::write(paramPath,
                    "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" + crcText(newBuild) +
