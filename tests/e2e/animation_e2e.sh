@@ -25,10 +25,12 @@ port=18090
 site="http://127.0.0.1:${port}"
 
 source "$(dirname "$0")/../../scripts/e2e-common.sh"
+# The names the launcher's edition gives its files and windows (EDITION_LOG, ...).
+eval "$("${EDITION_NAMES:?names the edition_names program of the launcher under test}")"
 fresh_scratch_folder "$work"
-log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
-copy="$TMPDIR/kestro_ZqxDesktopAniS5.exe"
-entry="$XDG_CONFIG_HOME/autostart/kestro-launcher-kestro_vantoro_zqx_loginexe_5.desktop"
+log="$TMPDIR/$EDITION_LOG"
+copy="$TMPDIR/$EDITION_ANIMATION_COPY"
+entry="$XDG_CONFIG_HOME/autostart/kestro-launcher-$EDITION_AUTORUN_VALUE.desktop"
 
 trap stop_started EXIT
 

@@ -24,9 +24,11 @@ port=18090
 site="http://127.0.0.1:${port}"
 
 source "$(dirname "$0")/../../scripts/e2e-common.sh"
+# The names the launcher's edition gives its files and windows (EDITION_LOG, ...).
+eval "$("${EDITION_NAMES:?names the edition_names program of the launcher under test}")"
 fresh_scratch_folder "$work"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
+log="$TMPDIR/$EDITION_LOG"
 
 trap stop_started EXIT
 

@@ -32,9 +32,11 @@ service_ports=(8485 8586)
 here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/../../scripts/e2e-common.sh"
+# The names the launcher's edition gives its files and windows (EDITION_LOG, ...).
+eval "$("${EDITION_NAMES:?names the edition_names program of the launcher under test}")"
 fresh_scratch_folder "$work"
 mkdir -p "$work/app"
-log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
+log="$TMPDIR/$EDITION_LOG"
 app="$work/app"
 cp "$launcher" "$app/launcher"
 
@@ -80,11 +82,11 @@ folder)
   done
   start_site
   start_launcher
-  folder="$XDG_DATA_HOME/vtkngame/zqx/"
-  wait_for 30 test -x "${folder}zqxhelper4.exe" || fail "no service build in $folder: $(ls -la "$folder" 2>&1)"
+  folder="$XDG_DATA_HOME/$EDITION_CLIENT_FOLDER/"
+  wait_for 30 test -x "${folder}$EDITION_SERVICE_NEW" || fail "no service build in $folder: $(ls -la "$folder" 2>&1)"
   # Whatever fails from here on, the service started by the launcher ends with the run.
-  wait_for 10 process_of "${folder}zqxhelper4.exe" >/dev/null || fail "the service is not running"
-  service_pid=$(process_of "${folder}zqxhelper4.exe")
+  wait_for 10 process_of "${folder}$EDITION_SERVICE_NEW" >/dev/null || fail "the service is not running"
+  service_pid=$(process_of "${folder}$EDITION_SERVICE_NEW")
   pids+=($service_pid)
   [ "$(readlink "/proc/$service_pid/cwd")/" = "$folder" ] ||
     fail "the service runs in $(readlink "/proc/$service_pid/cwd")"
@@ -92,14 +94,14 @@ folder)
     wait_for 10 listening "$p" || fail "the service does not listen on port $p"
   done
   logged "app param:(${folder}):(${id})" || fail "client folder: $(grep -F 'app param:' "$log")"
-  wait_for 10 cmp -s "${folder}zqxhelper.exe" "${folder}zqxhelper4.exe" ||
+  wait_for 10 cmp -s "${folder}$EDITION_SERVICE_OLD" "${folder}$EDITION_SERVICE_NEW" ||
     fail "the older runtime's build is missing or differs: $(ls -la "$folder")"
-  [ -x "${folder}zqxhelper.exe" ] || fail "the older runtime's build is not runnable"
+  [ -x "${folder}$EDITION_SERVICE_OLD" ] || fail "the older runtime's build is not runnable"
   # The settings file is created in the client folder by the set-up's writes.
-  wait_for 10 file_has_lines "${folder}orvu_pm_config.ini" "pmver=201406101653" \
+  wait_for 10 file_has_lines "${folder}$EDITION_SETTINGS" "pmver=$EDITION_STAMP" \
     "pm=${site}/mini/login.html?" "run_1=0" "pm_1=${site}/mini/login.html?" ||
-    fail "settings file in $folder: $(cat "${folder}orvu_pm_config.ini" 2>&1)"
-  [ ! -e "$app/orvu_pm_config.ini" ] || fail "a settings file was written beside the launcher"
+    fail "settings file in $folder: $(cat "${folder}$EDITION_SETTINGS" 2>&1)"
+  [ ! -e "$app/$EDITION_SETTINGS" ] || fail "a settings file was written beside the launcher"
   wait_for 60 page_shown || fail "the login page did not finish loading"
   logged "LoginWeb:${site}/mini/login.html?" || fail "another page was loaded"
   ;;
@@ -107,8 +109,8 @@ folder)
 air)
   # A stand-in for the maker's updater program notes its arguments.
   printf '#!/bin/sh\nprintf "%%s\\n" "$#" "$@" > "$(dirname "$0")/updater-args.txt"\n' \
-    >"$app/vtupdatezqx.exe"
-  chmod +x "$app/vtupdatezqx.exe"
+    >"$app/$EDITION_UPDATER"
+  chmod +x "$app/$EDITION_UPDATER"
   start_site --scenario boot
   start_launcher
   air_page="${site}/mini/airlogin.html?mac=${id}"
@@ -124,15 +126,15 @@ air)
   # The movie beside the launcher, byte for byte the edition's.
   cmp -s "$app/update.swf" "$here/../../editions/air/update.swf" || fail "update.swf: $(ls -la "$app")"
   # The settings file beside the launcher keeps the placeholder that the page got filled.
-  file_has_lines "$app/orvu_pm_config.ini" "pmver=201406101653" \
+  file_has_lines "$app/$EDITION_SETTINGS" "pmver=$EDITION_STAMP" \
     "airpm=${site}/mini/airlogin.html?mac={@mac}" "run_1=0" ||
-    fail "settings file beside the launcher: $(cat "$app/orvu_pm_config.ini" 2>&1)"
+    fail "settings file beside the launcher: $(cat "$app/$EDITION_SETTINGS" 2>&1)"
   ! logged "LoginWeb:${site}/mini/login.html?" || fail "the login page was loaded as well"
   [ -z "$(find "$HOME" -name '*.desktop' 2>/dev/null)" ] || fail "a desktop entry was written"
   ;;
 
 passthrough)
-  touch "$app/vtupdatezqx.exe"
+  touch "$app/$EDITION_UPDATER"
   start_site --scenario passthrough
   start_launcher
   boot="${site}/kestro_gameboot.php?zoneid=12&pid=orvu&qid=1001&iswd=1"

@@ -8,9 +8,9 @@
 #             beside the launcher with the address as one argument, and the launcher ends
 #   handover  the login page's game-boot address hands over: the game page is loaded with the
 #             showlogin suffix, the login screen is hidden, the game window is titled
-#             orvu-Saltmere-12区 and carries the program's icon; the game page's client
+#             the edition's zone 12 title and carries the program's icon; the game page's client
 #             command sizes it to 1024x768 with a fixed size (its corner does not resize
-#             it) and titles it orvu-Saltmere-12区:Li;
+#             it) and titles it <zone 12 title>:Li;
 #             a screenshot of the game window is kept in the scratch folder
 #   frame     a game-boot address inside a frame of the login page is handed over too
 #   back      the game page's return to the login page brings the login screen back and
@@ -38,9 +38,11 @@ site="http://127.0.0.1:${port}"
 sized_command='command=screen%3D1024*768%26server%3D12%26playername%3DLi&delay=2500'
 
 source "$(dirname "$0")/../../scripts/e2e-common.sh"
+# The names the launcher's edition gives its files and windows (EDITION_LOG, ...).
+eval "$("${EDITION_NAMES:?names the edition_names program of the launcher under test}")"
 fresh_scratch_folder "$work"
-log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
-state="$TMPDIR/aa_updateself_orvuzqx_param.ini"
+log="$TMPDIR/$EDITION_LOG"
+state="$TMPDIR/$EDITION_STATE"
 
 trap stop_started EXIT
 
@@ -100,10 +102,10 @@ air)
   mkdir -p "$app"
   cp "$launcher" "$app/launcher"
   printf '#!/bin/sh\nprintf "%%s\\n" "$#" "$@" > "$(dirname "$0")/updater-args.txt"\n' \
-    >"$app/vtupdatezqx.exe"
-  chmod +x "$app/vtupdatezqx.exe"
+    >"$app/$EDITION_UPDATER"
+  chmod +x "$app/$EDITION_UPDATER"
   air_address="$site/kestro_airgameboot.php?pid=orvu&qid=1001&thisdomain=127.0.0.1:$port&zoneid=12&agent=dev"
-  printf '[setup]\r\npmver=201406101653\r\npm=%s\r\n' "$air_address" >"$app/orvu_pm_config.ini"
+  printf '[setup]\r\npmver=%s\r\npm=%s\r\n' "$EDITION_STAMP" "$air_address" >"$app/$EDITION_SETTINGS"
   (cd "$app" && exec "$app/launcher" noupdate=1) >>"$work/launcher.out" 2>&1 &
   launcher_pid=$!
   pids+=($launcher_pid)
@@ -123,10 +125,10 @@ handover)
   wait_for 10 shown Tpxwgamefrm || fail "the game window is not shown"
   wait_for 5 hidden Tpxwloginfrm || fail "the login window is still shown"
   wait_for 5 hidden TDLGBG || fail "the background window is still shown"
-  wait_for 10 title_is "orvu-Saltmere-12区" ||
+  wait_for 10 title_is "$EDITION_ZONE12_TITLE" ||
     fail "game window titled '$(xdotool getwindowname "$(visible_window Tpxwgamefrm)")'"
   wait_for 5 has_icon Tpxwgamefrm || fail "the game window does not carry the program's icon"
-  wait_for 20 title_is "orvu-Saltmere-12区:Li" || fail "the client command did not retitle the window"
+  wait_for 20 title_is "$EDITION_ZONE12_TITLE:Li" || fail "the client command did not retitle the window"
   wait_for 10 size_is 1024x768 || fail "game window at $(game_geometry), expected 1024x768"
   logged 'game NewWindow:.*client_command\.html\?screen=1024\*768&server=12&playername=Li' ||
     fail "the client command was not logged"
@@ -165,7 +167,7 @@ frame)
   wait_for 60 handed_over || fail "the game-boot address inside a frame was not handed over"
   wait_for 10 shown Tpxwgamefrm || fail "the game window is not shown"
   wait_for 5 hidden Tpxwloginfrm || fail "the login window is still shown"
-  wait_for 10 title_is "orvu-Saltmere-12区" || fail "the game window has no zone title"
+  wait_for 10 title_is "$EDITION_ZONE12_TITLE" || fail "the game window has no zone title"
   ;;
 
 back)

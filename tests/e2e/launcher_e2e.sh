@@ -33,6 +33,8 @@ port=18090
 site="http://127.0.0.1:${port}"
 
 source "$(dirname "$0")/../../scripts/e2e-common.sh"
+# The names the launcher's edition gives its files and windows (EDITION_LOG, ...).
+eval "$("${EDITION_NAMES:?names the edition_names program of the launcher under test}")"
 fresh_scratch_folder "$work"
 files="$TMPDIR"
 launcher_args=(noupdate=1)
@@ -44,10 +46,10 @@ if [ "$case_name" = sharedtmp ]; then
   # CRC-32 of a file as the launcher writes it: gzip's trailer carries it.
   own_crc=$(gzip -c "$launcher" | tail -c8 | od -An -tx4 -N4 | tr -d ' \n')
   mkdir -p "$work/site"
-  printf '1.0.8.0|%s|1|%s/download/none' "$own_crc" "$site" >"$work/site/version.txt"
+  printf '%s|%s|1|%s/download/none' "$EDITION_VERSION" "$own_crc" "$site" >"$work/site/version.txt"
   devsite_args=(--root "$work/site")
 fi
-log="$files/aa_updateself_orvuzqx_log.txt"
+log="$files/$EDITION_LOG"
 app=$launcher
 settings_file=""
 if [ "$case_name" = settings ] || [ "$case_name" = oneshot ]; then
@@ -55,7 +57,7 @@ if [ "$case_name" = settings ] || [ "$case_name" = oneshot ]; then
   mkdir -p "$work/app" "$work/bin"
   app="$work/app/launcher"
   cp "$launcher" "$app"
-  settings_file="$work/app/orvu_pm_config.ini"
+  settings_file="$work/app/$EDITION_SETTINGS"
   # The desktop's opener is replaced by one that notes what it was asked to open.
   printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s/opened.txt"\n' "$work" >"$work/bin/xdg-open"
   chmod +x "$work/bin/xdg-open"
@@ -65,7 +67,7 @@ case "$case_name" in
 settings)
   cat >"$settings_file" <<INI
 [setup]
-pmver=201406101653
+pmver=${EDITION_STAMP}
 pm=${site}/mini/login.html?scenario=flakylogin&pid=fromfile&mac={@MaC}
 adurl=${site}/adreport.php?mac={@mac}&pmid={@PMID}
 pmid=p42
@@ -208,7 +210,7 @@ sharedtmp)
   logged "版本更新结果:2:" || fail "the update check did not pass"
   [ "$(stat -c '%a %u %F' "$files")" = "700 $(id -u) directory" ] ||
     fail "private folder: $(stat -c '%a %u %F' "$files")"
-  state="$files/aa_updateself_orvuzqx_param.ini"
+  state="$files/$EDITION_STATE"
   grep -q "^lastmd5=$own_crc" "$state" || fail "state file: $(cat "$state" 2>&1)"
   grep -q '^forcecopy=0' "$state" || fail "state file: $(cat "$state")"
   # Nothing else of the launcher's lies in the shared folder, and nothing is
@@ -241,16 +243,16 @@ settings)
     fail "ad report: $(grep -F 'sendad:' "$log")"
   # The file is rewritten: its own values (placeholders kept), the stamp of
   # this build, the one-shot request spent.
-  wait_for 10 file_has_lines "$settings_file" "pmver=201406101653" \
+  wait_for 10 file_has_lines "$settings_file" "pmver=$EDITION_STAMP" \
     "pm=${site}/mini/login.html?scenario=flakylogin&pid=fromfile&mac={@MaC}" \
     "adurl=${site}/adreport.php?mac={@mac}&pmid={@PMID}" "pmid=p42" "run_1=0" \
     "pm_1=${site}/mini/login.html?scenario=flakylogin&pid=fromfile&mac={@MaC}" ||
     fail "settings file: $(cat "$settings_file")"
   # The desktop entry in the XDG desktop folder, starting this launcher.
-  entry="$HOME/桌面/orvuSaltmere极速登录器.desktop"
+  entry="$HOME/桌面/$EDITION_LAUNCHER_TITLE.desktop"
   wait_for 10 test -x "$entry" || fail "no desktop entry: $(ls -la "$HOME/桌面" 2>&1)"
   grep -qxF "Exec=$app" "$entry" || fail "desktop entry: $(cat "$entry")"
-  grep -qxF "Name=orvuSaltmere极速登录器" "$entry" || fail "desktop entry: $(cat "$entry")"
+  grep -qxF "Name=$EDITION_LAUNCHER_TITLE" "$entry" || fail "desktop entry: $(cat "$entry")"
   ;;
 
 oneshot)
@@ -258,7 +260,7 @@ oneshot)
   logged() { grep -qF -- "$1" "$log"; }
   logged "LoginWeb:${site}/mini/login.html?pid=once&mac=${id}" || fail "the one-shot page was not loaded"
   logged "pid=oldbuild" && fail "the other build's login page was used"
-  wait_for 10 file_has_lines "$settings_file" "pmver=201406101653" "pm=${site}/mini/login.html?" \
+  wait_for 10 file_has_lines "$settings_file" "pmver=$EDITION_STAMP" "pm=${site}/mini/login.html?" \
     "run_1=0" "pm_1=${site}/mini/login.html?pid=once&mac={@MAC}" ||
     fail "settings file: $(cat "$settings_file")"
   # The old plug-in's verdict asks the question; OK is chosen with the keyboard

@@ -23,10 +23,12 @@ devsite=$3
 work=$4
 site="http://127.0.0.1:18090"
 source "$(dirname "$0")/../../scripts/e2e-common.sh"
+# The names the launcher's edition gives its files and windows (EDITION_LOG, ...).
+eval "$("${EDITION_NAMES:?names the edition_names program of the launcher under test}")"
 
 fresh_scratch_folder "$work" "$AWKWARD_TEMP_NAME"
 mkdir -p "$work/app" "$work/site/download"
-log="$TMPDIR/aa_updateself_orvuzqx_log.txt"
+log="$TMPDIR/$EDITION_LOG"
 app="$work/app/launcher"
 
 pids=()
@@ -74,7 +76,7 @@ case "$case_name" in
     wait_for 60 logged "initloaclparam(1):1.0.9.0:1.0.9.0:$new_crc" || fail "the new build did not start"
     wait_for 60 logged "版本检查通过,并且修改配置文件:$new_crc:$new_crc" || fail "the new build is not up to date"
     kill -0 "$first" 2>/dev/null && fail "the old launcher is still running"
-    no_downloads() { ! compgen -G "$TMPDIR/aa_*.zqx_orvu.kestro.tmp" >/dev/null; }
+    no_downloads() { ! compgen -G "$TMPDIR/aa_*.$EDITION_TAG.kestro.tmp" >/dev/null; }
     wait_for 10 no_downloads || fail "download files were left behind"
     ;;
   atexit)
