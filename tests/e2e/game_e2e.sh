@@ -90,7 +90,13 @@ stop() {
   for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
   kill -KILL "$1" 2>/dev/null
 }
-handed_over() { logged '^[0-9-]+ [0-9:]+ fix login stop jumpurl:'; }
+# handed_over [<count>]: the log holds that many hand-overs (1 unless given);
+# the log is kept across starts, so a second start waits for the second.
+handed_over() {
+  local count
+  count=$([ -f "$log" ] && tr -d '\r' <"$log" | grep -cE '^[0-9-]+ [0-9:]+ fix login stop jumpurl:')
+  [ "${count:-0}" -ge "${1:-1}" ]
+}
 
 case "$case_name" in
 air)
@@ -217,7 +223,7 @@ saved)
   # The next start: no command this time; the first show takes the saved place.
   start_site --scenario boot --game-query "x=1"
   start_launcher
-  wait_for 60 handed_over || fail "no hand-over at the second start"
+  wait_for 60 handed_over 2 || fail "no hand-over at the second start"
   # The X server applies the move and the size as they come: wait for both.
   at_saved() { [ "$(game_geometry)" = "$saved_geometry" ]; }
   wait_for 10 at_saved ||
