@@ -163,9 +163,30 @@ bool inputShapeContains(GdkWindow* window, int x, int y) {
   return inside;
 }
 
+namespace {
+
+// X errors caused while it lives are caught instead of reaching GDK's
+// handler, which ends the program. Other clients' windows may vanish between
+// two requests about them: such a window then counts as absent.
+class XErrorTrap {
+ public:
+  XErrorTrap() : display_(gdk_display_get_default()) { gdk_x11_display_error_trap_push(display_); }
+  XErrorTrap(const XErrorTrap&) = delete;
+  XErrorTrap& operator=(const XErrorTrap&) = delete;
+  ~XErrorTrap() { gdk_x11_display_error_trap_pop_ignored(display_); }
+
+ private:
+  GdkDisplay* display_;
+};
+
+}  // namespace
+
 WindowHandle findX11WindowByClass(const Text& className) {
   Display* dpy = xdisplay();
   if (dpy == nullptr) return 0;
+  // A window that is destroyed during the walk fails its XQueryTree or
+  // XGetClassHint, which then report nothing.
+  const XErrorTrap trap;
   // Top-level windows are children of the root, or grandchildren when a
   // window manager has put them into frames.
   std::vector<Window> level{DefaultRootWindow(dpy)};

@@ -18,6 +18,7 @@
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/x11_window.h"
 #include "tests/backends/gtk/glib_spin.h"
+#include "tests/backends/gtk/other_x_client.h"
 
 namespace {
 
@@ -126,6 +127,24 @@ TEST_F(GtkBackendTest, ImageButtonTakesItsNormalFaceSize) {
   EXPECT_EQ(button->bounds(), (platform::Rect{20, 30, 10, 10}));
   button->setAutoSize(true);
   EXPECT_EQ(button->bounds(), (platform::Rect{20, 30, 29, 55}));
+}
+
+// Another client's windows come and go while the launcher walks the window
+// tree for a class (as the desktop animation does at start): a window that
+// vanishes between two requests about it is skipped, and the walk neither
+// ends the process with an X error nor misses a window that stays.
+TEST(X11WindowWalkTest, WindowsVanishingDuringTheWalkAreSkipped) {
+  gtk_test::OtherXClient other;
+  ASSERT_TRUE(other.connected());
+  const platform::WindowHandle stays = other.showWindow("TWalkTarget");
+  other.startChurn("TWalkChurn");
+  int found = 0;
+  for (int walk = 0; walk < 400; ++walk) {
+    found += platform::gtk::findX11WindowByClass("TWalkTarget") == stays;
+    EXPECT_EQ(platform::gtk::findX11WindowByClass("TNoSuchClass"), 0u);
+  }
+  other.stopChurn();
+  EXPECT_EQ(found, 400);
 }
 
 class GtkBrowserTest : public GtkBackendTest {
