@@ -85,7 +85,7 @@ struct OutgoingReply {
   std::uint64_t sent = 0;                    // of head and file together
   std::string name;                          // the reply's name, for the log
 #ifdef _WIN32
-  Bytes piece;  // the piece of the file on its way
+  Bytes piece{};  // the piece of the file on its way
 #endif
 
   std::uint64_t total() const { return head.size() + fileLength; }

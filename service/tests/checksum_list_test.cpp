@@ -44,7 +44,9 @@ TEST(ChecksumListTest, RefusesListsThatAreNotWholeOrNotUnique) {
 TEST(ChecksumListTest, ListsAreTakenUpToTheCapOnly) {
   // 600 records of 10 bytes each: 6,000 bytes once inflated.
   ChecksumMap entries;
-  for (int i = 100; i < 700; ++i) entries.emplace("k" + std::to_string(i), "abcd");
+  // Appended rather than "k" + text: GCC 12 at -O3 reports a false overlap there.
+  for (int i = 100; i < 700; ++i)
+    entries.emplace(std::string("k").append(std::to_string(i)), "abcd");
   const Bytes list = zlibCompress(encodeRecords(entries));
   EXPECT_EQ(decodeChecksumList(list, 6000), entries);
   EXPECT_THROW(decodeChecksumList(list, 5999), ListError);

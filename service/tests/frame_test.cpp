@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace hbnhelper {
 namespace {
 
+// The body after its length (four bytes, least significant first).
 Bytes frame(std::string_view body) {
   const auto n = static_cast<std::uint32_t>(body.size());
-  Bytes out{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-            static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
-  out.insert(out.end(), body.begin(), body.end());
+  Bytes out(4 + body.size());
+  for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(n >> (8 * i));
+  std::copy(body.begin(), body.end(), out.begin() + 4);
   return out;
 }
 

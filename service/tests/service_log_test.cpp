@@ -27,11 +27,15 @@ TEST(ServiceLogTest, EveryLineArrivesWholeInEachThreadsOrderBeforeTheLogEnds) {
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&log, t] {
         for (int i = 0; i < kLines; ++i) {
+          // Appended rather than "t" + text: GCC 12 at -O3 reports a false
+          // overlap there.
+          const std::string line =
+              std::string("t").append(std::to_string(t)).append(" line ").append(std::to_string(i));
           if (i % 2 == 0) {
-            log.log("t" + std::to_string(t) + " line " + std::to_string(i));
+            log.log(line);
           } else {
             ServiceLog::Batch batch;
-            batch.add("t" + std::to_string(t) + " line " + std::to_string(i));
+            batch.add(line);
             log.log(batch);
           }
         }

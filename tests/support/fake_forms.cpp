@@ -159,7 +159,9 @@ void FakePopupMenu::setItemShortcut(int index, std::uint32_t virtualKey) {
     ADD_FAILURE() << "no shortcut label for item " << index << " and key " << virtualKey;
     return;
   }
-  items_[static_cast<std::size_t>(index)].shortcut = "F" + std::to_string(virtualKey - 0x6F);
+  // Appended rather than "F" + text: GCC 12 at -O3 reports a false overlap there.
+  items_[static_cast<std::size_t>(index)].shortcut =
+      std::string("F").append(std::to_string(virtualKey - 0x6F));
 }
 
 platform::Text FakePopupMenu::itemShortcut(int index) const {

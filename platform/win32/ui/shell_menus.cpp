@@ -40,7 +40,9 @@ void Win32PopupMenu::setItemCaption(int index, const Text& caption) {
 // The menu draws the text after a tab right-aligned: the shortcut column.
 void Win32PopupMenu::setItemShortcut(int index, std::uint32_t virtualKey) {
   if (index < 0 || index >= itemCount() || virtualKey < VK_F1 || virtualKey > VK_F24) return;
-  items_[static_cast<std::size_t>(index)].shortcut = "F" + std::to_string(virtualKey - VK_F1 + 1);
+  // Appended rather than "F" + text: GCC 12 at -O3 reports a false overlap there.
+  items_[static_cast<std::size_t>(index)].shortcut =
+      Text("F").append(std::to_string(virtualKey - VK_F1 + 1));
   updateText(index);
 }
 

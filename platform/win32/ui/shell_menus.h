@@ -35,7 +35,7 @@ class Win32PopupMenu final : public PopupMenu {
     Text caption;
     ClickHandler onClick;
     bool separator = false;
-    Text shortcut;  // shown right-aligned after a tab
+    Text shortcut{};  // shown right-aligned after a tab
   };
   void updateText(int index);
   Win32Application& app_;
