@@ -96,7 +96,9 @@ case "$case_name" in
     wait_for 30 cmp -s "$app" "$work/site/download/launcher-new" || fail "the executable was not replaced at exit"
     sleep 2
     pgrep -f "^$app" >/dev/null && fail "the launcher was restarted"
-    [ "$(logged_times 'initloaclparam(')" = 1 ] || fail "a second launcher ran"
+    # One start of the launcher, and one of its desktop animation's copy in an edition with it.
+    [ "$(logged_times 'initloaclparam(')" = $((1 + EDITION_DESKTOP_ANIMATION)) ] ||
+      fail "a second launcher ran"
     ;;
   sigterm)
     wait_for 60 logged "版本更新结果:7:新版本更新完成,需要立即重启" || fail "no question state"
