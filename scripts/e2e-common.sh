@@ -9,6 +9,7 @@ AWKWARD_TEMP_NAME='tmp a&b%c ü'
 # folder and makes it the run's whole world: TMPDIR (<folder>/tmp unless
 # named), HOME and the XDG folders below it.
 fresh_scratch_folder() {
+  scratch_folder=$1
   rm -rf "$1"
   export TMPDIR="$1/${2:-tmp}" HOME="$1/home"
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" \
@@ -83,9 +84,13 @@ machine_identity() {
 crc32_of() { gzip -c "$1" | tail -c8 | od -An -tx4 -N4 | tr -d ' \n'; }
 
 # The processes a run starts: stop_started (the run's EXIT trap) asks each
-# to end, and kills what is still there after 5 s.
+# to end, and kills what is still there after 5 s. So does every program run
+# from the scratch folder, such as the resource cache service that a Linux
+# launcher with the client folder switch on starts from its client folder
+# there: it would outlive the run and hold its ports.
 pids=()
 stop_started() {
+  [ -n "${scratch_folder:-}" ] && pids+=($(pgrep -f "^$scratch_folder/"))
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

@@ -40,6 +40,11 @@ sized_command='command=screen%3D1024*768%26server%3D12%26playername%3DLi&delay=2
 source "$(dirname "$0")/../../scripts/e2e-common.sh"
 # The names the launcher's edition gives its files and windows (EDITION_LOG, ...).
 eval "$("${EDITION_NAMES:?names the edition_names program of the launcher under test}")"
+# The showlogin suffix, F9 and the AIR hand-over from the login page are launcher
+# mode 5's; in another mode the case is skipped (77 tells ctest).
+case "$case_name" in handover | f9 | air)
+  [ "$EDITION_LAUNCHER_MODE" = 5 ] || { echo "SKIP [$case_name]: launcher mode $EDITION_LAUNCHER_MODE"; exit 77; } ;;
+esac
 fresh_scratch_folder "$work"
 log="$TMPDIR/$EDITION_LOG"
 state="$TMPDIR/$EDITION_STATE"

@@ -35,6 +35,14 @@ site="http://127.0.0.1:${port}"
 source "$(dirname "$0")/../../scripts/e2e-common.sh"
 # The names the launcher's edition gives its files and windows (EDITION_LOG, ...).
 eval "$("${EDITION_NAMES:?names the edition_names program of the launcher under test}")"
+# With the client folder switch on in launcher mode 5, a settings file beside the
+# launcher makes its folder the client folder, where the service is then written
+# and runs (the folder edition's own run covers that): the settings cases are
+# skipped (77 tells ctest).
+if [ "$case_name" = settings ] || [ "$case_name" = oneshot ]; then
+  [ "$EDITION_CLIENT_FOLDER_SWITCH" = 1 ] && [ "$EDITION_LAUNCHER_MODE" = 5 ] &&
+    { echo "SKIP [$case_name]: client folder switch on"; exit 77; }
+fi
 fresh_scratch_folder "$work"
 files="$TMPDIR"
 launcher_args=(noupdate=1)

@@ -32,11 +32,13 @@ log="$TMPDIR/$EDITION_LOG"
 app="$work/app/launcher"
 
 pids=()
+# Every program run from the scratch folder ends with the run: the launchers
+# and the service that an edition with the client folder switch starts.
 cleanup() {
-  pkill -TERM -f "^$app" 2>/dev/null
+  pkill -TERM -f "^$work/" 2>/dev/null
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
   sleep 0.5
-  pkill -KILL -f "^$app" 2>/dev/null
+  pkill -KILL -f "^$work/" 2>/dev/null
   for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
 }
 trap cleanup EXIT
