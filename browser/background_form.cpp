@@ -91,8 +91,16 @@ void TDLGBG::placeLogin(bool force) {
 
 void TDLGBG::stackBelowLogin() { form_->setZOrder(platform::ZOrder::Top); }
 
-void TDLGBG::comeForward() {
-  if (runtime_.app.foregroundWindow() != form_->handle()) form_->bringToForeground();
+// The background takes no keys: when the player activates the launcher
+// through it (a click on its edge, a drag), the keyboard goes on to the login
+// window and its page. Only this window's own activation does it: a question
+// up or a disabled login window (an update running) keeps the keyboard where
+// it is.
+void TDLGBG::passKeyboardToLogin() {
+  Tpxwloginfrm* login = runtime_.windows.login.get();
+  if (login == nullptr || runtime_.shared.openQuestions > 0) return;
+  platform::Form& loginForm = login->form();
+  if (loginForm.visible() && loginForm.enabled()) loginForm.bringToForeground();
 }
 
 void TDLGBG::FormShow() {
@@ -104,6 +112,7 @@ void TDLGBG::FormShow() {
 
 void TDLGBG::FormActivate() {
   if (runtime_.windows.login) runtime_.windows.login->stackWindows();
+  passKeyboardToLogin();
 }
 
 void TDLGBG::FormResize() { FollowBackground(true); }

@@ -26,10 +26,11 @@ class TDLGBG : public LauncherForm {
   void DrawLayeredImage(const std::string& resourceName, int opacityPercent);
   // Moves the login window to this window's top-left corner.
   void FollowBackground(bool force);
-  // The stacking step's parts: on top of the other windows (the login
-  // window goes above it next), and into the foreground.
+  // The stacking step's part: on top of the other windows (the login
+  // window goes above it next).
   void stackBelowLogin();
-  void comeForward();
+  // Hands the keyboard to the login window (this window takes no keys).
+  void passKeyboardToLogin();
 
   void FormCreate();
   void FormShow();

@@ -73,6 +73,9 @@ struct DevSite::Server {
   std::atomic<int> loginRequests{0};
   std::atomic<int> bootRequests{0};
   std::atomic<int> keyCount{0};  // the last count a game page reported
+  // The account as the player typed it into the login page, last report.
+  std::mutex typedMutex;
+  std::string typedAccount;
   // The "bootgated" login page goes on to the game only once this is open.
   std::atomic<bool> bootGateOpen{false};
 
@@ -171,6 +174,12 @@ void DevSite::setUp() {
   http.Get("/keycount", [&server](const httplib::Request& request, httplib::Response& response) {
     if (request.has_param("n")) server.keyCount = std::atoi(param(request, "n").c_str());
     response.set_content(std::to_string(server.keyCount.load()), "text/plain");
+  });
+  http.Get("/typed", [&server](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard lock(server.typedMutex);
+    if (request.has_param("account")) server.typedAccount = param(request, "account");
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(server.typedAccount, "text/plain; charset=utf-8");
   });
   http.Get("/help.html", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(pages::help(), kHtml);

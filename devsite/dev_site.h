@@ -17,6 +17,8 @@
 //   /help.html                      an ordinary page for new windows
 //   /keycount?n=..                  where a game page reports its key count; without n the last
 //                                   count reported
+//   /typed?account=..               where the login page reports the account as the player types
+//                                   it; without account the last one reported
 //   /client_command.html?...        answer to a client command the browser lets through
 //   /zqxloginexeweb/<tag>/loginver2.html   the version answer (configurable)
 //   /download/<file>                executable downloads, from <root>/download

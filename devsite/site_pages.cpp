@@ -64,7 +64,7 @@ std::string login(const std::string& host, const std::string& pid, bool autoSubm
   html += R"(</head><body><div class="card"><h1>盐泽 · 登录</h1>
 <form id="loginform" name="loginform" method="get" action="http://)" +
           h + R"(/kestro_gameboot.php">
-<label for="username">账号</label><input id="username" name="username" value="player01">
+<label for="username">账号</label><input id="username" name="username" value="player01" oninput="typed(this.value);">
 <label for="password">密码</label><input id="password" name="password" type="password" value="secret">
 <label for="zoneid">服务器</label><select id="zoneid" name="zoneid">
 <option value="1">1区 潮汐</option><option value="2">2区 盐湖</option><option value="3">3区 白沙</option>
@@ -80,6 +80,10 @@ std::string login(const std::string& host, const std::string& pid, bool autoSubm
           "&amp;zoneid=12&amp;agent=dev\">AIR</a></div>" +
           R"(
 <div class="note">开发站点 · development site</div></div>)";
+  // What the player types as the account goes to the site as it is typed.
+  html +=
+      "<script>function typed(v){new Image().src='/typed?account='+encodeURIComponent(v)+"
+      "'&t='+Date.now();}</script>";
   // A frame is made only when a frame is to go to the game-boot address.
   html +=
       "<script>function inFrame(to){var f=document.createElement('iframe');"

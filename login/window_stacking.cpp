@@ -1,6 +1,9 @@
 // The window-stacking step: the login window stays above its background;
 // while the Flash question is up neither is made topmost, so the question
-// stays in front; the check-update window stays above both.
+// stays in front; the check-update window stays above both. The step orders
+// windows and never moves the keyboard: it runs at every activation of the
+// login window, so a player who clicks into the page and types reaches the
+// page.
 #include "app/runtime.h"
 #include "browser/background_form.h"
 #include "login/login_form.h"
@@ -14,7 +17,6 @@ void Tpxwloginfrm::stackWindows() {
   runtime_.log.write(questionUp ? "setwindowpos on messagebox!" : "setwindowpos!");
   if (background) background->stackBelowLogin();
   form_->setZOrder(questionUp ? platform::ZOrder::Top : platform::ZOrder::Topmost);
-  if (background && !questionUp) background->comeForward();
   if (Tcheckupdate* checkUpdate = runtime_.windows.checkUpdate.get()) checkUpdate->keepOnTop();
 }
 

@@ -3,6 +3,8 @@
 // monitor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/runtime.h"
 #include "app/startup.h"
 #include "browser/background_form.h"
@@ -300,6 +302,54 @@ TEST_F(LoginScreenTest, StackingKeepsTheLoginOnTopButNotAboveAQuestion) {
   login().stackWindows();
   EXPECT_FALSE(login().form().topmost());
   EXPECT_TRUE(logged("setwindowpos on messagebox!"));
+}
+
+// The keyboard stays where the player put it: the stacking step that runs at
+// every activation orders the windows (the background directly below the
+// topmost login window) and only ever hands the keyboard from the background,
+// which takes no keys, to the login window.
+TEST_F(LoginScreenTest, StackingNeverTakesTheKeyboardFromTheLoginWindow) {
+  start();
+  fake::FakeDesktop& desktop = platform.desktop();
+  auto& loginForm = dynamic_cast<fake::FakeForm&>(login().form());
+  auto& backgroundForm = dynamic_cast<fake::FakeForm&>(background().form());
+  // Among the windows on the screen: hidden forms do not count.
+  auto directlyBelowLogin = [&] {
+    std::vector<platform::WindowHandle> order;
+    for (const platform::WindowHandle w : desktop.zOrder())
+      if (const auto* form = desktop.find<fake::FakeForm>(w); form == nullptr || form->visible())
+        order.push_back(w);
+    const auto at = std::find(order.begin(), order.end(), loginForm.handle());
+    return at != order.end() && at + 1 != order.end() && *(at + 1) == backgroundForm.handle();
+  };
+  // Started: the login window holds the keyboard, not the background.
+  EXPECT_EQ(desktop.foreground(), loginForm.handle());
+  EXPECT_TRUE(directlyBelowLogin());
+
+  // Another program comes to the front; then the player clicks into the page:
+  // the login window is activated and stays so, its background right below.
+  const platform::WindowHandle other = desktop.addForeignWindow("OtherProgram");
+  desktop.setForeground(other);
+  loginForm.raiseActivate();
+  EXPECT_EQ(desktop.foreground(), loginForm.handle());
+  EXPECT_TRUE(directlyBelowLogin());
+
+  // A click on the launcher's edge activates the background: the keys go on.
+  backgroundForm.raiseActivate();
+  EXPECT_EQ(desktop.foreground(), loginForm.handle());
+
+  // Another program in front: a stacking step (the show command, a question
+  // closing) does not pull the keyboard away from it.
+  desktop.setForeground(other);
+  login().stackWindows();
+  EXPECT_EQ(desktop.foreground(), other);
+  EXPECT_TRUE(directlyBelowLogin());
+
+  // A disabled login window (an update running) is not handed the keyboard.
+  loginForm.setEnabled(false);
+  desktop.setForeground(other);
+  backgroundForm.raiseActivate();
+  EXPECT_EQ(desktop.foreground(), backgroundForm.handle());
 }
 
 TEST_F(LoginScreenTest, ClosingTheLoginWindowEndsTheProgram) {
