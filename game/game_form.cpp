@@ -1,6 +1,7 @@
 #include "game/game_form.h"
 
 #include "app/runtime.h"
+#include "game/frame_geometry.h"
 #include "login/login_form.h"
 
 namespace launcher {
@@ -124,9 +125,6 @@ Tpxwgamefrm::Tpxwgamefrm(Runtime& runtime) : LauncherForm(runtime, formStyle()) 
           return true;
         }
         return false;
-      case platform::msg::GetMinMaxInfo:
-        if (m.lParam != 0) WMGetMinMaxInfo(*reinterpret_cast<platform::MinMaxInfo*>(m.lParam));
-        return false;  // the form's minimum size is applied afterwards
       case platform::msg::SysCommand:
         return WMSysCommand(m.wParam);
       default:
@@ -231,9 +229,7 @@ void Tpxwgamefrm::FocusGamePage() {
 
 // The menu opens at the button's bottom-left corner on the screen.
 void Tpxwgamefrm::smgbtnmenuMouseUp(platform::MouseButton, platform::Point) {
-  const platform::Rect window = form_->bounds();
-  const platform::Rect button = smgbtnmenu->bounds();
-  pm1->popup({window.left + button.left, window.top + button.top + button.height});
+  pm1->popup(belowControl(*form_, *smgbtnmenu));
 }
 
 void Tpxwgamefrm::smgbtncloseClick() {

@@ -44,7 +44,6 @@ class Tpxwgamefrm : public LauncherForm {
   void FormResize();
   // WM_NCHITTEST: a resize zone, or nullopt for the window's default answer.
   std::optional<std::intptr_t> WMNCHitTest(const platform::Message& message);
-  void WMGetMinMaxInfo(platform::MinMaxInfo& info);
   // WM_SYSCOMMAND; true when the command is not to be passed on.
   bool WMSysCommand(std::uintptr_t command);
 

@@ -1,11 +1,14 @@
 // The game window's frame: layout of the title bar, placement and the saved
-// position, resize zones, dragging, the maximised size, system commands and
-// the application-wide message filter.
+// position, resize zones, dragging, system commands and the application-wide
+// message filter. Maximised, the window covers the work area of its monitor,
+// which the platform answers for every borderless form.
 #include <string>
 
 #include "app/runtime.h"
 #include "common/profile_file.h"
+#include "game/frame_geometry.h"
 #include "game/game_form.h"
+#include "game/page_keys.h"
 #include "login/login_form.h"
 
 namespace launcher {
@@ -21,9 +24,6 @@ std::optional<int> readSaved(Runtime& rt, const char* key) {
     return std::nullopt;
   return static_cast<int>(value);
 }
-
-int low16(std::intptr_t v) { return static_cast<std::int16_t>(v & 0xFFFF); }
-int high16(std::intptr_t v) { return static_cast<std::int16_t>((v >> 16) & 0xFFFF); }
 
 }  // namespace
 
@@ -80,19 +80,12 @@ void Tpxwgamefrm::FormResize() {
 
 std::optional<std::intptr_t> Tpxwgamefrm::WMNCHitTest(const platform::Message& message) {
   if (FFixedSize || maximisedLook()) return std::nullopt;
-  const platform::Rect window = form_->bounds();
-  const platform::Point client{low16(message.lParam) - window.left,
-                               high16(message.lParam) - window.top};
-  return resizeZone(client, form_->clientSize());
+  return resizeZoneAt(*form_, message.lParam);
 }
 
 void Tpxwgamefrm::FormMouseDown(platform::MouseButton, platform::Point) {
   if (FFixedSize || maximisedLook()) return;
   form_->beginMoveDrag();
-}
-
-void Tpxwgamefrm::WMGetMinMaxInfo(platform::MinMaxInfo& info) {
-  info.maxSize = {runtime_.system.screenSize().width, runtime_.system.workArea().height};
 }
 
 bool Tpxwgamefrm::WMSysCommand(std::uintptr_t command) {
@@ -164,24 +157,7 @@ void Tpxwgamefrm::ApplicationMessage(platform::Message& msg, bool& handled) {
     handled = false;
     return;
   }
-  platform::Browser& browser = wbrwsrwth_game->browser();
-  handled = browser.dialogMessage(msg);
-  if (!handled || browser.busy()) return;
-
-  if ((msg.message == m::KeyDown || msg.message == m::KeyUp) && msg.wParam <= 255) {
-    switch (keyHandOff(static_cast<std::uint32_t>(msg.wParam))) {
-      case KeyHandOff::Kept:
-        handled = true;
-        return;
-      case KeyHandOff::Returned:
-        handled = onEntry;
-        return;
-      case KeyHandOff::Accelerator:
-        browser.translateAccelerator(msg);
-        return;
-    }
-  }
-  browser.translateAccelerator(msg);
+  handled = handOffToPage(wbrwsrwth_game->browser(), msg, onEntry);
 }
 
 }  // namespace launcher

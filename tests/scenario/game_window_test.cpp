@@ -360,11 +360,17 @@ TEST_F(GameWindowTest, ResizeZonesAndDraggingOfTheNormalWindow) {
       .raiseMouseDown(platform::MouseButton::Left, {3, 3});
   EXPECT_EQ(gameForm().moveDragCount(), drags + 2);
 
-  // The maximised size, and the system commands.
+  // Maximised, the window takes the work area of its monitor as the
+  // platform answers it (here a second monitor right of the first, with a
+  // taskbar at its top): the game window does not put the primary screen's
+  // size in its place. Then the system commands.
   platform::MinMaxInfo info;
+  info.maxPosition = {1920, 40};
+  info.maxSize = {1280, 984};
   gameForm().sendMessage(
       {gameForm().handle(), msg::GetMinMaxInfo, 0, reinterpret_cast<std::intptr_t>(&info), {}});
-  EXPECT_EQ(info.maxSize, (platform::Size{1920, 1040}));
+  EXPECT_EQ(info.maxPosition, (platform::Point{1920, 40}));
+  EXPECT_EQ(info.maxSize, (platform::Size{1280, 984}));
   EXPECT_EQ(
       gameForm().sendMessage({gameForm().handle(), msg::SysCommand, platform::sc::Minimize, 0, {}}),
       std::optional<std::intptr_t>(0));

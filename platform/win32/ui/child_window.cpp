@@ -46,7 +46,7 @@ void ChildWindow::create(const wchar_t* windowClass, const wchar_t* text, DWORD 
                          DWORD exStyle, const Rect& bounds) {
   HWND created = CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style,
                                  bounds.left, bounds.top, bounds.width, bounds.height,
-                                 form_->hwnd(), nullptr, app_.instance(), this);
+                                 form_->hwnd(), form_->takeControlId(), app_.instance(), this);
   if (!hwnd_) hwnd_ = created;
   if (!hwnd_) return;
   SetPropW(hwnd_, kOwnerProperty, this);

@@ -19,7 +19,8 @@ UINT commandOf(int index) { return static_cast<UINT>(index) + 1; }
 
 // ---- popup menu ----
 
-Win32PopupMenu::Win32PopupMenu(Win32Application& app) : app_(app), menu_(CreatePopupMenu()) {}
+Win32PopupMenu::Win32PopupMenu(Win32Application& app, HWND form)
+    : app_(app), form_(form), menu_(CreatePopupMenu()) {}
 
 int Win32PopupMenu::addItem(const Text& caption, ClickHandler onClick, bool separator) {
   const int index = itemCount();
@@ -64,7 +65,17 @@ Text Win32PopupMenu::itemCaption(int index) const {
   return items_[static_cast<std::size_t>(index)].caption;
 }
 
-void Win32PopupMenu::popup(Point screenPoint) { popupFor(app_.window(), screenPoint); }
+void Win32PopupMenu::popup(Point screenPoint) {
+  if (form_ == nullptr || !IsWindow(form_) || !IsWindowVisible(form_)) {
+    popupFor(app_.window(), screenPoint);
+    return;
+  }
+  HWND focus = GetFocus();
+  popupFor(form_, screenPoint);
+  // The chosen entry may have hidden the form or moved the keyboard itself.
+  if (!IsWindowVisible(form_) || GetForegroundWindow() != form_) return;
+  if (focus != nullptr && IsChild(form_, focus) && GetFocus() != focus) SetFocus(focus);
+}
 
 void Win32PopupMenu::popupFor(HWND owner, Point screenPoint) {
   // The owner must be in the foreground, or the menu stays open when the

@@ -18,16 +18,20 @@ class Win32Application;
 
 class Win32PopupMenu final : public PopupMenu {
  public:
-  explicit Win32PopupMenu(Win32Application& app);
+  // A menu of a form pops up owned by that form; one of the application
+  // (the tray's) by the window it is given.
+  Win32PopupMenu(Win32Application& app, HWND form = nullptr);
   int addItem(const Text& caption, ClickHandler onClick, bool separator = false) override;
   void setItemCaption(int index, const Text& caption) override;
   void setItemOnClick(int index, ClickHandler onClick) override;
   void setItemShortcut(int index, std::uint32_t virtualKey) override;
   Text itemCaption(int index) const override;
   int itemCount() const override { return static_cast<int>(items_.size()); }
+  // Owned by the form while it is shown: the form the player sees stays
+  // active, and the keyboard goes back where it was when the menu closes.
+  void popup(Point screenPoint) override;
   // Shows the menu with the given window as its owner and runs the chosen
   // entry's handler.
-  void popup(Point screenPoint) override;
   void popupFor(HWND owner, Point screenPoint);
 
  private:
@@ -39,6 +43,7 @@ class Win32PopupMenu final : public PopupMenu {
   };
   void updateText(int index);
   Win32Application& app_;
+  HWND form_;
   UniqueMenu menu_;
   std::vector<Item> items_;
 };

@@ -439,20 +439,49 @@ void Win32Browser::elementValue(const Text& idOrName,
   if (done) raise([&] { done(found, narrow(value)); });
 }
 
+// UI activation puts the keyboard in the document's window. Where the
+// control shows no document (no HTML engine), the browser's own window takes
+// the keyboard, so that it is at least in the browser and not on the form.
 void Win32Browser::setFocus() {
-  if (!object_ || !hwnd_) return;
-  RECT client;
-  GetClientRect(hwnd_, &client);
-  object_->DoVerb(OLEIVERB_UIACTIVATE, nullptr, static_cast<IOleClientSite*>(&site_), 0, hwnd_,
-                  &client);
+  if (!hwnd_) return;
+  if (object_) {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    object_->DoVerb(OLEIVERB_UIACTIVATE, nullptr, static_cast<IOleClientSite*>(&site_), 0, hwnd_,
+                    &client);
+  }
+  HWND focus = GetFocus();
+  if (focus != hwnd_ && !IsChild(hwnd_, focus)) SetFocus(hwnd_);
 }
 
+namespace {
+
+// Enter and Escape belong to the page (a form's submit, a page's own
+// dialog): the dialog navigation would turn them into the host's OK and
+// Cancel commands, which nothing here answers.
+bool pageKey(const MSG& msg) {
+  switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      return msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// IsDialogMessage dispatches what it does not take for navigation itself.
+// The page's own keys are left to the caller's one dispatch; were they given
+// to IsDialogMessage, a page window that wants every key would get them
+// from it and then once more from the caller.
 bool Win32Browser::dialogMessage(Message& message) {
   if (!hwnd_) return false;
   HWND target = toHwnd(message.window);
   if (target != hwnd_ && !IsChild(hwnd_, target)) return false;
   MSG msg{};
   copyToMsg(message, msg);
+  if (pageKey(msg)) return false;
   return IsDialogMessageW(hwnd_, &msg) != 0;
 }
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/win32/ui/child_window.h"
@@ -96,9 +97,23 @@ LRESULT CALLBACK Win32Form::windowProc(HWND window, UINT message, WPARAM wParam,
 
 // WM_GETMINMAXINFO: the form's handler sees and changes a platform::MinMaxInfo
 // made from the system's MINMAXINFO; the form's minimum size is applied
-// afterwards, as the default handling does.
+// afterwards, as the default handling does. A borderless form has no frame
+// to push off the screen: maximised, it covers the work area of its monitor
+// exactly. The handler sees that area in screen coordinates; the system
+// takes the maximised position relative to the monitor.
 LRESULT Win32Form::minMaxInfo(WPARAM wParam, LPARAM lParam) {
   auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+  POINT monitorOrigin{0, 0};
+  if (style_.borderless) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromWindow(window_.get(), MONITOR_DEFAULTTONEAREST), &monitor)) {
+      monitorOrigin = {monitor.rcMonitor.left, monitor.rcMonitor.top};
+      info->ptMaxPosition = {monitor.rcWork.left, monitor.rcWork.top};
+      info->ptMaxSize = {monitor.rcWork.right - monitor.rcWork.left,
+                         monitor.rcWork.bottom - monitor.rcWork.top};
+    }
+  }
   if (auto handler = events_.onWindowMessage) {
     MinMaxInfo portable;
     portable.maxSize = {info->ptMaxSize.x, info->ptMaxSize.y};
@@ -116,6 +131,13 @@ LRESULT Win32Form::minMaxInfo(WPARAM wParam, LPARAM lParam) {
     info->ptMaxPosition = {portable.maxPosition.x, portable.maxPosition.y};
     info->ptMinTrackSize = {portable.minTrackSize.width, portable.minTrackSize.height};
     info->ptMaxTrackSize = {portable.maxTrackSize.width, portable.maxTrackSize.height};
+  }
+  if (style_.borderless) {
+    info->ptMaxPosition.x -= monitorOrigin.x;
+    info->ptMaxPosition.y -= monitorOrigin.y;
+    // Never less than the maximised size, or the system shrinks it.
+    info->ptMaxTrackSize.x = std::max(info->ptMaxTrackSize.x, info->ptMaxSize.x);
+    info->ptMaxTrackSize.y = std::max(info->ptMaxTrackSize.y, info->ptMaxSize.y);
   }
   if (style_.minimumSize.width > 0) info->ptMinTrackSize.x = style_.minimumSize.width;
   if (style_.minimumSize.height > 0) info->ptMinTrackSize.y = style_.minimumSize.height;
@@ -143,13 +165,18 @@ LRESULT Win32Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       app_.guarded([this] { close(); });
       return 0;
     case WM_ACTIVATE:
-      // The activate handler may itself bring this form forward; it does not
-      // run again inside itself.
-      if (LOWORD(wParam) != WA_INACTIVE && !activating_) {
-        activating_ = true;
-        call(events_.onActivate);
-        activating_ = false;
-      }
+      return activate(wParam, lParam);
+    case WM_NCCALCSIZE:
+      // A borderless form draws its own frame: its client area is the whole
+      // window, also where a sizing frame lets the system resize it.
+      if (style_.borderless) return 0;
+      break;
+    case WM_NCACTIVATE:
+      // Nothing of a system frame is drawn on activation either.
+      if (style_.borderless) return DefWindowProcW(hwnd, message, wParam, -1);
+      break;
+    case DM_GETDEFID:
+      if (HWND button = defaultButton()) return MAKELRESULT(GetDlgCtrlID(button), DC_HASDEFID);
       break;
     case WM_SIZE:
       call(events_.onResize);
@@ -181,12 +208,74 @@ LRESULT Win32Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
           child->command(HIWORD(wParam));
           return 0;
         }
+      } else if (LOWORD(wParam) == IDCANCEL && modal_) {
+        // Escape in a modal form's dialog navigation: closed as by its
+        // close box.
+        app_.guarded([this] { close(); });
+        return 0;
       }
       break;
     default:
       break;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Activation gives the keyboard back to the control that had it when the
+// form was left, and then runs the activate handler, which may give it to
+// another (the game window's page). The default handling runs first, as it
+// puts the focus on the form itself. The handler may bring this form
+// forward; it does not run again inside itself.
+LRESULT Win32Form::activate(WPARAM wParam, LPARAM lParam) {
+  HWND hwnd = window_.get();
+  if (LOWORD(wParam) == WA_INACTIVE) {
+    HWND focus = GetFocus();
+    lastFocus_ = focus != nullptr && IsChild(hwnd, focus) ? focus : nullptr;
+    return DefWindowProcW(hwnd, WM_ACTIVATE, wParam, lParam);
+  }
+  const LRESULT result = DefWindowProcW(hwnd, WM_ACTIVATE, wParam, lParam);
+  if (HIWORD(wParam) != 0) return result;  // minimised: no focus to give
+  if (lastFocus_ != nullptr && IsChild(hwnd, lastFocus_) && IsWindowVisible(lastFocus_) &&
+      IsWindowEnabled(lastFocus_))
+    SetFocus(lastFocus_);
+  if (!activating_) {
+    activating_ = true;
+    call(events_.onActivate);
+    activating_ = false;
+  }
+  return result;
+}
+
+// The first push button among the form's controls, in creation order: what
+// Enter presses in the form's dialog navigation.
+HWND Win32Form::defaultButton() const {
+  for (HWND child = GetWindow(window_.get(), GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[16] = {};
+    GetClassNameW(child, name, 16);
+    const LONG_PTR type = GetWindowLongPtrW(child, GWL_STYLE) & BS_TYPEMASK;
+    if (lstrcmpiW(name, WC_BUTTONW) == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON))
+      return child;
+  }
+  return nullptr;
+}
+
+// The field a player types into first: the first single-line edit box that
+// takes input, or else the first control Tab reaches.
+void Win32Form::focusFirstField() {
+  HWND hwnd = window_.get();
+  for (HWND child = GetWindow(hwnd, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[16] = {};
+    GetClassNameW(child, name, 16);
+    const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+    if (lstrcmpiW(name, WC_EDITW) == 0 && (style & (ES_MULTILINE | ES_READONLY)) == 0 &&
+        IsWindowVisible(child) && IsWindowEnabled(child)) {
+      SetFocus(child);
+      return;
+    }
+  }
+  if (HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE)) SetFocus(first);
 }
 
 void Win32Form::setBounds(const Rect& bounds) {
@@ -275,6 +364,7 @@ void Win32Form::showModal() {
   modal_ = true;
   show();
   SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  if (IsWindowVisible(hwnd)) focusFirstField();
   app_.runModal(hwnd);
   modal_ = false;
   if (!wasTopmost)
@@ -426,7 +516,7 @@ std::unique_ptr<Browser> Win32Form::createBrowser(const Rect& bounds) {
   return std::make_unique<Win32Browser>(*this, bounds);
 }
 std::unique_ptr<PopupMenu> Win32Form::createPopupMenu() {
-  return std::make_unique<Win32PopupMenu>(app_);
+  return std::make_unique<Win32PopupMenu>(app_, window_.get());
 }
 std::unique_ptr<TrayIcon> Win32Form::createTrayIcon() {
   return std::make_unique<Win32TrayIcon>(app_);

@@ -75,11 +75,17 @@ class Win32Form final : public Form {
   void removeChild(ChildWindow& child) { children_.erase(&child); }
   // The form's tool tip control, created on first use.
   HWND toolTip();
+  // A control identifier of its own for the next control (dialog navigation
+  // finds the default button by it); above the dialog command identifiers.
+  HMENU takeControlId() { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId_++)); }
 
  private:
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT minMaxInfo(WPARAM wParam, LPARAM lParam);
+  LRESULT activate(WPARAM wParam, LPARAM lParam);
+  HWND defaultButton() const;
+  void focusFirstField();
   void call(const std::function<void()>& handler);
   void restackWindowsAbove();
 
@@ -90,6 +96,8 @@ class Win32Form final : public Form {
   UniqueWindow toolTip_;
   FormEvents events_;
   std::set<ChildWindow*> children_;
+  HWND lastFocus_ = nullptr;
+  int nextControlId_ = 100;  // the control that had the keyboard when the form was left
   WindowState hiddenState_ = WindowState::Normal;
   bool doubleBuffered_ = false;
   bool destroying_ = false;

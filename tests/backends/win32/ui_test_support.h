@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +59,27 @@ class UiTest : public ::testing::Test {
     });
     app.run();
     return !timedOut;
+  }
+
+  // Runs the real loop through the steps in order: each is tried every
+  // 10 ms until it returns true (a step that acts returns true at once, one
+  // that waits returns its condition). Ends with the last step, or when the
+  // bound passes first; returns how many steps were done.
+  std::size_t runSteps(const std::vector<std::function<bool()>>& steps,
+                       std::uint32_t boundMs = 10000) {
+    std::size_t done = 0;
+    bool inStep = false;  // a step may run a loop of its own (a menu, a modal form)
+    auto tick = app.createTimer();
+    tick->setInterval(10);
+    tick->setOnTimer([&] {
+      if (inStep) return;
+      inStep = true;
+      while (done < steps.size() && steps[done]()) ++done;
+      inStep = false;
+      if (done == steps.size()) app.terminate();
+    });
+    runUntilTerminated(boundMs);
+    return done;
   }
 
   platform::FormStyle style(const std::string& className) {
