@@ -212,9 +212,28 @@ void Win32Button::command(WORD code) {
 
 // ---- memo ----
 
+namespace {
+
+// A multi-line edit box asks the dialog navigation for every key, Tab
+// included, so the keyboard could never leave it with Tab. The memo takes
+// Enter for a new line but lets Tab move on to the next control.
+LRESULT CALLBACK memoProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                               DWORD_PTR) {
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(window, &memoProcedure, id);
+  LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+  const auto* asked = reinterpret_cast<const MSG*>(lParam);
+  if (message == WM_GETDLGCODE && asked != nullptr && asked->wParam == VK_TAB &&
+      (asked->message == WM_KEYDOWN || asked->message == WM_CHAR))
+    result &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+  return result;
+}
+
+}  // namespace
+
 Win32Memo::Win32Memo(Win32Form& form, const Rect& bounds) : Win32Control(form) {
   create(WC_EDITW, L"", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
          WS_EX_CLIENTEDGE, bounds);
+  if (hwnd_) SetWindowSubclass(hwnd_, &memoProcedure, 1, 0);
 }
 
 void Win32Memo::addLine(const Text& line) {

@@ -182,7 +182,7 @@ void Win32Application::run() {
   terminated_ = true;
 }
 
-void Win32Application::process(MSG& message) {
+void Win32Application::process(MSG& message, HWND dialog) {
   // The get-message hooks have already run inside GetMessage; a hook that
   // swallowed the message turned it into WM_NULL.
   if (message.message == WM_NULL) return;
@@ -193,6 +193,12 @@ void Win32Application::process(MSG& message) {
     if (handled) return;
     copyToMsg(record, message);
   }
+  // A modal form is driven from the keyboard as a dialog is: Tab and the
+  // arrows move between its controls, Enter presses its default button,
+  // Escape closes it. IsDialogMessage dispatches what it does not take.
+  if (dialog != nullptr && (message.hwnd == dialog || IsChild(dialog, message.hwnd)) &&
+      IsDialogMessageW(dialog, &message))
+    return;
   TranslateMessage(&message);
   DispatchMessageW(&message);
 }
@@ -405,7 +411,7 @@ void Win32Application::runModal(HWND form) {
       if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
       break;
     }
-    process(message);
+    process(message, form);
   }
   for (HWND window : disabled)
     if (IsWindow(window)) EnableWindow(window, TRUE);

@@ -113,8 +113,9 @@ class Win32Application final : public Application {
   };
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void runPosted();
-  // Filter and dispatch of one retrieved message.
-  void process(MSG& message);
+  // Filter and dispatch of one retrieved message; the dialog navigation of
+  // a modal form for the messages aimed at it.
+  void process(MSG& message, HWND dialog = nullptr);
 
   HINSTANCE instance_;
   UniqueWindow window_;
