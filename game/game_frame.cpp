@@ -60,8 +60,9 @@ void Tpxwgamefrm::PlaceWindow(bool useSaved) {
     saved.width = readSaved(runtime_, "gw");
     saved.height = readSaved(runtime_, "gh");
   }
-  form_->setBounds(useSaved ? chooseGamePlacement(saved, screen, workHeight)
-                            : defaultGamePlacement(screen));
+  form_->setBounds(useSaved
+                       ? chooseGamePlacement(saved, screen, workHeight, runtime_.system.monitors())
+                       : defaultGamePlacement(screen));
   smgbtnmax->setVisible(true);
   smgbtnhuifu->setVisible(false);
   LayoutTitleBar();

@@ -145,18 +145,35 @@ platform::Rect defaultGamePlacement(platform::Size screen) {
   return r;
 }
 
+namespace {
+
+bool overlaps(const platform::Rect& a, const platform::Rect& b) {
+  const auto right = [](const platform::Rect& r) {
+    return static_cast<long long>(r.left) + r.width;
+  };
+  const auto bottom = [](const platform::Rect& r) {
+    return static_cast<long long>(r.top) + r.height;
+  };
+  return a.left < right(b) && b.left < right(a) && a.top < bottom(b) && b.top < bottom(a);
+}
+
+}  // namespace
+
 platform::Rect chooseGamePlacement(const SavedPlacement& saved, platform::Size screen,
-                                   int workAreaHeight) {
+                                   int workAreaHeight,
+                                   const std::vector<platform::Rect>& monitors) {
   const platform::Rect d = defaultGamePlacement(screen);
   const platform::Rect r{saved.left.value_or(d.left), saved.top.value_or(d.top),
                          saved.width.value_or(d.width), saved.height.value_or(d.height)};
   const bool coversScreen =
       r.left == 0 && r.top == 0 && r.width >= screen.width - 5 && r.height >= workAreaHeight - 5;
   const bool tooSmall = r.width < kMinimumWidth || r.height < kMinimumHeight;
-  // Off the screen: no pixel of the window on the primary screen.
-  const bool offScreen = r.left >= screen.width || r.top >= screen.height ||
-                         static_cast<long long>(r.left) + r.width <= 0 ||
-                         static_cast<long long>(r.top) + r.height <= 0;
+  const std::vector<platform::Rect> screens =
+      monitors.empty() ? std::vector<platform::Rect>{{0, 0, screen.width, screen.height}}
+                       : monitors;
+  bool offScreen = true;
+  for (const platform::Rect& monitor : screens)
+    if (overlaps(r, monitor)) offScreen = false;
   if (coversScreen || tooSmall || offScreen) return d;
   return r;
 }

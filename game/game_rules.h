@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/build_profile.h"
 #include "platform/types.h"
@@ -123,10 +124,12 @@ struct SavedPlacement {
 platform::Rect defaultGamePlacement(platform::Size screen);
 
 // Where the window goes: the saved placement unless it is missing, covers
-// the screen from its corner as a maximised window would, lies off the
-// screen or is smaller than the window's minimum size.
+// the primary screen from its corner as a maximised window would, lies off
+// every monitor (none of its pixels on one) or is smaller than the window's
+// minimum size. Without monitors the primary screen is the only one.
 platform::Rect chooseGamePlacement(const SavedPlacement& saved, platform::Size screen,
-                                   int workAreaHeight);
+                                   int workAreaHeight,
+                                   const std::vector<platform::Rect>& monitors = {});
 
 // ---- Keys ----
 

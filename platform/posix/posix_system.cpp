@@ -571,6 +571,10 @@ std::optional<std::uint64_t> PosixSystem::freeBytes(const Text& root) {
 // screen instead.
 Size PosixSystem::screenSize() const { return kDefaultScreen; }
 Rect PosixSystem::workArea() const { return kDefaultWorkArea; }
+std::vector<Rect> PosixSystem::monitors() const {
+  const Size screen = screenSize();
+  return {Rect{0, 0, screen.width, screen.height}};
+}
 
 // "%NAME%" becomes the variable's value; an unknown name and a lone '%' stay
 // as they are, and the closing '%' of an unknown name may open the next one.

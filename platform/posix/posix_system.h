@@ -58,6 +58,8 @@ class PosixSystem : public System {
 
   Size screenSize() const override;
   Rect workArea() const override;
+  // One monitor, the screen: a display back end that sees more says so.
+  std::vector<Rect> monitors() const override;
 
   Text expandEnvironment(const Text& text) const override;
   Text hostsFilePath() const override;

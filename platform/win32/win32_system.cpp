@@ -508,6 +508,31 @@ Rect Win32System::workArea() const {
   return {area.left, area.top, area.right - area.left, area.bottom - area.top};
 }
 
+std::vector<Rect> Win32System::monitors() const {
+  std::vector<Rect> found;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+        const RECT& r = info.rcMonitor;
+        auto* list = reinterpret_cast<std::vector<Rect>*>(data);
+        const Rect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        if (info.dwFlags & MONITORINFOF_PRIMARY)
+          list->insert(list->begin(), rect);
+        else
+          list->push_back(rect);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  if (found.empty()) {
+    const Size screen = screenSize();
+    found.push_back({0, 0, screen.width, screen.height});
+  }
+  return found;
+}
+
 Text Win32System::expandEnvironment(const Text& text) const {
   const std::wstring source = widen(text);
   std::wstring buffer(source.size() + 64, L'\0');

@@ -52,6 +52,7 @@ class Win32System : public System {
 
   Size screenSize() const override;
   Rect workArea() const override;
+  std::vector<Rect> monitors() const override;
 
   Text expandEnvironment(const Text& text) const override;
   Text hostsFilePath() const override;

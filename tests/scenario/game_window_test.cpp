@@ -456,6 +456,35 @@ TEST_F(GameWindowTest, AResizeIsSavedAndTheNextFirstShowUsesIt) {
   }
 }
 
+// The window goes back to a monitor beside the primary one where the player
+// left it; a place that no monitor shows any more (a monitor unplugged)
+// gives the default placement.
+TEST_F(GameWindowTest, ASavedPlaceOnAnyMonitorIsKeptAndOneOffEveryMonitorIsNot) {
+  system.setMonitors({{0, 0, 1920, 1080}, {-1600, -300, 1600, 900}});
+  const struct {
+    const char *x, *y;
+    platform::Rect expected;
+  } cases[] = {
+      {"-1500", "-200", {-1500, -200, 900, 600}},
+      {"300", "200", {300, 200, 900, 600}},
+      {"-1500", "700", {128, 50, 1664, 880}},
+      {"2000", "200", {128, 50, 1664, 880}},
+  };
+  start();
+  handOver();
+  for (const auto& c : cases) {
+    system.writeProfileString(paramFile(), "param", "gx", c.x);
+    system.writeProfileString(paramFile(), "param", "gy", c.y);
+    system.writeProfileString(paramFile(), "param", "gw", "900");
+    system.writeProfileString(paramFile(), "param", "gh", "600");
+    // Shown for the first time again, as at the next start.
+    game().form().hide();
+    game().FFirstShown = false;
+    game().form().show();
+    EXPECT_EQ(game().form().bounds(), c.expected) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(GameWindowTest, F9HidesAndShowsTheGameWindowWhileInGame) {
   start();
   handOver();

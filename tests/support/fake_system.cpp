@@ -426,6 +426,12 @@ platform::Rect FakeSystem::workArea() const {
   return workArea_;
 }
 
+std::vector<platform::Rect> FakeSystem::monitors() const {
+  std::lock_guard lock(mutex_);
+  if (!monitors_.empty()) return monitors_;
+  return {platform::Rect{0, 0, screenSize_.width, screenSize_.height}};
+}
+
 bool FakeSystem::writableByOthers(const platform::Text& path) {
   std::lock_guard lock(mutex_);
   return writableByOthers_.contains(path);
@@ -447,6 +453,11 @@ void FakeSystem::setScreenSize(platform::Size size) {
 void FakeSystem::setWorkArea(platform::Rect area) {
   std::lock_guard lock(mutex_);
   workArea_ = area;
+}
+
+void FakeSystem::setMonitors(std::vector<platform::Rect> monitors) {
+  std::lock_guard lock(mutex_);
+  monitors_ = std::move(monitors);
 }
 
 // ---- environment, debugger, resources, FPU, URL cache ----

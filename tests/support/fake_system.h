@@ -131,6 +131,8 @@ class FakeSystem : public platform::System {
   std::optional<std::uint64_t> freeBytes(const platform::Text& root) override;
   platform::Size screenSize() const override;
   platform::Rect workArea() const override;
+  // The monitors set, or else one: the screen.
+  std::vector<platform::Rect> monitors() const override;
   // Replaces %NAME% (name without ASCII case) from the fake environment;
   // unknown names stay as they are.
   platform::Text expandEnvironment(const platform::Text& text) const override;
@@ -195,6 +197,7 @@ class FakeSystem : public platform::System {
   void setDrives(std::vector<FakeDrive> drives);
   void setScreenSize(platform::Size size);
   void setWorkArea(platform::Rect area);
+  void setMonitors(std::vector<platform::Rect> monitors);
   void setEnvironment(const platform::Text& name, const platform::Text& value);
   std::vector<platform::Text> debugOutputs() const;
   void setResource(const platform::Text& name, platform::Bytes data);
@@ -246,6 +249,7 @@ class FakeSystem : public platform::System {
   std::vector<FakeDrive> drives_;
   platform::Size screenSize_{1920, 1080};
   platform::Rect workArea_{0, 0, 1920, 1040};
+  std::vector<platform::Rect> monitors_;
   std::map<platform::Text, platform::Text> environment_;  // lower-case name
   std::vector<platform::Text> debugOutputs_;
   std::map<platform::Text, platform::Bytes> resources_;

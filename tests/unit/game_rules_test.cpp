@@ -356,6 +356,33 @@ TEST(Frame, SavedPlacementOrTheDefault) {
         << c.saved.left.value_or(-1) << "," << c.saved.top.value_or(-1);
 }
 
+// Three monitors: the primary, one to its left placed lower (a dead corner
+// above it), one to its right. A placement with a pixel on any of them is
+// kept; one in the dead corner or beyond every monitor is not.
+TEST(Frame, SavedPlacementOnAnyMonitor) {
+  const std::vector<platform::Rect> monitors{
+      {0, 0, 1920, 1080}, {-1280, 200, 1280, 1024}, {1920, 0, 2560, 1440}};
+  const platform::Rect def{128, 50, 1664, 880};
+  struct Case {
+    launcher::SavedPlacement saved;
+    platform::Rect expected;
+  } cases[] = {
+      {{2000, 100, 1200, 800}, {2000, 100, 1200, 800}},    // on the right monitor
+      {{-1200, 300, 1000, 700}, {-1200, 300, 1000, 700}},  // on the left one
+      {{-1000, -500, 800, 701}, {-1000, -500, 800, 701}},  // one row on the left one
+      {{-1000, -500, 800, 700}, def},                      // in the corner above it
+      {{4480, 100, 800, 600}, def},                        // right of every monitor
+      {{3000, 1440, 800, 600}, def},                       // below the right one
+      {{-2200, 300, 800, 600}, def},                       // left of every monitor
+      {{1900, 1000, 800, 600}, {1900, 1000, 800, 600}},    // across two
+      {{0, 0, 1920, 1040}, def},                           // maximised on the primary
+      {{1920, 0, 2560, 1400}, {1920, 0, 2560, 1400}},      // filling the right one
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(launcher::chooseGamePlacement(c.saved, {1920, 1080}, 1040, monitors), c.expected)
+        << c.saved.left.value_or(-1) << "," << c.saved.top.value_or(-1);
+}
+
 TEST(Keys, KeptReturnedAndOfferedKeys) {
   using launcher::KeyHandOff;
   const std::pair<std::uint32_t, KeyHandOff> cases[] = {

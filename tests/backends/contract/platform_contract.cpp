@@ -625,4 +625,31 @@ TEST_P(PlatformContract, MinimiseAndRestoreActOnEveryVisibleFormAndOnlyThose) {
   EXPECT_FALSE(never->visible());
 }
 
+// The monitors as the core places windows on them: the primary one first,
+// at the corner of the virtual screen and of the screen's size, holding the
+// work area; no two of them overlap.
+TEST_P(PlatformContract, MonitorsStartWithThePrimaryScreen) {
+  const platform::System& system = driver().system();
+  const std::vector<platform::Rect> monitors = system.monitors();
+  ASSERT_FALSE(monitors.empty());
+  const platform::Size screen = system.screenSize();
+  EXPECT_EQ(monitors.front(), (platform::Rect{0, 0, screen.width, screen.height}));
+  const platform::Rect work = system.workArea();
+  EXPECT_GE(work.left, 0);
+  EXPECT_GE(work.top, 0);
+  EXPECT_LE(work.left + work.width, screen.width);
+  EXPECT_LE(work.top + work.height, screen.height);
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    EXPECT_GT(monitors[i].width, 0);
+    EXPECT_GT(monitors[i].height, 0);
+    for (std::size_t j = i + 1; j < monitors.size(); ++j) {
+      const platform::Rect& a = monitors[i];
+      const platform::Rect& b = monitors[j];
+      EXPECT_FALSE(a.left < b.left + b.width && b.left < a.left + a.width &&
+                   a.top < b.top + b.height && b.top < a.top + a.height)
+          << "monitors " << i << " and " << j << " overlap";
+    }
+  }
+}
+
 }  // namespace contract

@@ -13,6 +13,7 @@
 
 #include "platform/application.h"
 #include "platform/forms.h"
+#include "platform/system.h"
 
 namespace contract {
 
@@ -30,6 +31,8 @@ class PlatformDriver {
 
   virtual platform::Application& app() = 0;
   virtual platform::WindowFactory& windows() = 0;
+  // The platform's system services (the screen's facts are the suite's).
+  virtual platform::System& system() = 0;
   // Empty when the platform has the capability; otherwise why it has not.
   virtual std::string lacks(Capability capability) const = 0;
 

@@ -17,6 +17,7 @@ class FakeDriver final : public contract::PlatformDriver {
  public:
   platform::Application& app() override { return platform_.application(); }
   platform::WindowFactory& windows() override { return platform_.windows(); }
+  platform::System& system() override { return platform_.system(); }
   std::string lacks(contract::Capability) const override { return {}; }
 
   // Virtual time runs up to the bound; after it, calls that other threads

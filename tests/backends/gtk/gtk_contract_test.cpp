@@ -28,6 +28,7 @@ class GtkDriver final : public contract::PlatformDriver {
   platform::gtk::GtkApp& gtkApp() { return static_cast<platform::gtk::GtkApp&>(app()); }
   platform::Application& app() override { return platform_.application(); }
   platform::WindowFactory& windows() override { return platform_.windows(); }
+  platform::System& system() override { return platform_.system(); }
   std::string lacks(contract::Capability capability) const override {
     if (capability == contract::Capability::Foreground)
       return "no window manager under Xvfb: nothing activates a window";

@@ -4,6 +4,7 @@
 // manager's z-order read with GetWindow.
 #include <algorithm>
 
+#include "platform/win32/win32_system.h"
 #include "tests/backends/contract/platform_contract.h"
 #include "tests/backends/win32/ui_test_support.h"
 
@@ -23,6 +24,7 @@ class Win32Driver final : public contract::PlatformDriver {
 
   platform::Application& app() override { return app_; }
   platform::WindowFactory& windows() override { return windows_; }
+  platform::System& system() override { return system_; }
   std::string lacks(contract::Capability) const override { return {}; }
 
   bool run(std::uint32_t boundMs) override {
@@ -92,6 +94,7 @@ class Win32Driver final : public contract::PlatformDriver {
  private:
   platform::win32::Win32Application app_;
   platform::win32::Win32WindowFactory windows_;
+  platform::win32::Win32System system_;
 };
 
 std::unique_ptr<contract::PlatformDriver> makeWin32Driver() {
