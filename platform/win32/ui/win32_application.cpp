@@ -14,6 +14,7 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"LauncherApplication";
 constexpr UINT kPostedCallMessage = WM_APP + 1;
+constexpr UINT kActivateFormMessage = WM_APP + 3;
 
 // The system calls a WH_GETMESSAGE procedure with no context of its own, so
 // the application whose hooks run on this thread is kept per thread; the
@@ -125,8 +126,11 @@ Win32Application::Win32Application(HINSTANCE instance) : instance_(instance) {
   wc.hInstance = instance_;
   wc.lpszClassName = kWindowClass;
   RegisterClassExW(&wc);  // fails harmlessly when a second application registers it again
-  window_.reset(CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                nullptr, instance_, this));
+  // The taskbar's one button: a window of no size that owns every form, so
+  // that no form has a button of its own. Its text is the application title.
+  window_.reset(CreateWindowExW(0, kWindowClass, L"",
+                                WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
+                                nullptr, nullptr, instance_, this));
 }
 
 Win32Application::~Win32Application() {
@@ -149,6 +153,31 @@ LRESULT CALLBACK Win32Application::windowProc(HWND window, UINT message, WPARAM 
         if (it != app->timers_.end()) it->second->fire();
         return 0;
       }
+      // The taskbar button's commands act on the application's windows.
+      case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+          case SC_MINIMIZE:
+            app->minimize();
+            return 0;
+          case SC_RESTORE:
+            app->restore();
+            return 0;
+          case SC_CLOSE:
+            if (app->mainForm_) app->guarded([app] { app->mainForm_->close(); });
+            return 0;
+          default:
+            break;
+        }
+        break;
+      // The button or Alt-Tab activated the application: the form the
+      // player last used comes forward in its place.
+      case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0)
+          PostMessageW(window, kActivateFormMessage, 0, 0);
+        break;
+      case kActivateFormMessage:
+        app->activateForm();
+        return 0;
       default:
         break;
     }
@@ -378,22 +407,64 @@ std::vector<HWND> visibleForms(HWND skip) {
 
 }  // namespace
 
-// Every visible window of the launcher goes down (the login window is a
-// window of its own beside the main one), and restore brings back exactly
-// those.
+// Every visible window of the launcher goes down with the taskbar button
+// (the login window is a window of its own beside the main one), and
+// restore brings back exactly those. The forms are owned windows: minimised
+// one by one they would lie as small title bars on the desktop, so they are
+// hidden while the button is minimised.
 void Win32Application::minimize() {
   for (HWND window : visibleForms(window_.get())) {
-    if (IsIconic(window)) continue;
-    ShowWindow(window, SW_MINIMIZE);
     if (std::find(minimized_.begin(), minimized_.end(), window) == minimized_.end())
       minimized_.push_back(window);
+    ShowWindow(window, SW_HIDE);
   }
+  if (IsWindowVisible(window_.get()) && !IsIconic(window_.get()))
+    ShowWindow(window_.get(), SW_MINIMIZE);
 }
 
 void Win32Application::restore() {
+  if (IsIconic(window_.get())) ShowWindow(window_.get(), SW_RESTORE);
   for (HWND window : std::exchange(minimized_, {}))
-    if (IsWindow(window) && IsWindowVisible(window) && IsIconic(window))
-      ShowWindow(window, SW_RESTORE);
+    if (IsWindow(window)) ShowWindow(window, SW_SHOWNA);
+  updateTaskbarButton();
+  activateForm();
+}
+
+bool Win32Application::minimizedAway(HWND form) const {
+  return std::find(minimized_.begin(), minimized_.end(), form) != minimized_.end();
+}
+
+void Win32Application::formHidden(HWND form) {
+  minimized_.erase(std::remove(minimized_.begin(), minimized_.end(), form), minimized_.end());
+  if (lastActive_ == form && !IsWindow(form)) lastActive_ = nullptr;
+  updateTaskbarButton();
+}
+
+// The button is there while a form that belongs on the taskbar is visible
+// or minimised away with it.
+void Win32Application::updateTaskbarButton() {
+  bool wanted = !minimized_.empty();
+  for (HWND window : visibleForms(window_.get()))
+    if ((GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) == 0 &&
+        GetWindow(window, GW_OWNER) == window_.get())
+      wanted = true;
+  if (wanted != (IsWindowVisible(window_.get()) != 0))
+    ShowWindow(window_.get(), wanted ? SW_SHOWNA : SW_HIDE);
+}
+
+// The form last active, or else the topmost visible one that takes input.
+void Win32Application::activateForm() {
+  HWND target = lastActive_;
+  if (target == nullptr || !IsWindow(target) || !IsWindowVisible(target) ||
+      !IsWindowEnabled(target)) {
+    target = nullptr;
+    for (HWND window : visibleForms(window_.get()))
+      if (IsWindowEnabled(window)) {
+        target = window;
+        break;
+      }
+  }
+  if (target != nullptr && GetForegroundWindow() != target) SetForegroundWindow(target);
 }
 
 void Win32Application::runModal(HWND form) {
@@ -449,8 +520,11 @@ WindowHandle Win32Application::findWindowByClass(const Text& className) const {
   return fromHwnd(FindWindowW(widen(className).c_str(), nullptr));
 }
 
+// A form's owner, the application's taskbar window, is no window of the
+// core's: forms are at the top.
 WindowHandle Win32Application::parentWindow(WindowHandle window) const {
-  return fromHwnd(GetParent(toHwnd(window)));
+  HWND parent = GetParent(toHwnd(window));
+  return parent == window_.get() ? 0 : fromHwnd(parent);
 }
 
 WindowHandle Win32Application::foregroundWindow() const { return fromHwnd(GetForegroundWindow()); }
@@ -477,6 +551,7 @@ void Win32Application::applyTaskbarStyle() {
   if (shown) ShowWindow(form, SW_HIDE);
   SetWindowLongPtrW(form, GWL_EXSTYLE, (ex | WS_EX_TOOLWINDOW) & ~WS_EX_APPWINDOW);
   if (shown) ShowWindow(form, SW_SHOWNA);
+  updateTaskbarButton();
 }
 
 }  // namespace platform::win32

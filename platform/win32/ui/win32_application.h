@@ -75,8 +75,9 @@ class Win32Application final : public Application {
   WindowHandle handle() const override { return fromHwnd(window_.get()); }
   void setMainForm(Form& form) override;
   void setShowMainForm(bool show) override { showMainForm_ = show; }
-  // Asked off, the main form gets no taskbar button (a tool window's frame
-  // style); forms of a program that never asks keep theirs.
+  // The application's window is the taskbar's one button, captioned with
+  // the title, and owns every form. Asked off, the main form is made a
+  // tool window, and the button shows only while another form is up.
   void setMainFormOnTaskbar(bool onTaskbar) override;
   void setTitle(const Text& title) override;
   void minimize() override;
@@ -101,6 +102,15 @@ class Win32Application final : public Application {
   // The loop of a modal form: the thread's other windows take no input until
   // the form is hidden or the application terminates.
   void runModal(HWND form);
+
+  // Forms report here: shown, hidden or gone (the taskbar button follows),
+  // and activated (the button and Alt-Tab bring that form back).
+  void formShown() { updateTaskbarButton(); }
+  void formHidden(HWND form);
+  void formActivated(HWND form) { lastActive_ = form; }
+  // Hidden by minimize() until restore() (the form is visible to the core,
+  // and minimised).
+  bool minimizedAway(HWND form) const;
 
   // Called by the system's hook procedure.
   LRESULT runGetMessageHook(int code, WPARAM wParam, LPARAM lParam);
@@ -141,7 +151,10 @@ class Win32Application final : public Application {
   Form* mainForm_ = nullptr;
   bool showMainForm_ = true;
   bool offTaskbar_ = false;  // asked off explicitly
+  HWND lastActive_ = nullptr;
   void applyTaskbarStyle();
+  void updateTaskbarButton();
+  void activateForm();
 };
 
 // Converts between the retrieved MSG and the interface's message record.

@@ -66,10 +66,12 @@ Win32Form::Win32Form(Win32Application& app, const FormStyle& style)
   RECT outer{style.bounds.left, style.bounds.top, style.bounds.left + style.bounds.width,
              style.bounds.top + style.bounds.height};
   if (style.dialog) AdjustWindowRectEx(&outer, s.style, FALSE, s.exStyle);
-  // The window procedure takes ownership of the handle at WM_NCCREATE.
-  HWND created = CreateWindowExW(s.exStyle, className.c_str(), widen(style.caption).c_str(),
-                                 s.style, outer.left, outer.top, outer.right - outer.left,
-                                 outer.bottom - outer.top, nullptr, nullptr, app_.instance(), this);
+  // The window procedure takes ownership of the handle at WM_NCCREATE. The
+  // application's window owns the form: the taskbar shows that one button.
+  HWND created =
+      CreateWindowExW(s.exStyle, className.c_str(), widen(style.caption).c_str(), s.style,
+                      outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top,
+                      app_.window(), nullptr, app_.instance(), this);
   if (created && !window_) window_.reset(created);
   if (window_ && style.transparentColor)
     SetLayeredWindowAttributes(window_.get(), toColorref(style.color), 0, LWA_COLORKEY);
@@ -81,7 +83,9 @@ Win32Form::~Win32Form() {
   for (ChildWindow* child : std::set<ChildWindow*>(children_)) child->detach();
   children_.clear();
   toolTip_.reset();
+  HWND gone = window_.get();
   window_.reset();
+  app_.formHidden(gone);
 }
 
 LRESULT CALLBACK Win32Form::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -181,6 +185,14 @@ LRESULT Win32Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       call(events_.onResize);
       break;
+    case WM_SYSCOMMAND:
+      // An owned form minimised alone would lie on the desktop as a small
+      // title bar: the application goes down with its taskbar button.
+      if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+        app_.guarded([this] { app_.minimize(); });
+        return 0;
+      }
+      break;
     case WM_MOVE:
       call(events_.onMove);
       break;
@@ -235,6 +247,7 @@ LRESULT Win32Form::activate(WPARAM wParam, LPARAM lParam) {
   }
   const LRESULT result = DefWindowProcW(hwnd, WM_ACTIVATE, wParam, lParam);
   if (HIWORD(wParam) != 0) return result;  // minimised: no focus to give
+  app_.formActivated(hwnd);
   if (lastFocus_ != nullptr && IsChild(hwnd, lastFocus_) && IsWindowVisible(lastFocus_) &&
       IsWindowEnabled(lastFocus_))
     SetFocus(lastFocus_);
@@ -295,7 +308,11 @@ void Win32Form::setVisible(bool visible) {
     hide();
 }
 
-bool Win32Form::visible() const { return IsWindowVisible(window_.get()) != 0; }
+// A form minimised away with the application is hidden from the system but
+// still up for the core.
+bool Win32Form::visible() const {
+  return IsWindowVisible(window_.get()) != 0 || app_.minimizedAway(window_.get());
+}
 
 void Win32Form::setEnabled(bool enabled) { EnableWindow(window_.get(), enabled); }
 bool Win32Form::enabled() const { return IsWindowEnabled(window_.get()) != 0; }
@@ -314,17 +331,20 @@ Text Win32Form::caption() const { return windowText(window_.get()); }
 // then does not appear at all.
 void Win32Form::show() {
   HWND hwnd = window_.get();
-  if (showPending_) return;  // shown again by its own show handler: it appears once
+  if (showPending_) return;              // shown again by its own show handler: it appears once
+  if (app_.minimizedAway(hwnd)) return;  // up already; it comes back with the application
   if (!IsWindowVisible(hwnd)) {
     showPending_ = true;
     call(events_.onShow);
     if (!showPending_) return;  // hidden by the handler
     showPending_ = false;
-    int command = SW_SHOW;
-    if (hiddenState_ == WindowState::Minimized) command = SW_SHOWMINIMIZED;
-    if (hiddenState_ == WindowState::Maximized) command = SW_SHOWMAXIMIZED;
-    ShowWindow(hwnd, command);
+    ShowWindow(hwnd, hiddenState_ == WindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOW);
     restackWindowsAbove();
+    app_.formShown();
+    if (hiddenState_ == WindowState::Minimized) {
+      app_.minimize();
+      return;
+    }
   }
   SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(hwnd);
@@ -358,7 +378,7 @@ void Win32Form::showModal() {
   HWND owner = GetForegroundWindow();
   if (owner == hwnd || owner == nullptr ||
       GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId())
-    owner = nullptr;
+    owner = app_.window();
   SetWindowLongPtrW(hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
   const bool wasTopmost = topmost();
   modal_ = true;
@@ -370,15 +390,22 @@ void Win32Form::showModal() {
   if (!wasTopmost)
     SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (IsWindowVisible(hwnd)) hide();
-  SetWindowLongPtrW(hwnd, GWLP_HWNDPARENT, 0);
+  SetWindowLongPtrW(hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(app_.window()));
 }
 
 void Win32Form::hide() {
   HWND hwnd = window_.get();
   showPending_ = false;  // a show whose handler is running does not happen
+  if (app_.minimizedAway(hwnd)) {
+    // Hidden now for good: the application's restore leaves it down.
+    hiddenState_ = IsZoomed(hwnd) ? WindowState::Maximized : WindowState::Normal;
+    app_.formHidden(hwnd);
+    return;
+  }
   if (!IsWindowVisible(hwnd)) return;
   hiddenState_ = windowState();
   ShowWindow(hwnd, SW_HIDE);
+  app_.formHidden(hwnd);
   // A modal loop waiting for a message wakes up and sees the form gone.
   if (modal_) PostMessageW(hwnd, WM_NULL, 0, 0);
 }
@@ -396,8 +423,9 @@ bool Win32Form::showing() const {
 
 void Win32Form::setWindowState(WindowState state) {
   HWND hwnd = window_.get();
+  if (app_.minimizedAway(hwnd) && state != WindowState::Minimized) app_.restore();
   if (!IsWindowVisible(hwnd)) {
-    hiddenState_ = state;
+    if (!app_.minimizedAway(hwnd)) hiddenState_ = state;
     return;
   }
   switch (state) {
@@ -405,7 +433,7 @@ void Win32Form::setWindowState(WindowState state) {
       ShowWindow(hwnd, SW_RESTORE);
       break;
     case WindowState::Minimized:
-      ShowWindow(hwnd, SW_MINIMIZE);
+      app_.minimize();
       break;
     case WindowState::Maximized:
       ShowWindow(hwnd, SW_MAXIMIZE);
@@ -415,6 +443,7 @@ void Win32Form::setWindowState(WindowState state) {
 
 WindowState Win32Form::windowState() const {
   HWND hwnd = window_.get();
+  if (app_.minimizedAway(hwnd)) return WindowState::Minimized;
   if (!IsWindowVisible(hwnd)) return hiddenState_;
   if (IsIconic(hwnd)) return WindowState::Minimized;
   if (IsZoomed(hwnd)) return WindowState::Maximized;
