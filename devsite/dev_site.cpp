@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -73,9 +74,11 @@ struct DevSite::Server {
   std::atomic<int> loginRequests{0};
   std::atomic<int> bootRequests{0};
   std::atomic<int> keyCount{0};  // the last count a game page reported
-  // The account as the player typed it into the login page, last report.
+  // The account as the player typed it into the login page, last report;
+  // where pages last reported their elements ("x y w h" by element id).
   std::mutex typedMutex;
   std::string typedAccount;
+  std::map<std::string, std::string> places;
   // The "bootgated" login page goes on to the game only once this is open.
   std::atomic<bool> bootGateOpen{false};
 
@@ -180,6 +183,17 @@ void DevSite::setUp() {
     if (request.has_param("account")) server.typedAccount = param(request, "account");
     response.set_header("Cache-Control", "no-store");
     response.set_content(server.typedAccount, "text/plain; charset=utf-8");
+  });
+  http.Get("/where", [&server](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard lock(server.typedMutex);
+    const std::string id = param(request, "id");
+    if (request.has_param("clear")) server.places.erase(id);
+    if (request.has_param("x"))
+      server.places[id] = param(request, "x") + " " + param(request, "y") + " " +
+                          param(request, "w") + " " + param(request, "h");
+    const auto place = server.places.find(id);
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(place == server.places.end() ? "" : place->second, "text/plain");
   });
   http.Get("/help.html", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(pages::help(), kHtml);

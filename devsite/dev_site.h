@@ -19,6 +19,10 @@
 //                                   count reported
 //   /typed?account=..               where the login page reports the account as the player types
 //                                   it; without account the last one reported
+//   /where?id=..&x=..&y=..&w=..&h=..   where the login page (id username) and the game page (id
+//                                   keys) report their field's centre in the view and the view's
+//                                   size; with the id alone the last report, "x y w h";
+//                                   with clear=1 the report is forgotten
 //   /client_command.html?...        answer to a client command the browser lets through
 //   /zqxloginexeweb/<tag>/loginver2.html   the version answer (configurable)
 //   /download/<file>                executable downloads, from <root>/download

@@ -49,6 +49,19 @@ button,.button{display:inline-block;margin-top:18px;width:100%;padding:9px;borde
 .note{margin-top:12px;font-size:12px;color:#7f9aa8;text-align:center}
 </style>)";
 
+// Reports where an element's centre lies in the page's view, and the view's
+// size, at load and at every resize: a test points the mouse at it as a
+// player would.
+std::string whereScript(std::string_view id) {
+  const std::string i(id);
+  return "<script>(function(){function report(){var e=document.getElementById('" + i +
+         "');if(!e)return;var r=e.getBoundingClientRect();new Image().src='/where?id=" + i +
+         "&x='+Math.round(r.left+r.width/2)+'&y='+Math.round(r.top+r.height/2)+'&w='+"
+         "window.innerWidth+'&h='+window.innerHeight+'&t='+Date.now();}"
+         "window.addEventListener('load',report);window.addEventListener('resize',report);})();"
+         "</script>";
+}
+
 }  // namespace
 
 std::string login(const std::string& host, const std::string& pid, bool autoSubmit,
@@ -80,6 +93,7 @@ std::string login(const std::string& host, const std::string& pid, bool autoSubm
           "&amp;zoneid=12&amp;agent=dev\">AIR</a></div>" +
           R"(
 <div class="note">开发站点 · development site</div></div>)";
+  html += whereScript("username");
   // What the player types as the account goes to the site as it is typed.
   html +=
       "<script>function typed(v){new Image().src='/typed?account='+encodeURIComponent(v)+"
@@ -210,6 +224,7 @@ std::string game(const std::string& host, const std::string& zone, const std::st
     html += "setTimeout(function(){location.href='http://" + h + "/mini/login.html?';}," +
             std::to_string(backAfterMs) + ");";
   html += "document.getElementById('keys').focus();});</script>";
+  html += whereScript("keys");
   html += "</body></html>";
   return html;
 }

@@ -13,4 +13,6 @@ BUILD_PACKAGES+=(libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libcp
 # screenshot tools, and a font with Chinese glyphs for the pages and message boxes.
 # trayer: a system tray for the end-to-end runs, so that the tray icon has a host.
 RUN_PACKAGES=(xvfb xauth x11-utils xdotool imagemagick curl fonts-wqy-microhei trayer)
+# A real window manager for the player's flows, and wmctrl to ask it for a maximise.
+RUN_PACKAGES+=(openbox wmctrl)
 TEST_PACKAGES+=("${RUN_PACKAGES[@]}")

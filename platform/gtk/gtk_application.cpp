@@ -417,8 +417,13 @@ void GtkApp::minimize() {
 void GtkApp::restore() {
   for (const WindowHandle form : std::exchange(minimized_, {})) {
     const auto* entry = handles_.find(form);
-    if (entry != nullptr && entry->widget != nullptr && gtk_widget_get_visible(entry->widget))
-      gtk_window_deiconify(GTK_WINDOW(entry->widget));
+    if (entry == nullptr || entry->widget == nullptr || !gtk_widget_get_visible(entry->widget))
+      continue;
+    // A window shown again after it was minimised and hidden may still be on
+    // its way to the screen, mapped iconic, and a window manager keeps it so:
+    // when it turns up iconic, the form restores it (GtkForm::onWindowState).
+    g_object_set_data(G_OBJECT(entry->widget), kRestorePending, GINT_TO_POINTER(1));
+    gtk_window_deiconify(GTK_WINDOW(entry->widget));
   }
 }
 

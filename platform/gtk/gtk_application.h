@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,6 +20,10 @@
 #include "platform/forms.h"
 
 namespace platform::gtk {
+
+// Set on a form's window that an application restore found not yet on the
+// screen: when it turns up iconic, it is restored.
+inline constexpr const char* kRestorePending = "launcher-restore-pending";
 
 class X11HotKeys;
 
@@ -80,6 +85,11 @@ class GtkApp final : public Application {
   void setTitle(const Text& title) override;
   void minimize() override;
   void restore() override;
+  // Whether the last application minimise iconified this form (and no
+  // restore has come since).
+  bool minimizedByApplication(WindowHandle form) const {
+    return std::find(minimized_.begin(), minimized_.end(), form) != minimized_.end();
+  }
   MessageBoxResult messageBox(const Text& text, const Text& caption, MessageBoxButtons buttons,
                               MessageBoxIcon icon, WindowHandle owner = 0,
                               const MessageBoxOptions& options = {}) override;

@@ -76,9 +76,14 @@ bool GtkBrowser::dialogMessage(Message& message) {
   return true;
 }
 
-// WebKit translates its own keys as GTK delivers them to the view: there is
-// no separate accelerator step to take.
-bool GtkBrowser::translateAccelerator(Message& /*message*/) { return false; }
+// WebKit translates its own keys as GTK delivers them to the view. The one
+// browser key it leaves alone is F5, which reloads the page in the Windows
+// browser control's accelerator step: the same here.
+bool GtkBrowser::translateAccelerator(Message& message) {
+  if (message.message != msg::KeyDown || message.wParam != vk::F5) return false;
+  webkit_web_view_reload(WEBKIT_WEB_VIEW(view_));
+  return true;
+}
 
 namespace {
 

@@ -220,6 +220,10 @@ void GtkProgress::update() {
 
 GtkEditControl::GtkEditControl(const ControlSite& site, const Rect& bounds)
     : GtkControl(site, gtk_entry_new(), bounds) {
+  // The box takes its designed width: GTK's own minimum is wider.
+  gtk_entry_set_width_chars(GTK_ENTRY(widget_), 1);
+  // Enter in the box presses the dialog's default button, if it has one.
+  gtk_entry_set_activates_default(GTK_ENTRY(widget_), TRUE);
   g_signal_connect(widget_, "changed", G_CALLBACK(+[](GtkEditable*, gpointer data) {
                      auto* self = static_cast<GtkEditControl*>(data);
                      if (self->onChange_) self->app_.guarded(ClickHandler(self->onChange_));

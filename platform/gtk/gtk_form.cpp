@@ -1,5 +1,8 @@
 #include "platform/gtk/gtk_form.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/gtk/gtk_controls.h"
 #include "platform/gtk/x11_window.h"
 
@@ -152,6 +155,8 @@ GtkForm::~GtkForm() {
 
 void GtkForm::setBounds(const Rect& bounds) {
   if (normalBounds_ && state_ == WindowState::Maximized) placedWhileMaximised_ = true;
+  if (!normalBounds_ && state_ == WindowState::Maximized && windowManagerMaximises(window_))
+    placeAfterRestore_ = bounds;
   const Rect old = bounds_;
   bounds_ = bounds;
   requested_ = bounds;
@@ -192,6 +197,27 @@ void GtkForm::show() {
   if (!wasVisible) fire(events_.onShow);
 }
 
+// A dialog the keyboard drives: the keys go to its first edit box (or, when it
+// has none, GTK's first focusable control), Tab walks its controls, and Enter
+// in an edit box presses its first push button, the dialog's default.
+void GtkForm::prepareDialogKeys() {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(fixed_));
+  GtkWidget* firstEdit = nullptr;
+  GtkWidget* firstButton = nullptr;
+  for (GList* l = children; l != nullptr; l = l->next) {
+    GtkWidget* child = GTK_WIDGET(l->data);
+    if (firstEdit == nullptr && GTK_IS_ENTRY(child)) firstEdit = child;
+    if (firstButton == nullptr && GTK_IS_BUTTON(child) && !GTK_IS_TOGGLE_BUTTON(child))
+      firstButton = child;
+  }
+  g_list_free(children);
+  if (firstButton != nullptr) {
+    gtk_widget_set_can_default(firstButton, TRUE);
+    gtk_window_set_default(GTK_WINDOW(window_), firstButton);
+  }
+  if (firstEdit != nullptr) gtk_widget_grab_focus(firstEdit);
+}
+
 // Modal over the launcher window the player sees (its transient parent), and
 // kept above it, since the login window is kept above the rest. The form
 // goes when its loop ends, also when that is the end of the run.
@@ -204,6 +230,7 @@ void GtkForm::showModal() {
   gtk_window_set_transient_for(window, parent);
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_keep_above(window, TRUE);
+  prepareDialogKeys();
   show();
   app_.runModal(window_);
   gtk_window_set_modal(window, FALSE);
@@ -267,6 +294,11 @@ void GtkForm::setWindowState(WindowState state) {
     case WindowState::Normal:
       gtk_window_deiconify(window);
       gtk_window_unmaximize(window);
+      if (placeAfterRestore_) {
+        const Rect place = *std::exchange(placeAfterRestore_, std::nullopt);
+        gtk_window_move(window, place.left, place.top);
+        gtk_window_resize(window, std::max(1, place.width), std::max(1, place.height));
+      }
       if (normalBounds_) {
         const Rect normal = *normalBounds_;
         normalBounds_.reset();
@@ -490,9 +522,20 @@ gboolean GtkForm::onDelete(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean GtkForm::onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* self = static_cast<GtkForm*>(data);
   const GdkWindowState s = event->new_window_state;
+  // Restored by the application while it was still being mapped iconic: it
+  // is restored now. On the screen as a normal window, the restore is done.
+  if (g_object_get_data(G_OBJECT(self->window_), kRestorePending) != nullptr) {
+    if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && (s & GDK_WINDOW_STATE_ICONIFIED)) {
+      gtk_window_deiconify(GTK_WINDOW(self->window_));
+      return FALSE;
+    }
+    if (!(s & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)))
+      g_object_set_data(G_OBJECT(self->window_), kRestorePending, nullptr);
+  }
   // A window manager's minimise is the user's request, as WM_SYSCOMMAND
   // SC_MINIMIZE is on Windows: a form that answers it as handled is restored
-  // at once and keeps its state.
+  // at once and keeps its state, unless its answer was to minimise the whole
+  // application, which this window is part of.
   if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && (s & GDK_WINDOW_STATE_ICONIFIED) &&
       self->state_ != WindowState::Minimized && self->events_.onWindowMessage) {
     const Message request{self->handle_, msg::SysCommand, sc::Minimize, 0, {}};
@@ -500,7 +543,7 @@ gboolean GtkForm::onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer
     bool handled = false;
     const auto handler = self->events_.onWindowMessage;
     self->app_.guarded([&] { handled = handler(request, result); });
-    if (handled) {
+    if (handled && !self->app_.minimizedByApplication(self->handle_)) {
       gtk_window_deiconify(GTK_WINDOW(self->window_));
       return FALSE;
     }
@@ -509,6 +552,15 @@ gboolean GtkForm::onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer
                             : (s & GDK_WINDOW_STATE_MAXIMIZED) ? WindowState::Maximized
                                                                : WindowState::Normal;
   if (state != self->state_) {
+    // Restored by the window manager's own command: a place given while the
+    // window was maximised is taken now.
+    if (self->state_ == WindowState::Maximized && state == WindowState::Normal &&
+        self->placeAfterRestore_) {
+      const Rect place = *std::exchange(self->placeAfterRestore_, std::nullopt);
+      gtk_window_move(GTK_WINDOW(self->window_), place.left, place.top);
+      gtk_window_resize(GTK_WINDOW(self->window_), std::max(1, place.width),
+                        std::max(1, place.height));
+    }
     self->state_ = state;
     self->fire(self->events_.onResize);
   }

@@ -70,6 +70,7 @@ class GtkForm final : public Form {
   void updateShape();
   void scheduleShape();
   Rect maximisedBounds();
+  void prepareDialogKeys();
   void fire(const std::function<void()>& handler) {
     if (handler) app_.guarded(handler);
   }
@@ -97,6 +98,10 @@ class GtkForm final : public Form {
   // back to.
   std::optional<Rect> normalBounds_;
   bool placedWhileMaximised_ = false;
+  // Maximised by the window manager: the place a caller gave meanwhile, which
+  // the window takes when it is restored (the window manager would put it
+  // back where it was before).
+  std::optional<Rect> placeAfterRestore_;
   bool topmost_ = false;
   cairo_surface_t* picture_ = nullptr;  // the layered content
   guint shapeSource_ = 0;

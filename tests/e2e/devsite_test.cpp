@@ -91,6 +91,8 @@ TEST_F(DevSiteTest, PagesCarryWhatTheLauncherUses) {
       {"/keycount", 200, {"3"}},
       {"/typed?account=%E7%8E%A9%E5%AE%B6%207", 200, {"玩家 7"}},
       {"/typed", 200, {"玩家 7"}},
+      {"/where?id=keys&x=5&y=6&w=70&h=80", 200, {"5 6 70 80"}},
+      {"/where?id=keys", 200, {"5 6 70 80"}},
       {"/zqxloginexeweb/orvu/loginver2.html?cldver=1_2",
        200,
        {"1.0.9.0|0a1b2c3d|2|http://127.0.0.1/download/x.exe"}},

@@ -55,5 +55,6 @@ int main() {
   line("EDITION_LAUNCHER_MODE", std::to_string(p.launcherMode));
   line("EDITION_CLIENT_FOLDER_SWITCH", p.clientFolder ? "1" : "0");
   line("EDITION_DESKTOP_ANIMATION", p.desktopAnimation ? "1" : "0");
+  line("EDITION_CLOSE_TO_HIDE", p.closeToHide ? "1" : "0");
   return 0;
 }

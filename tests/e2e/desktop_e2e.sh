@@ -1,0 +1,310 @@
+#!/usr/bin/env bash
+# The player's flows on a Linux desktop, played with the mouse and the keyboard
+# as a player would, on a bare X server or under a real window manager
+# (openbox), against the development site. Every check reads what the player
+# sees (windows, their places and titles) or what the pages received. Usage:
+#   desktop_e2e.sh <case> <bare|openbox> <launcher> <devsite> <scratch folder>
+# Cases:
+#   login     a click into the login page's account field and typing there reach the page;
+#             Enter sends the form, whose game-boot address (with the typed account) is handed
+#             over; a click into the game page's text box and typing there reach the game page
+#   f9        F9 hides the game window and shows it again; the keyboard is back in the page
+#   f5        F5 in game reloads the game page (its key count starts again)
+#   maximise  a double-click on the title bar maximises the game window, a second one restores
+#             it; under a window manager its maximise command does the same
+#   minimise  the window manager's minimise hides the game window; F9 (twice: the show/hide
+#             toggle's first press hides) brings it back with the keyboard in the page (bare X
+#             has no minimise: skipped)
+#   quit      the game window's close button asks the quit question: Enter takes its default
+#             (Cancel) and the launcher goes on; the second time Tab to OK and Enter end it
+#   cache     the tray menu's cache command opens the cache dialog with the keyboard in its
+#             box: YES typed at once, Enter presses its button, the cache is emptied
+# Under openbox a failure leaves a screenshot and the window tree in the scratch folder.
+set -uo pipefail
+
+case_name=$1
+desktop=$2
+launcher=$(realpath "$3")
+devsite=$(realpath "$4")
+work=$(realpath -m "$5")
+port=18090
+site="http://127.0.0.1:${port}"
+
+source "$(dirname "$0")/../../scripts/e2e-common.sh"
+# The names the launcher's edition gives its files and windows (EDITION_LOG, ...).
+eval "$("${EDITION_NAMES:?names the edition_names program of the launcher under test}")"
+skip() { echo "SKIP [$case_name/$desktop]: $*"; exit 77; }
+case "$case_name" in
+minimise) [ "$desktop" = openbox ] || skip "no window manager to minimise a window" ;;
+quit) [ "$EDITION_CLOSE_TO_HIDE" = 0 ] || skip "the close button hides the window in this edition" ;;
+esac
+# The game-boot address of the login page's form is launcher mode 5's.
+[ "$EDITION_LAUNCHER_MODE" = 5 ] || skip "launcher mode $EDITION_LAUNCHER_MODE"
+fresh_scratch_folder "$work"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+log="$TMPDIR/$EDITION_LOG"
+
+trap stop_started EXIT
+
+fail() {
+  echo "FAIL [$case_name/$desktop]: $*" >&2
+  import -window root "$work/failure.png" 2>/dev/null
+  xwininfo -root -tree >"$work/failure-windows.txt" 2>&1
+  if [ -f "$log" ]; then echo "---- launcher log" >&2; grep -v '^[0-9-]* [0-9:]* setwindowpos!' "$log" >&2; fi
+  exit 1
+}
+
+logged() { [ -f "$log" ] && tr -d '\r' <"$log" | has -E -- "$1"; }
+site_up() { curl -s -o /dev/null --max-time 1 "$site/help.html"; }
+ask_site() { curl -s --max-time 2 "$site/$1"; }
+visible_window() { xdotool search --onlyvisible --classname "^$1\$" 2>/dev/null | sed -n 1p; }
+shown() { [ -n "$(visible_window "$1")" ]; }
+hidden() { [ -z "$(visible_window "$1")" ]; }
+alive() { kill -0 "$launcher_pid" 2>/dev/null; }
+ended() { ! alive; }
+# "W H X Y" of a window's outer rectangle on the screen.
+window_box() {
+  local w=$1
+  xwininfo -id "$w" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /^  Width/ {w=$2} /^  Height/ {h=$2} END {if (w) print w, h, x, y}'
+}
+game_geometry() {
+  local w box
+  w=$(visible_window Tpxwgamefrm)
+  [ -n "$w" ] && box=$(window_box "$w") && [ -n "$box" ] || return 1
+  read -r gw gh gx gy <<<"$box"
+  echo "${gw}x${gh}+${gx}+${gy}"
+}
+# The keyboard's window under the window manager: the focused X window is the
+# form's. A bare X server gives the keys to the window under the pointer, so
+# there only what the pages receive tells where the keys go.
+focused_on() {
+  [ "$desktop" = openbox ] || return 0
+  local w
+  w=$(visible_window "$1")
+  [ -n "$w" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$w" ]
+}
+
+# Where a page's field is on the screen, as a player sees it: the page reports
+# the field's centre in its view and the view's size (/where). The login view
+# lies where the log's "back web window size" puts it in the login window; the
+# game view fills the game window but for its frame, which is as wide at the
+# sides as at the bottom.
+login_field() {
+  local report bx by x y lx ly
+  report=$(ask_site "where?id=username")
+  [ -n "$report" ] || return 1
+  read -r x y _ _ <<<"$report"
+  IFS=, read -r bx by _ _ <<<"$(tr -d '\r' <"$log" | sed -n 's/.*back web window size://p' | sed -n 1p)"
+  read -r _ _ lx ly <<<"$(window_box "$(visible_window Tpxwloginfrm)")"
+  [ -n "${lx:-}" ] && [ -n "${bx:-}" ] || return 1
+  echo $((lx + bx + x)) $((ly + by + y))
+}
+game_field() {
+  local report x y vw vh gw gh gx gy side
+  report=$(ask_site "where?id=keys")
+  [ -n "$report" ] || return 1
+  read -r x y vw vh <<<"$report"
+  read -r gw gh gx gy <<<"$(window_box "$(visible_window Tpxwgamefrm)")"
+  [ -n "${gw:-}" ] || return 1
+  side=$(((gw - vw) / 2))
+  echo $((gx + side + x)) $((gy + gh - side - vh + y))
+}
+# The window of a form class has kept its place and size for half a second:
+# a window just shown may still be placed by the launcher or the window manager.
+settled() {
+  local before
+  before=$(window_box "$(visible_window "$1")")
+  sleep 0.5
+  [ -n "$before" ] && [ "$(window_box "$(visible_window "$1")")" = "$before" ]
+}
+# Clicks into a field once its page has reported where it is and its window
+# has settled.
+click_into() {
+  local point form=Tpxwloginfrm
+  [ "$1" = game_field ] && form=Tpxwgamefrm
+  wait_for 20 "$1" >/dev/null || fail "the page did not report where its field is"
+  wait_for 10 settled "$form" || fail "the window did not settle at one place"
+  point=$($1)
+  # shellcheck disable=SC2086
+  xdotool mousemove $point click 1
+}
+key_count() { ask_site keycount; }
+counted() { [ "$(key_count)" = "$1" ]; }
+typed_account() { [ "$(ask_site typed)" = "$1" ]; }
+handed_over() { logged '^[0-9-]+ [0-9:]+ fix login stop jumpurl:'; }
+# The login page's field centre reported anew (a resize or a new page).
+login_page_ready() { logged 'web window size:' && [ -n "$(ask_site "where?id=username")" ]; }
+
+# ---- the desktop
+wait_for 20 port_free "$port" || fail "port $port is in use by another program"
+if [ "$desktop" = openbox ]; then
+  wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | has 'window id'; }
+  openbox --sm-disable >"$work/openbox.out" 2>&1 &
+  pids+=($!)
+  wait_for 10 wm_up || fail "openbox did not come up"
+fi
+if [ "$case_name" = cache ]; then
+  tray_up() { xwininfo -root -tree | has '"panel": ("panel" "trayer")'; }
+  trayer --edge top --align left --widthtype pixel --width 40 --heighttype pixel --height 32 \
+    --SetDockType false --transparent false >"$work/trayer.out" 2>&1 &
+  pids+=($!)
+  wait_for 10 tray_up || fail "the tray did not come up"
+fi
+# The login page sends the player on by itself, but where the player logs in.
+site_options=(--scenario boot)
+[ "$case_name" = login ] || [ "$case_name" = cache ] && site_options=()
+"$devsite" --port "$port" "${site_options[@]}" >"$work/devsite.out" 2>&1 &
+pids+=($!)
+wait_for 10 site_up || fail "the development site did not answer"
+
+cd "$work" || fail "no scratch folder"
+"$launcher" noupdate=1 >"$work/launcher.out" 2>&1 &
+launcher_pid=$!
+pids+=($launcher_pid)
+
+# In game, with the keyboard in the game page's box (clicked into).
+enter_game() {
+  wait_for 60 handed_over || fail "no hand-over"
+  wait_for 10 shown Tpxwgamefrm || fail "the game window is not shown"
+  wait_for 10 hidden Tpxwloginfrm || fail "the login window is still shown"
+  click_into game_field
+}
+# Keys typed now reach the game page: its count goes up by their number.
+keys_reach_game_page() {
+  local before
+  before=$(key_count)
+  xdotool type --delay 60 "$1"
+  wait_for 5 counted $((before + ${#1})) ||
+    fail "$2: the game page counted $(key_count) keys, expected $((before + ${#1}))"
+}
+
+case "$case_name" in
+login)
+  wait_for 60 login_page_ready || fail "the login page did not load"
+  click_into login_field
+  xdotool key ctrl+a
+  xdotool type --delay 60 tester7
+  wait_for 5 typed_account tester7 || fail "the login page received '$(ask_site typed)'"
+  focused_on Tpxwloginfrm || fail "the keyboard is not in the login window"
+  xdotool key Return
+  wait_for 30 logged "fix login stop jumpurl:${site}/kestro_gameboot\.php\?username=tester7&" ||
+    fail "the form's game-boot address with the typed account was not handed over"
+  enter_game
+  keys_reach_game_page abc "after the hand-over"
+  focused_on Tpxwgamefrm || fail "the keyboard is not in the game window"
+  ;;
+
+f9)
+  enter_game
+  keys_reach_game_page ab "in game"
+  xdotool key F9
+  wait_for 5 hidden Tpxwgamefrm || fail "F9 did not hide the game window"
+  xdotool key F9
+  wait_for 5 shown Tpxwgamefrm || fail "F9 did not show the game window again"
+  hidden Tpxwloginfrm || fail "F9 showed the login window while in game"
+  wait_for 5 focused_on Tpxwgamefrm || fail "the shown game window does not have the keyboard"
+  keys_reach_game_page cd "after F9"
+  ;;
+
+f5)
+  enter_game
+  keys_reach_game_page abc "in game"
+  # The page comes again: it reports its field anew, and its count starts
+  # from nothing.
+  ask_site "where?id=keys&clear=1" >/dev/null
+  xdotool key F5
+  click_into game_field
+  xdotool type --delay 60 x
+  wait_for 5 counted 1 || fail "after F5 the game page counted $(key_count), expected a new count of 1"
+  ;;
+
+maximise)
+  enter_game
+  normal=$(game_geometry)
+  read -r _ _ x y <<<"$(window_box "$(visible_window Tpxwgamefrm)")"
+  xdotool mousemove $((x + 200)) $((y + 10)) click --repeat 2 --delay 80 1
+  # The work area: the whole screen here (no panel).
+  maximised() { [ "$(game_geometry)" = "1600x900+0+0" ]; }
+  wait_for 5 maximised || fail "after a double-click the game window is at $(game_geometry)"
+  sleep 1  # or the next clicks would count as a triple click
+  xdotool mousemove 200 10 click --repeat 2 --delay 80 1
+  restored() { [ "$(game_geometry)" = "$normal" ]; }
+  wait_for 5 restored || fail "restored to $(game_geometry), was $normal"
+  if [ "$desktop" = openbox ]; then
+    # The window manager's own maximise and un-maximise.
+    w=$(visible_window Tpxwgamefrm)
+    wmctrl -i -r "$w" -b add,maximized_vert,maximized_horz
+    wait_for 5 maximised || fail "the window manager's maximise left it at $(game_geometry)"
+    wmctrl -i -r "$w" -b remove,maximized_vert,maximized_horz
+    wait_for 5 restored || fail "the window manager's restore left it at $(game_geometry), was $normal"
+  fi
+  keys_reach_game_page ab "after maximise and restore"
+  ;;
+
+minimise)
+  enter_game
+  xdotool windowminimize "$(visible_window Tpxwgamefrm)"
+  wait_for 5 hidden Tpxwgamefrm || fail "the window manager's minimise left the game window up"
+  alive || fail "the launcher ended"
+  # The show/hide toggle does not look at what is on the screen: the first F9
+  # after the minimise hides, the second shows.
+  xdotool key --delay 300 F9 F9
+  wait_for 5 shown Tpxwgamefrm || fail "F9 did not bring the minimised game window back"
+  wait_for 5 focused_on Tpxwgamefrm || fail "the game window came back without the keyboard"
+  keys_reach_game_page ab "after minimise and F9"
+  ;;
+
+quit)
+  enter_game
+  question_up() { xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1; }
+  close_button() {
+    read -r gw _ gx gy <<<"$(window_box "$(visible_window Tpxwgamefrm)")"
+    xdotool mousemove $((gx + gw - 11)) $((gy + 11)) click 1
+  }
+  # On bare X the keyboard follows the pointer: the player's hand is on the box.
+  point_at_question() {
+    local box
+    box=$(xdotool search --onlyvisible --name '^提示$' | sed -n 1p)
+    [ "$desktop" = bare ] && eval "$(xdotool getwindowgeometry --shell "$box")" &&
+      xdotool mousemove $((X + WIDTH / 2)) $((Y + 10))
+    return 0
+  }
+  close_button
+  wait_for 10 question_up || fail "the close button asked no quit question"
+  point_at_question
+  xdotool key Return
+  wait_for 10 eval '! question_up' || fail "Enter did not answer the question"
+  sleep 1
+  alive || fail "Enter (the default, Cancel) ended the launcher"
+  shown Tpxwgamefrm || fail "Cancel hid the game window"
+  close_button
+  wait_for 10 question_up || fail "no quit question the second time"
+  point_at_question
+  xdotool key Tab Return
+  wait_for 15 ended || fail "Tab and Enter (OK) did not end the launcher"
+  wait "$launcher_pid"
+  code=$?
+  [ "$code" -eq 0 ] || fail "exit code $code"
+  ;;
+
+cache)
+  wait_for 60 logged 'web window size:' || fail "the login page did not load"
+  icon_embedded() { xwininfo -root -tree | grep -A6 '"panel": ("panel" "trayer")' | has '"launcher"'; }
+  wait_for 10 icon_embedded || fail "the tray icon is not in the tray"
+  xdotool mousemove 17 16 click 3
+  wait_for 5 popup_menu_up || fail "the tray menu did not open"
+  xdotool key --delay 100 Down Down Down Return
+  wait_for 10 shown Tclearfrm || fail "the cache command showed no dialog"
+  wait_for 5 focused_on Tclearfrm || fail "the cache dialog does not have the keyboard"
+  # No click: the keyboard is in the box already; Enter presses the button.
+  xdotool type --delay 80 YES
+  xdotool key Return
+  wait_for 15 logged "clear cache script: " || fail "YES and Enter did not clear the cache"
+  ;;
+
+*)
+  fail "unknown case"
+  ;;
+esac
+echo "PASS [$case_name/$desktop]"
