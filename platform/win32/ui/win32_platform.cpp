@@ -13,28 +13,39 @@
 //      resizable, tool window; WM_CLOSE runs the close query; the show handler runs before the
 //      window appears; raw messages reach onWindowMessage first; WM_GETMINMAXINFO reaches it
 //      with a platform::MinMaxInfo, copied back into the system's record
+//  [x] Borderless forms: the client area is the whole window (WM_NCCALCSIZE), also with a
+//      sizing frame; maximised over the work area of the window's monitor (MonitorFromWindow)
+//  [x] Keyboard: activation gives the keyboard back to the control that had it, then runs
+//      the activate handler; modal forms run the dialog navigation (Tab, Enter for the first
+//      push button, Escape closes) and open with the keyboard in the first text field
+//  [x] Taskbar: the application's window is the one button, captioned with the application
+//      title, and owns every form; minimise and restore hide and show the forms with it
 //  [x] Layered window: UpdateLayeredWindow from a bottom-up 32-bit DIB section that GDI+ fills
 //      with premultiplied alpha from the PNG; the transparent colour key with
 //      SetLayeredWindowAttributes(LWA_COLORKEY); the drag by WM_SYSCOMMAND 0xF012
 //  [x] Controls: label and image buttons (three PNG faces) and images (animated GIF frames)
 //      of our own window classes drawn with GDI+; progress bar, edit, check box, button and
 //      memo from the common controls (version 6 by the manifest); tool tips
-//  [x] Shell: Shell_NotifyIconW tray icon, TrackPopupMenuEx popup menus
+//  [x] Shell: Shell_NotifyIconW tray icon, TrackPopupMenuEx popup menus (a form's menu owned
+//      by the form)
 //  [x] Browser: the IE WebBrowser control in place through IOleObject, with our own
 //      IOleClientSite, IOleInPlaceSite, IOleInPlaceFrame, IDocHostUIHandler (answered by the
 //      core's BrowserUiHost) and a DWebBrowserEvents2 sink (BeforeNavigate2 with cancel and the
 //      top-level flag, NavigateError, DocumentComplete, DownloadBegin, DownloadComplete,
 //      StatusTextChange, NewWindow2, NewWindow3); Silent, Busy, ReadyState, LocationURL; the
 //      document's outer HTML and element values; the dialog-message step (IsDialogMessageW on
-//      the browser's window) and the accelerator step (the in-place object's
-//      TranslateAccelerator) as two calls, in the order the core makes them;
+//      the browser's window; Enter and Escape are left to the caller's dispatch) and the
+//      accelerator step (the in-place object's TranslateAccelerator) as two calls, in the
+//      order the core makes them; the keyboard to the document (UI activation) or else to the
+//      browser's own window;
 //      FEATURE_BROWSER_EMULATION 11001 for the executable's name
 // Not implemented, or differing:
 //  [ ] Form::setDoubleBuffered is recorded only: the layered and picture controls draw off
 //      screen already
-//  [~] Application::minimize/restore act on the main form (there is no separate taskbar
-//      window); setMainFormOnTaskbar(false) gives the main form a tool window's frame style,
-//      which keeps it off the taskbar
+//  [~] setMainFormOnTaskbar(false) gives the main form a tool window's frame style; the
+//      taskbar button then shows only while another form is up
+//  [~] A form minimised with the application is hidden, not iconic: it is visible and
+//      minimised to the core until restore
 //  [~] Form::onDestroy does not run when the core destroys the form: its handlers may belong
 //      to an object that is already half destroyed
 //  [~] Picture edges on colour-keyed forms blend with the key colour

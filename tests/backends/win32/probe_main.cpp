@@ -15,7 +15,7 @@
 //   win32_probe title <class>                 prints its window text in UTF-8
 //
 // The state line: "<class> visible=<0|1> layered=<0|1> colorkey=<0|1> topmost=<0|1>
-// tool=<0|1 (no taskbar button)> above=<class of the next higher visible window or ->
+// tool=<0|1 (a tool window)> above=<class of the next higher visible window or ->
 // rect=<l>,<t>,<w>,<h>". Exit code 0 on success, 1 otherwise.
 #include <windows.h>
 #include <wininet.h>
