@@ -131,8 +131,9 @@ class System {
   virtual Size screenSize() const = 0;
   virtual Rect workArea() const = 0;
   // Every monitor's rectangle on the virtual screen, the primary monitor
-  // first; the primary monitor's top-left corner is 0,0 and others may lie
-  // at negative coordinates.
+  // first, in the coordinates windows are placed in. On Windows the primary
+  // monitor's top-left corner is 0,0 and others may lie at negative
+  // coordinates; on X they are the root window's.
   virtual std::vector<Rect> monitors() const = 0;
 
   virtual Text expandEnvironment(const Text& text) const = 0;

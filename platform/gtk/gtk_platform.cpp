@@ -244,6 +244,25 @@ Rect GtkSystem::workArea() const {
   return {area.x, area.y, area.width, area.height};
 }
 
+// Every monitor of the display, the primary first, in the root window's
+// coordinates, which are the ones windows are placed in.
+std::vector<Rect> GtkSystem::monitors() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* primary = primaryMonitor();
+  if (display == nullptr || primary == nullptr) return PosixSystem::monitors();
+  std::vector<Rect> out;
+  const auto add = [&out](GdkMonitor* monitor) {
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    out.push_back({area.x, area.y, area.width, area.height});
+  };
+  add(primary);
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+    if (GdkMonitor* monitor = gdk_display_get_monitor(display, i); monitor != primary)
+      add(monitor);
+  return out;
+}
+
 namespace {
 
 // The program's icon, the MAINICON resource (a PNG), becomes every window's

@@ -24,6 +24,7 @@ class GtkSystem final : public posix::PosixSystem {
   ~GtkSystem() override;
   Size screenSize() const override;
   Rect workArea() const override;
+  std::vector<Rect> monitors() const override;
   // One entry per site with cached pages or stored data in WebKit's
   // website data manager (the launcher's views share its default one).
   std::optional<std::vector<Text>> urlCacheEntries() override;

@@ -19,7 +19,8 @@
 #             (Cancel) and the launcher goes on; the second time Tab to OK and Enter end it
 #   cache     the tray menu's cache command opens the cache dialog with the keyboard in its
 #             box: YES typed at once, Enter presses its button, the cache is emptied
-# Under openbox a failure leaves a screenshot and the window tree in the scratch folder.
+# The login case leaves screenshots of the login screen and the game window in the scratch
+# folder; a failure leaves one, and the window tree.
 set -uo pipefail
 
 case_name=$1
@@ -187,12 +188,15 @@ login)
   xdotool type --delay 60 tester7
   wait_for 5 typed_account tester7 || fail "the login page received '$(ask_site typed)'"
   focused_on Tpxwloginfrm || fail "the keyboard is not in the login window"
+  sleep 1
+  import -window root "$work/login-screen.png" || fail "no screenshot"
   xdotool key Return
   wait_for 30 logged "fix login stop jumpurl:${site}/kestro_gameboot\.php\?username=tester7&" ||
     fail "the form's game-boot address with the typed account was not handed over"
   enter_game
   keys_reach_game_page abc "after the hand-over"
   focused_on Tpxwgamefrm || fail "the keyboard is not in the game window"
+  import -window root "$work/game-window.png" || fail "no screenshot"
   ;;
 
 f9)
