@@ -46,6 +46,24 @@ std::unique_ptr<Form> PlatformContract::makeForm(const std::string& className,
   return driver_->windows().createForm(style);
 }
 
+::testing::AssertionResult PlatformContract::foregroundSettles(WindowHandle window, bool is) {
+  if (driver_->settlesTo([&] { return (app().foregroundWindow() == window) == is; }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the foreground window is " << app().foregroundWindow()
+                                       << (is ? ", expected " : ", expected any but ") << window;
+}
+
+::testing::AssertionResult PlatformContract::stackingSettles(
+    const std::vector<WindowHandle>& windows, const std::vector<WindowHandle>& expected) {
+  if (driver_->settlesTo([&] { return driver_->stacking(windows) == expected; }))
+    return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure() << "stacked";
+  for (const WindowHandle w : driver_->stacking(windows)) failure << ' ' << w;
+  failure << ", expected";
+  for (const WindowHandle w : expected) failure << ' ' << w;
+  return failure;
+}
+
 namespace {
 
 bool isButtonMessage(std::uint32_t message) {
@@ -122,7 +140,7 @@ TEST_P(PlatformContract, HideInsideAShowHandlerWins) {
   EXPECT_EQ(loginActivations, 0) << "a hidden form was activated";
   EXPECT_EQ(backgroundActivations, 0) << "a hidden form was activated";
   if (driver().lacks(Capability::Foreground).empty()) {
-    EXPECT_EQ(app().foregroundWindow(), game->handle());
+    EXPECT_TRUE(foregroundSettles(game->handle()));
   }
 
   // By its own handler, and shown for good the next time.
@@ -175,17 +193,17 @@ TEST_P(PlatformContract, ShownFormsComeForwardAndHiddenOnesDoNot) {
   second->setEvents(events);
 
   first->show();
-  EXPECT_EQ(app().foregroundWindow(), first->handle());
+  EXPECT_TRUE(foregroundSettles(first->handle()));
   second->show();
-  EXPECT_EQ(app().foregroundWindow(), second->handle());
-  EXPECT_GE(activations, 1);
+  EXPECT_TRUE(foregroundSettles(second->handle()));
+  EXPECT_TRUE(driver().settlesTo([&] { return activations >= 1; })) << "second never activated";
   hidden->bringToForeground();
   EXPECT_FALSE(hidden->visible());
-  EXPECT_EQ(app().foregroundWindow(), second->handle());
+  EXPECT_TRUE(foregroundSettles(second->handle()));
   first->bringToForeground();
-  EXPECT_EQ(app().foregroundWindow(), first->handle());
+  EXPECT_TRUE(foregroundSettles(first->handle()));
   second->hide();
-  EXPECT_NE(app().foregroundWindow(), second->handle());
+  EXPECT_TRUE(foregroundSettles(second->handle(), false));
 }
 
 TEST_P(PlatformContract, TheTopmostBandStaysAboveFormsShownLater) {
@@ -197,15 +215,15 @@ TEST_P(PlatformContract, TheTopmostBandStaysAboveFormsShownLater) {
 
   a->show();
   b->show();
-  EXPECT_EQ(driver().stacking({A, B}), (std::vector<WindowHandle>{B, A}));
+  EXPECT_TRUE(stackingSettles({A, B}, {B, A}));
   a->setZOrder(platform::ZOrder::Topmost);
   EXPECT_TRUE(a->topmost());
   c->show();
-  EXPECT_EQ(driver().stacking({A, B, C}), (std::vector<WindowHandle>{A, C, B}));
+  EXPECT_TRUE(stackingSettles({A, B, C}, {A, C, B}));
   b->setZOrder(platform::ZOrder::Top);  // top of the normal band only
-  EXPECT_EQ(driver().stacking({A, B, C}), (std::vector<WindowHandle>{A, B, C}));
+  EXPECT_TRUE(stackingSettles({A, B, C}, {A, B, C}));
   b->setZOrder(platform::ZOrder::Bottom);
-  EXPECT_EQ(driver().stacking({A, B, C}), (std::vector<WindowHandle>{A, C, B}));
+  EXPECT_TRUE(stackingSettles({A, B, C}, {A, C, B}));
   a->setZOrder(platform::ZOrder::NoTopmost);
   EXPECT_FALSE(a->topmost());
 }

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/backends/contract/platform_driver.h"
 
@@ -24,6 +25,12 @@ class PlatformContract : public ::testing::TestWithParam<Driver> {
 
   PlatformDriver& driver() { return *driver_; }
   platform::Application& app() { return driver_->app(); }
+  // The foreground window is, or once the window system has acted becomes,
+  // the given one (or, with is false, any other).
+  ::testing::AssertionResult foregroundSettles(platform::WindowHandle window, bool is = true);
+  // The windows' stacking order is, or becomes, the expected one.
+  ::testing::AssertionResult stackingSettles(const std::vector<platform::WindowHandle>& windows,
+                                             const std::vector<platform::WindowHandle>& expected);
   // A borderless form of its own class, not shown.
   std::unique_ptr<platform::Form> makeForm(const std::string& className,
                                            platform::Rect bounds = {120, 100, 240, 160});

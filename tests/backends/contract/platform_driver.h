@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -62,6 +63,12 @@ class PlatformDriver {
   // first (Capability::Stacking).
   virtual std::vector<platform::WindowHandle> stacking(
       const std::vector<platform::WindowHandle>& windows) = 0;
+
+  // Whether the condition on the window system holds once it has acted on
+  // what was asked. Where a window manager acts after the call has returned
+  // (X with a window manager), the driver runs the loop until it holds or a
+  // deadline passes; elsewhere the answer is at once.
+  virtual bool settlesTo(const std::function<bool()>& condition) { return condition(); }
 };
 
 using DriverMaker = std::unique_ptr<PlatformDriver> (*)();

@@ -1,7 +1,8 @@
 // The platform contract on the GTK back end in an X server (the program runs
 // under xvfb-run): the real GLib loop, input injected with xdotool, the X
 // server's stacking order read with XQueryTree. Bare Xvfb has no window
-// manager, so nothing activates a window there.
+// manager, so nothing activates a window there; the suite runs a second time
+// under openbox.
 // clang-format off
 #include "platform/gtk/gtk_platform.h"
 #include "tests/backends/contract/platform_contract.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -29,12 +31,21 @@ class GtkDriver final : public contract::PlatformDriver {
   platform::Application& app() override { return platform_.application(); }
   platform::WindowFactory& windows() override { return platform_.windows(); }
   platform::System& system() override { return platform_.system(); }
+  // A bare X server has no window manager: nothing activates or iconifies a
+  // window there. Under one (the suite also runs under openbox) both hold.
   std::string lacks(contract::Capability capability) const override {
+    if (windowManagerRuns()) return {};
     if (capability == contract::Capability::Foreground)
       return "no window manager under Xvfb: nothing activates a window";
     if (capability == contract::Capability::Iconify)
       return "no window manager under Xvfb: nothing iconifies a window";
     return {};
+  }
+  static bool windowManagerRuns() {
+    GdkScreen* screen = gdk_screen_get_default();
+    return screen != nullptr && GDK_IS_X11_SCREEN(screen) &&
+           gdk_x11_screen_supports_net_wm_hint(
+               screen, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")) != FALSE;
   }
 
   bool run(std::uint32_t boundMs) override {
@@ -92,17 +103,18 @@ class GtkDriver final : public contract::PlatformDriver {
     return true;
   }
 
-  // Without a window manager the forms' X windows are children of the root
-  // window, which lists its children bottom first.
+  // The root window lists its children bottom first. Without a window
+  // manager the forms' X windows are among them; a window manager puts each
+  // in a frame of its own, which is.
   std::vector<platform::WindowHandle> stacking(
       const std::vector<platform::WindowHandle>& forms) override {
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XSync(display, False);
     std::map<::Window, platform::WindowHandle> byXid;
     for (platform::WindowHandle handle : forms)
       if (GtkWidget* widget = widgetOf(handle))
         if (GdkWindow* window = gtk_widget_get_window(widget))
-          byXid[GDK_WINDOW_XID(window)] = handle;
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    XSync(display, False);
+          byXid[topLevelOf(display, GDK_WINDOW_XID(window))] = handle;
     ::Window root = 0;
     ::Window parent = 0;
     ::Window* children = nullptr;
@@ -116,7 +128,35 @@ class GtkDriver final : public contract::PlatformDriver {
     return order;
   }
 
+  // A window manager acts on what the back end asked after the call has
+  // returned: the loop runs until the condition holds, for at most 3 s.
+  bool settlesTo(const std::function<bool()>& condition) override {
+    if (!windowManagerRuns()) return condition();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
  private:
+  // The root window's child that holds the window: the window itself, or
+  // the window manager's frame around it.
+  static ::Window topLevelOf(Display* display, ::Window window) {
+    for (;;) {
+      ::Window root = 0;
+      ::Window parent = 0;
+      ::Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return window;
+      if (children != nullptr) XFree(children);
+      if (parent == root || parent == 0) return window;
+      window = parent;
+    }
+  }
   GtkWidget* widgetOf(platform::WindowHandle handle) {
     const auto* entry = gtkApp().handles().find(handle);
     return entry == nullptr ? nullptr : entry->widget;
