@@ -79,6 +79,7 @@ struct DevSite::Server {
   std::mutex typedMutex;
   std::string typedAccount;
   std::map<std::string, std::string> places;
+  std::string focused;  // the element that last reported taking the keyboard
   // The "bootgated" login page goes on to the game only once this is open.
   std::atomic<bool> bootGateOpen{false};
 
@@ -188,6 +189,19 @@ void DevSite::setUp() {
     std::lock_guard lock(server.typedMutex);
     const std::string id = param(request, "id");
     if (request.has_param("clear")) server.places.erase(id);
+    if (request.has_param("focused") || request.has_param("blurred")) {
+      if (request.has_param("focused"))
+        server.focused = id;
+      else if (server.focused == id)
+        server.focused.clear();
+      response.set_content("", "text/plain");
+      return;
+    }
+    if (id == "focused") {
+      response.set_header("Cache-Control", "no-store");
+      response.set_content(server.focused, "text/plain");
+      return;
+    }
     if (request.has_param("x"))
       server.places[id] = param(request, "x") + " " + param(request, "y") + " " +
                           param(request, "w") + " " + param(request, "h");

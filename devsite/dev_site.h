@@ -22,7 +22,9 @@
 //   /where?id=..&x=..&y=..&w=..&h=..   where the login page (id username) and the game page (id
 //                                   keys) report their field's centre in the view and the view's
 //                                   size; with the id alone the last report, "x y w h";
-//                                   with clear=1 the report is forgotten
+//                                   with clear=1 the report is forgotten; focused=1 and blurred=1
+//                                   report that the field took or lost the keyboard, and
+//                                   /where?id=focused names the field that has it
 //   /client_command.html?...        answer to a client command the browser lets through
 //   /zqxloginexeweb/<tag>/loginver2.html   the version answer (configurable)
 //   /download/<file>                executable downloads, from <root>/download

@@ -51,14 +51,26 @@ button,.button{display:inline-block;margin-top:18px;width:100%;padding:9px;borde
 
 // Reports where an element's centre lies in the page's view, and the view's
 // size, at load and at every resize: a test points the mouse at it as a
-// player would.
+// player would. Reports too when the element takes the keyboard and when it
+// loses it.
 std::string whereScript(std::string_view id) {
   const std::string i(id);
   return "<script>(function(){function report(){var e=document.getElementById('" + i +
          "');if(!e)return;var r=e.getBoundingClientRect();new Image().src='/where?id=" + i +
          "&x='+Math.round(r.left+r.width/2)+'&y='+Math.round(r.top+r.height/2)+'&w='+"
          "window.innerWidth+'&h='+window.innerHeight+'&t='+Date.now();}"
-         "window.addEventListener('load',report);window.addEventListener('resize',report);})();"
+         "window.addEventListener('load',report);window.addEventListener('resize',report);"
+         "var e=document.getElementById('" +
+         i +
+         "');"
+         "e.addEventListener('focus',function(){"
+         "new Image().src='/where?id=" +
+         i +
+         "&focused=1&t='+Date.now();});"
+         "e.addEventListener('blur',function(){"
+         "new Image().src='/where?id=" +
+         i +
+         "&blurred=1&t='+Date.now();});})();"
          "</script>";
 }
 

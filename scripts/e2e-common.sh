@@ -54,15 +54,22 @@ file_has_lines() {
 # popup_menu_up [<program file name>]: a popup menu of the program (launcher
 # unless named) is mapped: a top-level window of the program's class, which
 # is its file name (the forms have classes of their own, and the tray icon's
-# window is a child of the tray). Keys for a menu are pressed once it is up,
-# not after a guessed pause.
+# window is a child of the tray), of the popup menu's type: the tray icon's
+# tooltip is a top-level window of that class too. Keys for a menu are
+# pressed once it is up, not after a guessed pause.
 popup_menu_up() {
   local w
   for w in $(xdotool search --onlyvisible --classname "^${1:-launcher}\$" 2>/dev/null); do
-    xwininfo -id "$w" -children 2>/dev/null | has -F '(the root window)' && return 0
+    xwininfo -id "$w" -children 2>/dev/null | has -F '(the root window)' &&
+      xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | has -F _NET_WM_WINDOW_TYPE_POPUP_MENU &&
+      return 0
   done
   return 1
 }
+
+# display_up: the X server of DISPLAY answers. xvfb-run may hand over before
+# its server takes connections on a busy machine: a run waits for it first.
+display_up() { xdpyinfo >/dev/null 2>&1; }
 
 # port_free <port>: nothing listens on 127.0.0.1:<port>. The compiled hosts
 # are 127.0.0.1:18090, so a run waits for the port before it starts a site.
@@ -97,3 +104,8 @@ stop_started() {
     kill -KILL "$pid" 2>/dev/null
   done
 }
+
+# Every run under an X server starts once the server answers.
+if [ -n "${DISPLAY:-}" ] && ! wait_for 20 display_up; then
+  echo "the X server of $DISPLAY did not answer within 20 s" >&2
+fi

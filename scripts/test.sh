@@ -123,7 +123,7 @@ if [ "$run_windows" = 1 ]; then
     }
     under_display() {
       fresh_wineserver
-      timeout 600 xvfb-run -a -s "-screen 0 1400x900x24" "$@"
+      timeout 600 xvfb-run -a -s "-screen 0 1400x900x24 -noreset" "$@"
     }
     # wine_run <name> <script arguments...>: a launcher.exe run, $repeat times
     # (up to its first failure).

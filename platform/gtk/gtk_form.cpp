@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/gtk/free_fixed.h"
 #include "platform/gtk/gtk_controls.h"
 #include "platform/gtk/x11_window.h"
 
@@ -84,7 +85,7 @@ GtkForm::GtkForm(GtkApp& app, BrowserGroup& browsers, const FormStyle& style)
       browsers_(browsers),
       style_(style),
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
-      fixed_(gtk_fixed_new()),
+      fixed_(freeFixedNew()),
       caption_(style.caption) {
   g_object_ref(window_);
   GtkWindow* window = GTK_WINDOW(window_);

@@ -12,6 +12,7 @@
 #   f5        F5 in game reloads the game page (its key count starts again)
 #   maximise  a double-click on the title bar maximises the game window, a second one restores
 #             it; under a window manager its maximise command does the same
+#   resize    dragging the game window's corner makes it smaller, and the page's view with it
 #   minimise  the window manager's minimise hides the game window; F9 (twice: the show/hide
 #             toggle's first press hides) brings it back with the keyboard in the page (bare X
 #             has no minimise: skipped)
@@ -129,6 +130,12 @@ click_into() {
   point=$($1)
   # shellcheck disable=SC2086
   xdotool mousemove $point click 1
+  # A player types once the caret is in the field.
+  local field=username
+  [ "$1" = game_field ] && field=keys
+  field_focused() { [ "$(ask_site "where?id=focused")" = "$field" ]; }
+  wait_for 5 field_focused || fail "the click did not put the keyboard into the page's field"
+  wait_for 5 focused_on "$form" || fail "the click did not give the window the keyboard"
 }
 key_count() { ask_site keycount; }
 counted() { [ "$(key_count)" = "$1" ]; }
@@ -138,19 +145,20 @@ handed_over() { logged '^[0-9-]+ [0-9:]+ fix login stop jumpurl:'; }
 login_page_ready() { logged 'web window size:' && [ -n "$(ask_site "where?id=username")" ]; }
 
 # ---- the desktop
+display_up || fail "the X server did not come up"
 wait_for 20 port_free "$port" || fail "port $port is in use by another program"
 if [ "$desktop" = openbox ]; then
   wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | has 'window id'; }
   openbox --sm-disable >"$work/openbox.out" 2>&1 &
   pids+=($!)
-  wait_for 10 wm_up || fail "openbox did not come up"
+  wait_for 10 wm_up || fail "openbox did not come up: $(cat "$work/openbox.out")"
 fi
 if [ "$case_name" = cache ]; then
   tray_up() { xwininfo -root -tree | has '"panel": ("panel" "trayer")'; }
   trayer --edge top --align left --widthtype pixel --width 40 --heighttype pixel --height 32 \
     --SetDockType false --transparent false >"$work/trayer.out" 2>&1 &
   pids+=($!)
-  wait_for 10 tray_up || fail "the tray did not come up"
+  wait_for 30 tray_up || fail "the tray did not come up"
 fi
 # The login page sends the player on by itself, but where the player logs in.
 site_options=(--scenario boot)
@@ -176,7 +184,7 @@ keys_reach_game_page() {
   local before
   before=$(key_count)
   xdotool type --delay 60 "$1"
-  wait_for 5 counted $((before + ${#1})) ||
+  wait_for 15 counted $((before + ${#1})) ||
     fail "$2: the game page counted $(key_count) keys, expected $((before + ${#1}))"
 }
 
@@ -246,6 +254,25 @@ maximise)
   keys_reach_game_page ab "after maximise and restore"
   ;;
 
+resize)
+  enter_game
+  IFS='x+' read -r w h x y <<<"$(game_geometry)"
+  read -r _ _ view_w view_h <<<"$(ask_site "where?id=keys")"
+  # The bottom-right corner dragged 200 pixels left and 150 up.
+  xdotool mousemove $((x + w - 2)) $((y + h - 2)) mousedown 1
+  for step in 1 2 3 4 5; do
+    xdotool mousemove $((x + w - 2 - 40 * step)) $((y + h - 2 - 30 * step))
+    sleep 0.1
+  done
+  xdotool mouseup 1
+  smaller() { [ "$(game_geometry)" = "$((w - 200))x$((h - 150))+$x+$y" ]; }
+  wait_for 5 smaller || fail "dragged to $((w - 200))x$((h - 150)), the game window is $(game_geometry)"
+  # The page's view follows the window.
+  view_follows() { [ "$(ask_site "where?id=keys" | cut -d' ' -f3-)" = "$((view_w - 200)) $((view_h - 150))" ]; }
+  wait_for 5 view_follows || fail "the page's view is $(ask_site "where?id=keys"), was $view_w $view_h"
+  keys_reach_game_page ab "after the resize"
+  ;;
+
 minimise)
   enter_game
   xdotool windowminimize "$(visible_window Tpxwgamefrm)"
@@ -297,7 +324,7 @@ cache)
   icon_embedded() { xwininfo -root -tree | grep -A6 '"panel": ("panel" "trayer")' | has '"launcher"'; }
   wait_for 10 icon_embedded || fail "the tray icon is not in the tray"
   xdotool mousemove 17 16 click 3
-  wait_for 5 popup_menu_up || fail "the tray menu did not open"
+  wait_for 15 popup_menu_up || fail "the tray menu did not open"
   xdotool key --delay 100 Down Down Down Return
   wait_for 10 shown Tclearfrm || fail "the cache command showed no dialog"
   wait_for 5 focused_on Tclearfrm || fail "the cache dialog does not have the keyboard"

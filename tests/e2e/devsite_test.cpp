@@ -93,6 +93,8 @@ TEST_F(DevSiteTest, PagesCarryWhatTheLauncherUses) {
       {"/typed", 200, {"玩家 7"}},
       {"/where?id=keys&x=5&y=6&w=70&h=80", 200, {"5 6 70 80"}},
       {"/where?id=keys", 200, {"5 6 70 80"}},
+      {"/where?id=keys&focused=1", 200, {}},
+      {"/where?id=focused", 200, {"keys"}},
       {"/zqxloginexeweb/orvu/loginver2.html?cldver=1_2",
        200,
        {"1.0.9.0|0a1b2c3d|2|http://127.0.0.1/download/x.exe"}},
