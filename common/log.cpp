@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/secret_redaction.h"
 #include "common/text.h"
 
 namespace launcher {
@@ -34,7 +35,8 @@ void LogWriter::writeLog(const std::string& path, const std::string& message) no
   try {
     if (path.empty() || utf16Length(path) > kMaxPathChars) return;
     std::lock_guard lock(writeMutex_);
-    platform::Bytes line = system_.toAnsi(timeStamp(system_.localTime()) + " " + message);
+    platform::Bytes line =
+        system_.toAnsi(timeStamp(system_.localTime()) + " " + withSecretsHidden(message));
     line.push_back('\r');
     line.push_back('\n');
     for (int attempt = 0; attempt <= kBusyRetries; ++attempt) {

@@ -45,6 +45,31 @@ TEST_F(LogTest, LinesAreConvertedToTheSystemsAnsiCodePage) {
   EXPECT_EQ(testfiles::read(path), "2026-03-07 09:05:03 \xD6\xD0\r\n");
 }
 
+// A password in a logged address (a login form sent with GET) is hidden;
+// the rest of the line, and fields that merely look alike, stay.
+TEST_F(LogTest, PasswordsInLoggedAddressesAreHidden) {
+  struct Case {
+    const char* message;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"login before navigate:http://h/boot.php?username=li&password=s3cr%26t&zoneid=1",
+       "login before navigate:http://h/boot.php?username=li&password=***&zoneid=1"},
+      {"jumpurl:http://h/a?PassWord=x;pwd=y#top", "jumpurl:http://h/a?PassWord=***;pwd=***#top"},
+      {"http://h/a?passwd=abc def", "http://h/a?passwd=*** def"},
+      {"pwd=1", "pwd=***"},
+      {"http://h/a?password=&next=1", "http://h/a?password=&next=1"},
+      {"http://h/a?oldpassword=1&password2=2&mypwd=3",
+       "http://h/a?oldpassword=1&password2=2&mypwd=3"},
+      {"password: not a field", "password: not a field"},
+  };
+  launcher::LogWriter log(system);
+  for (const Case& c : cases) log.writeLog(path, c.message);
+  const std::vector<std::string> lines = testfiles::logMessages(path);
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].logged);
+}
+
 TEST_F(LogTest, AFileHeldByAnotherWriterIsRetriedThenGivenUp) {
   launcher::LogWriter log(system);
   system.queueAppendResults({AppendResult::Busy, AppendResult::Busy});
