@@ -51,6 +51,29 @@ file_has_lines() {
   done
 }
 
+# top_level <window>: the window is a child of the root window (xwininfo
+# names the root on its own line as well, so the parent's line is read).
+top_level() {
+  xwininfo -id "$1" -children 2>/dev/null | has -E '^ *Parent window id: .*\(the root window\)'
+}
+
+# tray_icon_embedded [<program file name>]: the program's tray icon sits in a
+# tray: a window of the program's class below another window, and none of
+# its class left on the root window but menus and tooltips (an icon not yet
+# embedded, or dropped by its tray, is a small window there).
+tray_icon_embedded() {
+  local w inside=1
+  for w in $(xdotool search --onlyvisible --classname "^${1:-launcher}\$" 2>/dev/null); do
+    if top_level "$w"; then
+      xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null |
+        has -E '_NET_WM_WINDOW_TYPE_(POPUP_MENU|TOOLTIP)' || return 1
+    else
+      inside=0
+    fi
+  done
+  return $inside
+}
+
 # popup_menu_up [<program file name>]: a popup menu of the program (launcher
 # unless named) is mapped: a top-level window of the program's class, which
 # is its file name (the forms have classes of their own, and the tray icon's
@@ -60,7 +83,7 @@ file_has_lines() {
 popup_menu_up() {
   local w
   for w in $(xdotool search --onlyvisible --classname "^${1:-launcher}\$" 2>/dev/null); do
-    xwininfo -id "$w" -children 2>/dev/null | has -F '(the root window)' &&
+    top_level "$w" &&
       xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | has -F _NET_WM_WINDOW_TYPE_POPUP_MENU &&
       return 0
   done

@@ -56,9 +56,7 @@ ended() { ! alive; }
 
 # The tray sits in the top left corner; the launcher's icon fills it.
 tray_up() { xwininfo -root -tree | has '"panel": ("panel" "trayer")'; }
-icon_embedded() {
-  xwininfo -root -tree | grep -A6 '"panel": ("panel" "trayer")' | has '"launcher"'
-}
+icon_embedded() { tray_icon_embedded; }
 # The tray menu's items, top to bottom: reload, show/hide, cache, HOSTS, quit.
 menu_item() {
   xdotool mousemove 17 16 click 3

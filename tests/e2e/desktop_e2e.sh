@@ -120,21 +120,35 @@ settled() {
   sleep 0.5
   [ -n "$before" ] && [ "$(window_box "$(visible_window "$1")")" = "$before" ]
 }
+# The field's place on the screen has stayed the same for half a second: the
+# page reports its field anew after its view was resized, which follows the
+# window's own resize.
+point=""
+point_settled() {
+  local before
+  before=$($1) || return 1
+  sleep 0.5
+  point=$($1) || return 1
+  [ "$point" = "$before" ]
+}
 # Clicks into a field once its page has reported where it is and its window
-# has settled.
+# and the field's place have settled.
 click_into() {
-  local point form=Tpxwloginfrm
+  local form=Tpxwloginfrm
   [ "$1" = game_field ] && form=Tpxwgamefrm
   wait_for 20 "$1" >/dev/null || fail "the page did not report where its field is"
   wait_for 10 settled "$form" || fail "the window did not settle at one place"
-  point=$($1)
+  wait_for 10 point_settled "$1" || fail "the field did not settle at one place"
   # shellcheck disable=SC2086
   xdotool mousemove $point click 1
   # A player types once the caret is in the field.
   local field=username
   [ "$1" = game_field ] && field=keys
   field_focused() { [ "$(ask_site "where?id=focused")" = "$field" ]; }
-  wait_for 5 field_focused || fail "the click did not put the keyboard into the page's field"
+  wait_for 5 field_focused ||
+    fail "the click at $point did not put the keyboard into the page's field (the page reports" \
+      "'$(ask_site "where?id=$field")', the window is at $(window_box "$(visible_window "$form")")," \
+      "the pointer over $(xdotool getmouselocation 2>&1))"
   wait_for 5 focused_on "$form" || fail "the click did not give the window the keyboard"
 }
 key_count() { ask_site keycount; }
@@ -321,10 +335,11 @@ quit)
 
 cache)
   wait_for 60 logged 'web window size:' || fail "the login page did not load"
-  icon_embedded() { xwininfo -root -tree | grep -A6 '"panel": ("panel" "trayer")' | has '"launcher"'; }
-  wait_for 10 icon_embedded || fail "the tray icon is not in the tray"
+  wait_for 15 tray_icon_embedded || fail "the tray icon is not in the tray"
   xdotool mousemove 17 16 click 3
-  wait_for 15 popup_menu_up || fail "the tray menu did not open"
+  wait_for 15 popup_menu_up || fail "the tray menu did not open; the program's windows:" \
+    "$(for w in $(xdotool search --onlyvisible --classname '^launcher$'); do
+      xwininfo -id "$w" | sed -n 's/^xwininfo: //p'; xprop -id "$w" _NET_WM_WINDOW_TYPE; done)"
   xdotool key --delay 100 Down Down Down Return
   wait_for 10 shown Tclearfrm || fail "the cache command showed no dialog"
   wait_for 5 focused_on Tclearfrm || fail "the cache dialog does not have the keyboard"
