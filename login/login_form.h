@@ -108,6 +108,9 @@ class Tpxwloginfrm : public LauncherForm {
   std::uint32_t FRefTick = 0;  // tick of the settle rule
   std::int32_t FNavCount = 0;
   std::int32_t FDownloadCount = 0;
+  // The address the page monitor watches (the last one LoginWeb loaded);
+  // the automatic reload asks for it again.
+  std::string FMonitoredUrl;
   bool FAccountProbe = false;  // the account probe runs at the next chance
   // The browser's rectangle after set-up, re-applied once the page is shown.
   platform::Rect loginBrowserRect;

@@ -33,6 +33,7 @@ constexpr std::int32_t kMaxNavCount = 20;
 void Tpxwloginfrm::LoginWeb(const std::string& address) {
   try {
     runtime_.log.write("LoginWeb:" + address);
+    FMonitoredUrl = address;
     FDownloadCount = 0;
     FRefTick = runtime_.app.tickCount();
     ++FNavCount;
@@ -129,8 +130,12 @@ void Tpxwloginfrm::tmr1Timer() {
 }
 
 // The deadline of a page that has not become loaded: one with a completed
-// download and no error counts as loaded; any other is refreshed, unless the
-// player is in the game. Each refresh moves the deadline one second later.
+// download and no error counts as loaded; any other is asked for again,
+// unless the player is in the game. Each reload moves the deadline one second
+// later. The reload navigates to the watched address rather than refreshing:
+// a first load that failed at the network level (the connection closed
+// without an answer) committed no page, and a refresh of no page asks the
+// server for nothing.
 void Tpxwloginfrm::reloadPendingPage(std::uint32_t now) {
   if (FDownloadCount >= 1 && FLoadState >= 0) {
     FLoadState = 1;
@@ -143,7 +148,10 @@ void Tpxwloginfrm::reloadPendingPage(std::uint32_t now) {
   FNavCount = std::min(FNavCount + 1, kMaxNavCount);
   FLoadState = 0;
   FDownloadCount = 0;
-  wbrwsrwth1->browser().refresh();
+  if (FMonitoredUrl.empty())
+    wbrwsrwth1->browser().refresh();
+  else
+    wbrwsrwth1->browser().navigate(FMonitoredUrl);
 }
 
 void Tpxwloginfrm::wbrwsrwth1DownloadBegin() { runtime_.log.write("login DownloadBegin"); }

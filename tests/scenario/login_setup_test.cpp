@@ -4,6 +4,7 @@
 // info, the Flash question and the page monitor's reload step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -339,22 +340,29 @@ TEST_F(LoginSetupTest, OneQuestionAtATime) {
   EXPECT_EQ(rt.shared.openQuestions, 0);
 }
 
-TEST_F(LoginSetupTest, AFailingPageIsRefreshedAtItsDeadlineAndTheDeadlineGrows) {
+// Each reload asks for the watched address again (a refresh would ask for
+// nothing where no page was ever committed).
+TEST_F(LoginSetupTest, AFailingPageIsLoadedAgainAtItsDeadlineAndTheDeadlineGrows) {
   start();
+  const auto requests = [&] {
+    return std::count(browser().navigations().begin(), browser().navigations().end(),
+                      rt.profile.loginPageUrl);
+  };
+  ASSERT_EQ(requests(), 1);  // the first show's
   browser().navigateError(rt.profile.loginPageUrl, 500);
   platform.advance(3800);  // FRefTick + 3000 + 1000 x 1 is not yet passed
-  EXPECT_EQ(browser().refreshCount(), 0);
+  EXPECT_EQ(requests(), 1);
   platform.advance(400);
-  EXPECT_EQ(browser().refreshCount(), 1);
+  EXPECT_EQ(requests(), 2);
   EXPECT_EQ(login().FNavCount, 2);
   EXPECT_EQ(login().FLoadState, 0);
   EXPECT_TRUE(logged("timer check login do:Refresh"));
 
   browser().navigateError(rt.profile.loginPageUrl, 500);
   platform.advance(4800);  // now 3000 + 1000 x 2
-  EXPECT_EQ(browser().refreshCount(), 1);
+  EXPECT_EQ(requests(), 2);
   platform.advance(400);
-  EXPECT_EQ(browser().refreshCount(), 2);
+  EXPECT_EQ(requests(), 3);
 
   // The third try loads.
   browser().downloadComplete();
@@ -363,7 +371,8 @@ TEST_F(LoginSetupTest, AFailingPageIsRefreshedAtItsDeadlineAndTheDeadlineGrows) 
   platform.advance(200);
   EXPECT_FALSE(login().tmr1->enabled());
   platform.advance(20000);
-  EXPECT_EQ(browser().refreshCount(), 2);
+  EXPECT_EQ(requests(), 3);
+  EXPECT_EQ(browser().refreshCount(), 0);
 }
 
 TEST_F(LoginSetupTest, NoRefreshInGameOrForAFrameError) {
@@ -378,16 +387,19 @@ TEST_F(LoginSetupTest, NoRefreshInGameOrForAFrameError) {
   login().LoginWeb(rt.profile.loginPageUrl);
   rt.shared.inGame = true;
   login().FLoadState = -1;
+  const std::size_t before = browser().navigations().size();
   platform.advance(30000);
+  EXPECT_EQ(browser().navigations().size(), before);
   EXPECT_EQ(browser().refreshCount(), 0);
 }
 
 TEST_F(LoginSetupTest, ThePageCountCapsTheDeadline) {
   start();
   login().FNavCount = 20;
+  const std::size_t before = browser().navigations().size();
   browser().navigateError(rt.profile.loginPageUrl, 500);
   platform.advance(24000);
-  EXPECT_EQ(browser().refreshCount(), 1);
+  EXPECT_EQ(browser().navigations().size(), before + 1);
   EXPECT_EQ(login().FNavCount, 20);
 }
 
