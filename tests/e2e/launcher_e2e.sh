@@ -16,6 +16,9 @@
 #             ad-report address, with "{@mac}" in mixed letter case filled with the machine
 #             identity as the site receives it; the ad report's line; the file rewritten
 #             (run_1=0, pm_1 as read); the desktop entry in the XDG desktop folder
+#   lateserver  the site comes up only after the launcher's first load of the login page
+#             failed at the network level: the page monitor's reload loads it, and the page
+#             runs (it reports its account field to the site) without the player doing anything
 #   oneshot   a settings file of another build with a one-shot address: the first run
 #             loads the one-shot page, asks the Flash question for the site's old plug-in
 #             verdict (answered OK with the keyboard: the download page is opened) and
@@ -109,18 +112,28 @@ site_up() { curl -s -o /dev/null --max-time 1 "$site/mini/login.html?"; }
 # next (every navigation of the login browser logs "web window size:" too).
 page_shown() { [ -f "$log" ] && grep -qF 'timer check login DownloadOk(show_web)' "$log" &&
   grep -A1 -F 'timer check login DownloadOk(show_web)' "$log" | has -E '^[0-9-]+ [0-9:]+ web window size:'; }
+logged_line() { [ -f "$log" ] && tr -d '\r' <"$log" | has -F -- "$1"; }
 # The log's messages, without their time stamps and line ends.
 messages() { tr -d '\r' <"$log" | cut -c21-; }
 
 # The hosts are compiled in as 127.0.0.1:18090: the site must get that port.
 wait_for 20 port_free "$port" || fail "port $port is in use by another program"
-"$devsite" --port "$port" "${devsite_args[@]}" >"$work/devsite.out" 2>&1 &
-pids+=($!)
-wait_for 10 site_up || fail "the development site did not answer"
+start_site() {
+  "$devsite" --port "$port" "${devsite_args[@]}" >"$work/devsite.out" 2>&1 &
+  pids+=($!)
+  wait_for 10 site_up || fail "the development site did not answer"
+}
+[ "$case_name" = lateserver ] || start_site
 
 "$app" "${launcher_args[@]}" >"$work/launcher.out" 2>&1 &
 launcher_pid=$!
 pids+=($launcher_pid)
+if [ "$case_name" = lateserver ]; then
+  # No server yet: the first load fails at the network level, with no page,
+  # and the monitor's reload tries again by itself.
+  wait_for 30 logged_line "timer check login do:Refresh" || fail "the monitor did not reload"
+  start_site
+fi
 wait_for 60 page_shown || fail "the login page did not finish loading"
 
 # Geometry "WxH+X+Y" of the top-level window of a class.
@@ -210,6 +223,11 @@ sigterm)
   # message loop ended and the exit steps ran.
   [ "$code" -eq 0 ] || fail "exit code $code"
   [ -z "$(geometry_of TDLGBG)" ] || fail "the background window outlived the process"
+  ;;
+
+lateserver)
+  page_ran() { [ -n "$(curl -s --max-time 2 "$site/where?id=username")" ]; }
+  wait_for 10 page_ran || fail "the login page was shown but did not run"
   ;;
 
 sharedtmp)
