@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "app/runtime.h"
+#include "browser/new_window_policy.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "game/game_form.h"
@@ -58,8 +59,9 @@ void Tpxwgamefrm::wbrwsrwth_gameNewWindow3(platform::NewWindowRequest& request) 
     runtime_.log.writef("game NewWindow:%s", address);
     const std::optional<ClientCommand> command = readClientCommand(address);
     if (!command) {
-      // Only a web address goes to the system's browser.
-      if (!isWebAddress(address)) {
+      // Web addresses and blank windows the page fills open; nothing that
+      // reaches local files, runs script or starts another program does.
+      if (!newWindowAllowed(address)) {
         request.cancel = true;
         runtime_.log.writef("game NewWindow refused:%s", address);
       }

@@ -2,6 +2,7 @@
 // window, the AIR hand-over, the account page and the log of the rest.
 #include "app/runtime.h"
 #include "browser/background_form.h"
+#include "browser/new_window_policy.h"
 #include "game/game_form.h"
 #include "login/login_form.h"
 #include "login/login_navigation_rules.h"
@@ -86,7 +87,7 @@ void Tpxwloginfrm::wbrwsrwth1BeforeNavigate2(platform::NavigationRequest& reques
 }
 
 void Tpxwloginfrm::wbrwsrwth1NewWindow3(platform::NewWindowRequest& request) {
-  if (isWebAddress(request.url)) return;
+  if (newWindowAllowed(request.url)) return;
   request.cancel = true;
   runtime_.log.writef("login NewWindow refused:%s", request.url);
 }

@@ -257,23 +257,34 @@ TEST_F(GameWindowTest, FullMaximisesWithoutSavingTheMaximisedSize) {
       {gameForm().handle(), msg::NcHitTest, 0, point(r.left + 2, r.top + 2), {}}));
 }
 
-TEST_F(GameWindowTest, NewWindowsOutsideTheCommandsGoOutOnlyAsWebAddresses) {
+// A page may open web addresses and blank windows it fills by script; what
+// reaches local files, runs script or goes to another program is refused.
+// The login and game browsers follow the same rule.
+TEST_F(GameWindowTest, NewWindowsOutsideTheCommandsOpenOnlyWebAddressesAndBlankPages) {
   start();
   handOver();
   const std::pair<const char*, bool> cases[] = {
       {"http://g/help.html", false},
-      {"https://g/help.html", false},
+      {"HTTPS://g/pay", false},
+      {"about:blank", false},
+      {"About:Blank", false},
+      {"", false},  // window.open() with no address: a blank window
       {"file:///etc/passwd", true},
       {"javascript:alert(1)", true},
-      {"", true},
+      {"vbscript:msgbox(1)", true},
+      {"data:text/html,<script>alert(1)</script>", true},
+      {"mailto:a@b.c", true},
+      {"about:config", true},
+      {"http://", true},
   };
-  for (const auto& [address, cancel] : cases)
-    EXPECT_EQ(gameBrowser().newWindow3(address), cancel) << address;
+  for (const auto& [address, cancel] : cases) {
+    EXPECT_EQ(gameBrowser().newWindow3(address), cancel) << "game: " << address;
+    EXPECT_EQ(loginBrowser().newWindow3(address), cancel) << "login: " << address;
+  }
   EXPECT_TRUE(logged("game NewWindow:http://g/help.html"));
+  EXPECT_TRUE(logged("game NewWindow refused:file:///etc/passwd"));
+  EXPECT_TRUE(logged("login NewWindow refused:mailto:a@b.c"));
   EXPECT_FALSE(gameBrowser().newWindow2());
-  // The login browser likewise.
-  EXPECT_FALSE(loginBrowser().newWindow3("http://g/help.html"));
-  EXPECT_TRUE(loginBrowser().newWindow3("file:///etc/passwd"));
 }
 
 TEST_F(GameWindowTest, RestartStartsTheResourceCacheServiceOnlyWhenItIsThere) {
