@@ -198,6 +198,15 @@ void GtkForm::show() {
   if (!wasVisible) fire(events_.onShow);
 }
 
+// The place given while the window manager had the window maximised, if
+// any, taken once the window is restored.
+void GtkForm::takePlaceAfterRestore() {
+  if (!placeAfterRestore_) return;
+  const Rect place = *std::exchange(placeAfterRestore_, std::nullopt);
+  gtk_window_move(GTK_WINDOW(window_), place.left, place.top);
+  gtk_window_resize(GTK_WINDOW(window_), std::max(1, place.width), std::max(1, place.height));
+}
+
 // A dialog the keyboard drives: the keys go to its first edit box (or, when it
 // has none, GTK's first focusable control), Tab walks its controls, and Enter
 // in an edit box presses its first push button, the dialog's default.
@@ -295,11 +304,7 @@ void GtkForm::setWindowState(WindowState state) {
     case WindowState::Normal:
       gtk_window_deiconify(window);
       gtk_window_unmaximize(window);
-      if (placeAfterRestore_) {
-        const Rect place = *std::exchange(placeAfterRestore_, std::nullopt);
-        gtk_window_move(window, place.left, place.top);
-        gtk_window_resize(window, std::max(1, place.width), std::max(1, place.height));
-      }
+      takePlaceAfterRestore();
       if (normalBounds_) {
         const Rect normal = *normalBounds_;
         normalBounds_.reset();
@@ -555,13 +560,8 @@ gboolean GtkForm::onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer
   if (state != self->state_) {
     // Restored by the window manager's own command: a place given while the
     // window was maximised is taken now.
-    if (self->state_ == WindowState::Maximized && state == WindowState::Normal &&
-        self->placeAfterRestore_) {
-      const Rect place = *std::exchange(self->placeAfterRestore_, std::nullopt);
-      gtk_window_move(GTK_WINDOW(self->window_), place.left, place.top);
-      gtk_window_resize(GTK_WINDOW(self->window_), std::max(1, place.width),
-                        std::max(1, place.height));
-    }
+    if (self->state_ == WindowState::Maximized && state == WindowState::Normal)
+      self->takePlaceAfterRestore();
     self->state_ = state;
     self->fire(self->events_.onResize);
   }

@@ -71,6 +71,7 @@ class GtkForm final : public Form {
   void scheduleShape();
   Rect maximisedBounds();
   void prepareDialogKeys();
+  void takePlaceAfterRestore();
   void fire(const std::function<void()>& handler) {
     if (handler) app_.guarded(handler);
   }
