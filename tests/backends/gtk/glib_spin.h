@@ -8,10 +8,12 @@
 
 namespace gtk_test {
 
-// Runs the GLib main loop until the condition holds or 15 s passed.
+// Runs the GLib main loop until the condition holds or the deadline (15 s
+// unless given) passed.
 template <class Condition>
-bool spinUntil(Condition condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+bool spinUntil(Condition condition,
+               std::chrono::steady_clock::duration deadline = std::chrono::seconds(15)) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
     while (g_main_context_iteration(nullptr, FALSE)) {

@@ -132,14 +132,7 @@ class GtkDriver final : public contract::PlatformDriver {
   // returned: the loop runs until the condition holds, for at most 3 s.
   bool settlesTo(const std::function<bool()>& condition) override {
     if (!windowManagerRuns()) return condition();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return spinUntil(condition, std::chrono::seconds(3));
   }
 
  private:
