@@ -113,11 +113,11 @@ Tpxwloginfrm::Tpxwloginfrm(Runtime& runtime) : LauncherForm(runtime, formStyle()
   browserEvents.onStatusTextChange = [this](const platform::Text& t) {
     wbrwsrwth1StatusTextChange(t);
   };
-  browserEvents.onNavigateError = [this](const platform::Text& url, const platform::Text& frame,
-                                         std::int32_t status,
-                                         bool&) { wbrwsrwth1NavigateError(url, frame, status); };
-  browserEvents.onDocumentComplete = [this](const platform::Text& url) {
-    wbrwsrwth1DocumentComplete(url);
+  browserEvents.onNavigateError = [this](platform::NavigationError& error) {
+    wbrwsrwth1NavigateError(error.url, error.targetFrame, error.status, error.topLevel);
+  };
+  browserEvents.onDocumentComplete = [this](const platform::Text& url, bool topLevel) {
+    wbrwsrwth1DocumentComplete(url, topLevel);
   };
   browserEvents.onBeforeNavigate2 = [this](platform::NavigationRequest& request) {
     wbrwsrwth1BeforeNavigate2(request);

@@ -54,11 +54,11 @@ class Tpxwloginfrm : public LauncherForm {
   void wbrwsrwth1DownloadBegin();
   void wbrwsrwth1DownloadComplete();
   void wbrwsrwth1StatusTextChange(const std::string& text);
-  // frame: empty for the page itself, the frame's name otherwise.
+  // topLevel: the event is the page's own, not one of its frames'; frame:
+  // the frame's name, when it has one.
   void wbrwsrwth1NavigateError(const std::string& address, const std::string& frame,
-                               std::int32_t statusCode);
-  // topLevel: the event is the page's own, not one of its frames'.
-  void wbrwsrwth1DocumentComplete(const std::string& address, bool topLevel = true);
+                               std::int32_t statusCode, bool topLevel);
+  void wbrwsrwth1DocumentComplete(const std::string& address, bool topLevel);
 
   // The player's commands (login_commands.cpp). The tray menu and the game
   // window's menu, buttons and keys share them.

@@ -169,9 +169,9 @@ void Tpxwloginfrm::wbrwsrwth1StatusTextChange(const std::string& text) {
 }
 
 void Tpxwloginfrm::wbrwsrwth1NavigateError(const std::string& address, const std::string& frame,
-                                           std::int32_t statusCode) {
+                                           std::int32_t statusCode, bool topLevel) {
   // An error of a frame or a part of the page leaves the page's own load.
-  if (!frame.empty()) {
+  if (!topLevel || !frame.empty()) {
     runtime_.log.writef("login frame(%s) url(%s) error:%d", frame, address, statusCode);
     return;
   }

@@ -29,6 +29,16 @@ struct NavigationRequest {
   bool cancel = false;
 };
 
+// Arguments of NavigateError. Setting cancel keeps the browser from showing
+// its own error page (the load stops).
+struct NavigationError {
+  Text url;
+  Text targetFrame;
+  std::int32_t status = 0;  // an HTTP status, or one of the INET_E_* codes
+  bool topLevel = true;     // false when it is a frame's document that failed
+  bool cancel = false;
+};
+
 struct NewWindowRequest {
   Text url;  // empty for NewWindow2, which carries no address
   Text referrer;
@@ -38,10 +48,10 @@ struct NewWindowRequest {
 
 struct BrowserEvents {
   std::function<void(NavigationRequest& request)> onBeforeNavigate2;
-  // (address, target frame, status code)
-  std::function<void(const Text& url, const Text& frame, std::int32_t status, bool& cancel)>
-      onNavigateError;
-  std::function<void(const Text& url)> onDocumentComplete;
+  std::function<void(NavigationError& error)> onNavigateError;
+  // topLevel: the page's own document, not one of its frames'. A page's
+  // frames complete before the page does.
+  std::function<void(const Text& url, bool topLevel)> onDocumentComplete;
   std::function<void()> onDownloadBegin;
   std::function<void()> onDownloadComplete;
   std::function<void(const Text& text)> onStatusTextChange;

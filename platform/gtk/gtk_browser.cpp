@@ -36,6 +36,7 @@ GtkBrowser::~GtkBrowser() {
   g_cancellable_cancel(cancel_);
   g_object_unref(cancel_);
   g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(content_, this);
   group_.remove(WEBKIT_WEB_VIEW(view_));
   app_.handles().remove(handle_);
   gtk_widget_destroy(view_);

@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/browser.h"
@@ -13,14 +14,23 @@ namespace platform::gtk {
 
 // The launcher's browsers share one web process: each new view is created
 // related to a live one (each view costs a web process of ~200 MB otherwise).
+// A new window that a page opens and the core lets through goes to the
+// group's opener: the desktop's browser, for a web address.
 class BrowserGroup {
  public:
+  using Opener = std::function<void(const Text& url)>;
+
   WebKitWebView* anyLive() const { return live_.empty() ? nullptr : live_.front(); }
   void add(WebKitWebView* view) { live_.push_back(view); }
   void remove(WebKitWebView* view) { std::erase(live_, view); }
 
+  void openNewWindow(const Text& url) const;
+  // Replaces where new windows go (the platform tests watch them).
+  void setOpener(Opener opener) { opener_ = std::move(opener); }
+
  private:
   std::vector<WebKitWebView*> live_;
+  Opener opener_;
 };
 
 class GtkBrowser final : public Browser {
@@ -67,6 +77,8 @@ class GtkBrowser final : public Browser {
                                gpointer self);
   static void onMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint modifiers,
                                    gpointer self);
+  static void onFrameLoaded(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                            gpointer self);
   static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                 gpointer self);
   bool raiseNewWindow(const Text& url);

@@ -125,6 +125,7 @@ class GtkWindowFactory final : public WindowFactory {
  public:
   explicit GtkWindowFactory(GtkApp& app) : app_(app) {}
   std::unique_ptr<Form> createForm(const FormStyle& style) override;
+  BrowserGroup& browsers() { return browsers_; }
 
  private:
   GtkApp& app_;

@@ -5,27 +5,37 @@
 // ---------------------------------------------  -------------------------------------------------
 // decide-policy NAVIGATION_ACTION               BeforeNavigate2(url, target frame name); cancel
 //                                               ignores the decision. Sub-frame navigations come
-//                                               here too. [~] whether it is the main frame is not
-//                                               known yet: topLevel stays true.
+//                                               here too. [~] WebKit does not say here which
+//                                               frame navigates: topLevel stays true.
 // decide-policy NEW_WINDOW_ACTION (target=_blank)  NewWindow2 (no address), then NewWindow3 (url)
 // create (a page's window.open)                    unless NewWindow2 cancelled; no WebKit window is
 //                                               ever made. [~] A new window neither cancels is
 //                                               handed to the desktop's browser when it is an
 //                                               http or https address (the Windows control
-//                                               would open its own browser window).
-// decide-policy RESPONSE, main resource,        NavigateError(url, "", HTTP status); cancel stops
-//   status 400 or above                         the load. WebKit does not count an error status as
-//                                               a failed load, so this is where it is seen.
+//                                               would open its own browser window); a blank
+//                                               window a page means to fill by script is not
+//                                               made (window.open gives the page null).
+// decide-policy RESPONSE, status 400 or above   NavigateError(url, "", HTTP status), topLevel for
+//   of a frame's document                       the page's own document, false for a frame's;
+//                                               cancel stops that load. WebKit does not count an
+//                                               error status as a failed load, so this is where
+//                                               it is seen. [~] A frame's name is not known.
 // load-failed (refused, unknown host, timeout)  NavigateError(url, "", INET_E_* code); TRUE keeps
 //                                               WebKit's own error page away. Cancelled loads and
-//                                               loads a policy decision replaced are not errors.
+//                                               loads a policy decision replaced are not errors;
+//                                               no load that failed completes its document.
+//                                               [~] The page's own load only: WebKit reports no
+//                                               network failure of a frame's.
 // load-changed STARTED                          DownloadBegin; ReadyState Loading; the host UI
 //                                               flags are applied for the coming document
 // load-changed COMMITTED                        ReadyState Interactive
-// load-changed FINISHED                         DownloadComplete, then DocumentComplete(url) unless
-//                                               the load failed; ReadyState Complete. [~] One
-//                                               begin/complete pair per main-frame load: the
-//                                               Windows control may raise several.
+// load-changed FINISHED                         DownloadComplete, then DocumentComplete(url, top
+//                                               level) unless the load failed; ReadyState
+//                                               Complete. [~] One begin/complete pair per
+//                                               main-frame load: the Windows control may raise
+//                                               several.
+// a frame's load event (a script of the         DocumentComplete(frame's address, not top level),
+//   launcher's own script world in every frame) before the page's own
 // mouse-target-changed                          StatusTextChange(link address, or "" off a link).
 //                                               [~] The Windows control also reports its own
 //                                               progress texts while loading; WebKit has none.
@@ -43,6 +53,15 @@ namespace {
 
 constexpr std::uint32_t kHostFlagScrollNo = 0x8;  // DOCHOSTUIFLAG_SCROLL_NO
 constexpr const char* kHideScrollBars = "::-webkit-scrollbar{display:none}";
+
+// The launcher's own script world: pages cannot see or call what lives there.
+constexpr const char* kScriptWorld = "launcher";
+constexpr const char* kFrameLoadedChannel = "launcherFrameLoaded";
+// In every frame but the page itself: its address once it has loaded.
+constexpr const char* kFrameLoadedScript =
+    "if (window.top !== window) window.addEventListener('load', function () {"
+    "  window.webkit.messageHandlers.launcherFrameLoaded.postMessage(String(location.href));"
+    "});";
 
 // Windows' status codes of failed transfers.
 constexpr std::int32_t kInetResourceNotFound = static_cast<std::int32_t>(0x800C0005);
@@ -73,6 +92,16 @@ void GtkBrowser::connectWebKitSignals() {
   g_signal_connect(view_, "mouse-target-changed", G_CALLBACK(&GtkBrowser::onMouseTargetChanged),
                    this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(&GtkBrowser::onContextMenu), this);
+
+  webkit_user_content_manager_register_script_message_handler_in_world(
+      content_, kFrameLoadedChannel, kScriptWorld);
+  g_signal_connect(content_, "script-message-received::launcherFrameLoaded",
+                   G_CALLBACK(&GtkBrowser::onFrameLoaded), this);
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      kFrameLoadedScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kScriptWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
 }
 
 // The host's flags are asked for at each document, as the Windows control
@@ -99,10 +128,18 @@ bool GtkBrowser::raiseNewWindow(const Text& url) {
   third.referrer = locationUrl();
   if (events_.onNewWindow3) app_.guarded([&] { events_.onNewWindow3(third); });
   if (third.cancel) return true;
+  group_.openNewWindow(url);
+  return false;
+}
+
+void BrowserGroup::openNewWindow(const Text& url) const {
+  if (opener_) {
+    opener_(url);
+    return;
+  }
   // Only a web address goes to the desktop's browser.
   if (g_str_has_prefix(url.c_str(), "http://") || g_str_has_prefix(url.c_str(), "https://"))
     g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr);
-  return false;
 }
 
 gboolean GtkBrowser::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -131,19 +168,20 @@ gboolean GtkBrowser::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      // Only documents (the page's and its frames') come here, never the
+      // pictures and scripts a document loads.
       auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision))
-        return FALSE;
       WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
       const guint status = webkit_uri_response_get_status_code(response);
       if (status < 400) return FALSE;
-      bool cancel = false;
-      const Text url = uriOf(webkit_response_policy_decision_get_request(response_decision));
+      NavigationError error;
+      error.url = uriOf(webkit_response_policy_decision_get_request(response_decision));
+      error.status = static_cast<std::int32_t>(status);
+      error.topLevel =
+          webkit_response_policy_decision_is_main_frame_main_resource(response_decision) != FALSE;
       if (self->events_.onNavigateError)
-        self->app_.guarded([&] {
-          self->events_.onNavigateError(url, {}, static_cast<std::int32_t>(status), cancel);
-        });
-      if (!cancel) return FALSE;
+        self->app_.guarded([&] { self->events_.onNavigateError(error); });
+      if (!error.cancel) return FALSE;
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -172,14 +210,18 @@ void GtkBrowser::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoin
       break;
     case WEBKIT_LOAD_FINISHED: {
       self->readyState_ = ReadyState::Complete;
-      const char* uri = webkit_web_view_get_uri(view);
+      // The document's own address: the view's may already be that of a
+      // navigation asked for meanwhile.
+      WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+      const char* uri = resource != nullptr ? webkit_web_resource_get_uri(resource)
+                                            : webkit_web_view_get_uri(view);
       const Text url = uri == nullptr ? Text{} : Text{uri};
       const BrowserEvents events = self->events_;  // a handler may replace them
       GtkApp& app = self->app_;
       const bool failed = self->loadFailed_;
       if (events.onDownloadComplete) app.guarded(events.onDownloadComplete);
       if (!failed && events.onDocumentComplete)
-        app.guarded([&] { events.onDocumentComplete(url); });
+        app.guarded([&] { events.onDocumentComplete(url, true); });
       break;
     }
     default:
@@ -190,17 +232,31 @@ void GtkBrowser::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoin
 gboolean GtkBrowser::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                   gpointer data) {
   auto* self = static_cast<GtkBrowser*>(data);
+  // Whatever ended the load, its document never completes (the view's
+  // address may already be the next load's).
+  self->loadFailed_ = true;
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
     return TRUE;
-  self->loadFailed_ = true;
-  bool cancel = false;
-  const Text url = uri == nullptr ? Text{} : Text{uri};
-  const std::int32_t status = statusOfFailure(error);
+  NavigationError failure;
+  failure.url = uri == nullptr ? Text{} : Text{uri};
+  failure.status = statusOfFailure(error);
   if (self->events_.onNavigateError)
-    self->app_.guarded([&] { self->events_.onNavigateError(url, {}, status, cancel); });
+    self->app_.guarded([&] { self->events_.onNavigateError(failure); });
   return TRUE;
+}
+
+void GtkBrowser::onFrameLoaded(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                               gpointer data) {
+  auto* self = static_cast<GtkBrowser*>(data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (value == nullptr || !jsc_value_is_string(value)) return;
+  gchar* text = jsc_value_to_string(value);
+  const Text url = text == nullptr ? Text{} : Text{text};
+  g_free(text);
+  if (self->events_.onDocumentComplete)
+    self->app_.guarded([&] { self->events_.onDocumentComplete(url, false); });
 }
 
 void GtkBrowser::onMouseTargetChanged(WebKitWebView*, WebKitHitTestResult* hit, guint,

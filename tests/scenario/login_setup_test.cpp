@@ -377,9 +377,12 @@ TEST_F(LoginSetupTest, AFailingPageIsLoadedAgainAtItsDeadlineAndTheDeadlineGrows
 
 TEST_F(LoginSetupTest, NoRefreshInGameOrForAFrameError) {
   start();
-  // A frame's error leaves the page's load alone.
+  // A frame's error leaves the page's load alone, whether the frame has a
+  // name or not.
   browser().navigateError("http://ads/x", 404, "adframe");
+  browser().navigateError("http://ads/y", 404, "", false);
   EXPECT_EQ(login().FLoadState, 0);
+  EXPECT_TRUE(logged("login frame() url(http://ads/y) error:404"));
   browser().downloadComplete();
   platform.advance(1800);
   EXPECT_EQ(login().FLoadState, 1);

@@ -76,15 +76,15 @@ bool FakeBrowser::beforeNavigate2(const platform::Text& url, const platform::Tex
 }
 
 bool FakeBrowser::navigateError(const platform::Text& url, std::int32_t status,
-                                const platform::Text& frame) {
-  bool cancel = false;
-  if (auto handler = events_.onNavigateError)
-    app_.invokeGuarded([&] { handler(url, frame, status, cancel); });
-  return cancel;
+                                const platform::Text& frame, std::optional<bool> topLevel) {
+  platform::NavigationError error{url, frame, status, topLevel.value_or(frame.empty()), false};
+  if (auto handler = events_.onNavigateError) app_.invokeGuarded([&] { handler(error); });
+  return error.cancel;
 }
 
-void FakeBrowser::documentComplete(const platform::Text& url) {
-  if (auto handler = events_.onDocumentComplete) app_.invokeGuarded([&] { handler(url); });
+void FakeBrowser::documentComplete(const platform::Text& url, bool topLevel) {
+  if (auto handler = events_.onDocumentComplete)
+    app_.invokeGuarded([&] { handler(url, topLevel); });
 }
 
 void FakeBrowser::downloadBegin() {

@@ -119,9 +119,11 @@ class FakeBrowser : public platform::Browser, public FakeNode {
   // Each returns the cancel flag the handler left.
   bool beforeNavigate2(const platform::Text& url, const platform::Text& targetFrame = {},
                        bool topLevel = true);
+  // A named frame's error is a frame's; an unnamed frame's needs topLevel
+  // false.
   bool navigateError(const platform::Text& url, std::int32_t status,
-                     const platform::Text& frame = {});
-  void documentComplete(const platform::Text& url);
+                     const platform::Text& frame = {}, std::optional<bool> topLevel = {});
+  void documentComplete(const platform::Text& url, bool topLevel = true);
   void downloadBegin();
   void downloadComplete();
   void statusTextChange(const platform::Text& text);

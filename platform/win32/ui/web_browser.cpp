@@ -44,6 +44,15 @@ long longOf(const VARIANT* value) {
 
 Text textOf(const VARIANT* value) { return value ? narrow(variantText(*value)) : Text{}; }
 
+// The browser object an event is about (the control's own, or a frame's).
+IDispatch* dispatchOf(const VARIANT* value) {
+  if (!value) return nullptr;
+  if (value->vt == VT_DISPATCH) return value->pdispVal;
+  if (value->vt == (VT_BYREF | VT_DISPATCH) && value->ppdispVal) return *value->ppdispVal;
+  if (value->vt == (VT_BYREF | VT_VARIANT) && value->pvarVal) return dispatchOf(value->pvarVal);
+  return nullptr;
+}
+
 }  // namespace
 
 std::wstring variantText(const VARIANT& value) {
@@ -171,12 +180,10 @@ STDMETHODIMP BrowserSite::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* para
       // (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel)
       VARIANT_BOOL* cancel = cancelFlag(argument(parameters, 0));
       if (!events.onBeforeNavigate2 || parameters->cArgs < 7) break;
-      const VARIANT* frame = argument(parameters, 6);
       NavigationRequest request;
       request.url = textOf(argument(parameters, 5));
       request.targetFrame = textOf(argument(parameters, 3));
-      request.topLevel =
-          owner_.isTopLevel(frame && frame->vt == VT_DISPATCH ? frame->pdispVal : nullptr);
+      request.topLevel = owner_.isTopLevel(dispatchOf(argument(parameters, 6)));
       request.cancel = cancel && *cancel != VARIANT_FALSE;
       owner_.raise([&] { events.onBeforeNavigate2(request); });
       if (cancel) *cancel = request.cancel ? VARIANT_TRUE : VARIANT_FALSE;
@@ -186,19 +193,22 @@ STDMETHODIMP BrowserSite::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* para
       // (pDisp, URL, TargetFrameName, StatusCode, Cancel)
       VARIANT_BOOL* cancel = cancelFlag(argument(parameters, 0));
       if (!events.onNavigateError || parameters->cArgs < 5) break;
-      const Text url = textOf(argument(parameters, 3));
-      const Text frame = textOf(argument(parameters, 2));
-      const auto status = static_cast<std::int32_t>(longOf(argument(parameters, 1)));
-      bool cancelled = cancel && *cancel != VARIANT_FALSE;
-      owner_.raise([&] { events.onNavigateError(url, frame, status, cancelled); });
-      if (cancel) *cancel = cancelled ? VARIANT_TRUE : VARIANT_FALSE;
+      NavigationError error;
+      error.url = textOf(argument(parameters, 3));
+      error.targetFrame = textOf(argument(parameters, 2));
+      error.status = static_cast<std::int32_t>(longOf(argument(parameters, 1)));
+      error.topLevel = owner_.isTopLevel(dispatchOf(argument(parameters, 4)));
+      error.cancel = cancel && *cancel != VARIANT_FALSE;
+      owner_.raise([&] { events.onNavigateError(error); });
+      if (cancel) *cancel = error.cancel ? VARIANT_TRUE : VARIANT_FALSE;
       break;
     }
     case DISPID_DOCUMENTCOMPLETE: {
       // (pDisp, URL)
       if (!events.onDocumentComplete || parameters->cArgs < 2) break;
       const Text url = textOf(argument(parameters, 0));
-      owner_.raise([&] { events.onDocumentComplete(url); });
+      const bool topLevel = owner_.isTopLevel(dispatchOf(argument(parameters, 1)));
+      owner_.raise([&] { events.onDocumentComplete(url, topLevel); });
       break;
     }
     case DISPID_DOWNLOADBEGIN:

@@ -139,6 +139,9 @@ class Win32Browser final : public Browser, public ChildWindow {
   bool hosted() const { return static_cast<bool>(browser_); }
   // The container side the control talks to (its client site).
   IOleClientSite* clientSite() { return &site_; }
+  // The control itself as its events name it (their pDisp for the page's
+  // own document); empty when it could not be created.
+  ComPtr<IDispatch> control() const { return browser_.as<IDispatch>(IID_IDispatch); }
 
  private:
   friend class BrowserSite;

@@ -24,11 +24,6 @@ namespace msg = platform::msg;
 // A safety net for every run of the loop; a run that needs it has failed.
 constexpr std::uint32_t kBoundMs = 20000;
 
-#define REQUIRE_CAPABILITY(capability)                                                         \
-  do {                                                                                         \
-    if (const std::string why = driver().lacks(capability); !why.empty()) GTEST_SKIP() << why; \
-  } while (false)
-
 void PlatformContract::SetUp() {
   driver_ = GetParam().make();
   ASSERT_NE(driver_, nullptr) << "the platform could not be set up";

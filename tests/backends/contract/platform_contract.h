@@ -18,6 +18,13 @@
 
 namespace contract {
 
+// Skips a case on a platform that cannot tell what it needs, with the
+// driver's reason.
+#define REQUIRE_CAPABILITY(capability)                                                         \
+  do {                                                                                         \
+    if (const std::string why = driver().lacks(capability); !why.empty()) GTEST_SKIP() << why; \
+  } while (false)
+
 class PlatformContract : public ::testing::TestWithParam<Driver> {
  protected:
   void SetUp() override;

@@ -21,9 +21,23 @@ namespace contract {
 // What a platform can tell the test about its windows. A case that needs one
 // the platform lacks is skipped, with the driver's reason.
 enum class Capability {
-  Foreground,  // which form is active
-  Stacking,    // the order of its top-level windows
-  Iconify,     // minimising and restoring windows
+  Foreground,       // which form is active
+  Stacking,         // the order of its top-level windows
+  Iconify,          // minimising and restoring windows
+  NavigationFrame,  // whether a navigation the browser asks about is a frame's
+};
+
+// The pages of the browser cases. A driver whose browser loads pages serves
+// them; one whose browser control loads none here raises the events the
+// control raises for them (control_events.h).
+enum class Page {
+  Plain,          // a page without frames
+  Framed,         // a page holding one frame, named "side", that shows Inner
+  Inner,          // the frame's document
+  Missing,        // an address the server answers with 404
+  FramedMissing,  // a page holding the frame "side" that shows Missing
+  Opener,         // a page that opens Popup in a new window as it loads
+  Popup,
 };
 
 class PlatformDriver {
@@ -63,6 +77,20 @@ class PlatformDriver {
   // first (Capability::Stacking).
   virtual std::vector<platform::WindowHandle> stacking(
       const std::vector<platform::WindowHandle>& windows) = 0;
+
+  // ---- The browser ----
+  // The address of one of the pages.
+  virtual std::string address(Page page) = 0;
+  // Loads the page in the browser as navigate() does and runs the loop
+  // until the condition holds (false when a deadline passed first). Where the
+  // control raises the events itself they have all been raised on return.
+  virtual bool load(platform::Browser& browser, Page page,
+                    const std::function<bool()>& settled) = 0;
+  // What the browser went on with after its events: the addresses it
+  // requested (a cancelled navigation never leaves) and the new windows it
+  // opened, each in order.
+  virtual std::vector<std::string> requested() = 0;
+  virtual std::vector<std::string> opened() = 0;
 
   // Whether the condition on the window system holds once it has acted on
   // what was asked. Where a window manager acts after the call has returned

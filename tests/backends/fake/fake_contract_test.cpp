@@ -5,13 +5,40 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/backends/contract/control_events.h"
 #include "tests/backends/contract/platform_contract.h"
+#include "tests/support/fake_browser.h"
 #include "tests/support/fake_platform.h"
 
 namespace {
 
 using platform::Message;
 namespace msg = platform::msg;
+
+// The control's events raised through the fake browser's own test side.
+class FakeControlEvents final : public contract::ControlEvents {
+ public:
+  explicit FakeControlEvents(fake::FakeBrowser& browser) : browser_(browser) {}
+  bool beforeNavigate2(const std::string& url, const std::string& frame, bool topLevel) override {
+    return browser_.beforeNavigate2(url, frame, topLevel);
+  }
+  void downloadBegin() override { browser_.downloadBegin(); }
+  void downloadComplete() override { browser_.downloadComplete(); }
+  void documentComplete(const std::string& url, bool topLevel) override {
+    browser_.documentComplete(url, topLevel);
+  }
+  bool navigateError(const std::string& url, const std::string& frame, std::int32_t status,
+                     bool topLevel) override {
+    return browser_.navigateError(url, status, frame, topLevel);
+  }
+  bool newWindow2() override { return browser_.newWindow2(); }
+  bool newWindow3(const std::string& url, const std::string& referrer) override {
+    return browser_.newWindow3(url, referrer);
+  }
+
+ private:
+  fake::FakeBrowser& browser_;
+};
 
 class FakeDriver final : public contract::PlatformDriver {
  public:
@@ -88,8 +115,23 @@ class FakeDriver final : public contract::PlatformDriver {
     return order;
   }
 
+  std::string address(contract::Page page) override { return contract::controlPageAddress(page); }
+  bool load(platform::Browser& browser, contract::Page page,
+            const std::function<bool()>& settled) override {
+    browser.navigate(address(page));
+    auto* control = platform_.desktop().find<fake::FakeBrowser>(browser.handle());
+    if (control == nullptr) return false;
+    FakeControlEvents events(*control);
+    contract::raiseControlPage(events, page, requested_, opened_);
+    return settled();
+  }
+  std::vector<std::string> requested() override { return requested_; }
+  std::vector<std::string> opened() override { return opened_; }
+
  private:
   fake::FakePlatform platform_;
+  std::vector<std::string> requested_;
+  std::vector<std::string> opened_;
 };
 
 std::unique_ptr<contract::PlatformDriver> makeFakeDriver() {

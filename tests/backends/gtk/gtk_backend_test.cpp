@@ -161,14 +161,14 @@ class GtkBrowserTest : public GtkBackendTest {
       log_.push_back("before " + r.url);
       r.cancel = r.url.find("cancelme") != std::string::npos;
     };
-    events.onNavigateError = [this](const std::string& url, const std::string&, std::int32_t s,
-                                    bool&) {
-      log_.push_back("error " + std::to_string(s) + " " + url);
+    events.onNavigateError = [this](platform::NavigationError& e) {
+      log_.push_back((e.topLevel ? "error " : "frame error ") + std::to_string(e.status) + " " +
+                     e.url);
     };
     events.onDownloadBegin = [this] { log_.push_back("begin"); };
     events.onDownloadComplete = [this] { log_.push_back("complete"); };
-    events.onDocumentComplete = [this](const std::string& url) {
-      log_.push_back("document " + url);
+    events.onDocumentComplete = [this](const std::string& url, bool topLevel) {
+      log_.push_back((topLevel ? "document " : "frame document ") + url);
     };
     events.onNewWindow3 = [this](platform::NewWindowRequest& r) {
       log_.push_back("newwindow " + r.url);
@@ -245,6 +245,23 @@ TEST_F(GtkBrowserTest, FailuresBecomeNavigationErrors) {
     browser_->navigate(c.address);
     ASSERT_TRUE(spinUntil([&] { return logged(c.expected + c.address); })) << c.address;
   }
+}
+
+// A navigation asked for while a page still loads replaces it: the page it
+// replaced never completes, and no document completes under an address
+// before that address was navigated to.
+TEST_F(GtkBrowserTest, APageReplacedWhileLoadingNeverCompletes) {
+  const std::string slow = url("/mini/login.html?scenario=slow");
+  const std::string next = url("/mini/login.html?next=1");
+  browser_->navigate(slow);
+  ASSERT_TRUE(spinUntil([&] { return logged("begin"); }));
+  browser_->navigate(next);
+  ASSERT_TRUE(spinUntil([&] { return logged("document " + next); }));
+  EXPECT_FALSE(logged("document " + slow));
+  const auto at = [&](const std::string& line) {
+    return std::find(log_.begin(), log_.end(), line) - log_.begin();
+  };
+  EXPECT_LT(at("before " + next), at("document " + next)) << ::testing::PrintToString(log_);
 }
 
 TEST_F(GtkBrowserTest, CancelledNavigationsAndNewWindowsDoNotLoad) {

@@ -6,6 +6,7 @@
 // clang-format off
 #include "platform/gtk/gtk_platform.h"
 #include "tests/backends/contract/platform_contract.h"
+#include "tests/backends/gtk/contract_site.h"
 #include "tests/backends/gtk/glib_spin.h"
 // Xlib's macros (None, Bool, ...) come after every header that uses those names.
 #include <gdk/gdkx.h>
@@ -25,7 +26,12 @@ using gtk_test::spinUntil;
 
 class GtkDriver final : public contract::PlatformDriver {
  public:
-  GtkDriver() : platform_({}) {}
+  GtkDriver() : platform_({}) {
+    // A new window the core lets through would go to the desktop's browser.
+    static_cast<platform::gtk::GtkWindowFactory&>(platform_.windows())
+        .browsers()
+        .setOpener([this](const platform::Text& url) { opened_.push_back(url); });
+  }
 
   platform::gtk::GtkApp& gtkApp() { return static_cast<platform::gtk::GtkApp&>(app()); }
   platform::Application& app() override { return platform_.application(); }
@@ -34,6 +40,8 @@ class GtkDriver final : public contract::PlatformDriver {
   // A bare X server has no window manager: nothing activates or iconifies a
   // window there. Under one (the suite also runs under openbox) both hold.
   std::string lacks(contract::Capability capability) const override {
+    if (capability == contract::Capability::NavigationFrame)
+      return "WebKitGTK's navigation decision does not say which frame navigates";
     if (windowManagerRuns()) return {};
     if (capability == contract::Capability::Foreground)
       return "no window manager under Xvfb: nothing activates a window";
@@ -128,6 +136,17 @@ class GtkDriver final : public contract::PlatformDriver {
     return order;
   }
 
+  // WebKit loads the pages from the contract's own site.
+  std::string address(contract::Page page) override { return site_.address(page); }
+  bool load(platform::Browser& browser, contract::Page page,
+            const std::function<bool()>& settled) override {
+    if (!site_.running()) return false;
+    browser.navigate(site_.address(page));
+    return spinUntil(settled, std::chrono::seconds(10));
+  }
+  std::vector<std::string> requested() override { return site_.requested(); }
+  std::vector<std::string> opened() override { return opened_; }
+
   // A window manager acts on what the back end asked after the call has
   // returned: the loop runs until the condition holds, for at most 3 s.
   bool settlesTo(const std::function<bool()>& condition) override {
@@ -159,6 +178,8 @@ class GtkDriver final : public contract::PlatformDriver {
   }
 
   platform::gtk::GtkPlatform platform_;
+  gtk_test::ContractSite site_;
+  std::vector<std::string> opened_;
 };
 
 std::unique_ptr<contract::PlatformDriver> makeGtkDriver() { return std::make_unique<GtkDriver>(); }

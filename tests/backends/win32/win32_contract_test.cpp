@@ -5,12 +5,28 @@
 #include <algorithm>
 
 #include "platform/win32/win32_system.h"
+#include "tests/backends/contract/control_events.h"
 #include "tests/backends/contract/platform_contract.h"
+#include "tests/backends/win32/sink_events.h"
 #include "tests/backends/win32/ui_test_support.h"
 
 namespace {
 
 using platform::win32::toHwnd;
+
+// OLE for the browser control, for the life of a driver.
+class OleSession {
+ public:
+  OleSession() : ok_(SUCCEEDED(OleInitialize(nullptr))) {}
+  OleSession(const OleSession&) = delete;
+  OleSession& operator=(const OleSession&) = delete;
+  ~OleSession() {
+    if (ok_) OleUninitialize();
+  }
+
+ private:
+  bool ok_;
+};
 
 class Win32Driver final : public contract::PlatformDriver {
  public:
@@ -26,6 +42,21 @@ class Win32Driver final : public contract::PlatformDriver {
   platform::WindowFactory& windows() override { return windows_; }
   platform::System& system() override { return system_; }
   std::string lacks(contract::Capability) const override { return {}; }
+
+  // Wine's control loads no page: the page's events go through the
+  // browser's real event sink, as the control raises them.
+  std::string address(contract::Page page) override { return contract::controlPageAddress(page); }
+  bool load(platform::Browser& browser, contract::Page page,
+            const std::function<bool()>& settled) override {
+    win32_test::SinkEvents events(static_cast<platform::win32::Win32Browser&>(browser));
+    EXPECT_TRUE(events.ready()) << "the browser control or its event sink is missing";
+    if (!events.ready()) return false;
+    contract::raiseControlPage(events, page, requested_, opened_);
+    EXPECT_EQ(events.lastResult(), S_OK);
+    return settled();
+  }
+  std::vector<std::string> requested() override { return requested_; }
+  std::vector<std::string> opened() override { return opened_; }
 
   bool run(std::uint32_t boundMs) override {
     bool timedOut = false;
@@ -92,9 +123,12 @@ class Win32Driver final : public contract::PlatformDriver {
   }
 
  private:
+  OleSession ole_;
   platform::win32::Win32Application app_;
   platform::win32::Win32WindowFactory windows_;
   platform::win32::Win32System system_;
+  std::vector<std::string> requested_;
+  std::vector<std::string> opened_;
 };
 
 std::unique_ptr<contract::PlatformDriver> makeWin32Driver() {
