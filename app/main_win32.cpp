@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "common/build_profile.h"
 #include "platform/win32/ui/win32_platform.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_system.h"
@@ -47,6 +48,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   OleSession ole;
   platform::win32::Win32System system;
   platform::win32::WinHttpHttp http;
-  platform::win32::Win32Platform platform(instance, system, http);
+  platform::win32::Win32Platform platform(instance, system, http,
+                                          launcher::currentEdition().constants.browserDocumentMode);
   launcher::runLauncher(platform, programArguments());
 }

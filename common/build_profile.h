@@ -71,6 +71,11 @@ struct EditionConstants {
   // The largest new executable the self-update takes; a download announced
   // or received above it fails.
   std::int64_t updateDownloadLimit = 64 * 1024 * 1024;
+  // The document mode of the Windows browser control for this program
+  // (a FEATURE_BROWSER_EMULATION value, such as 11001 for IE 11 edge mode);
+  // 0: the control's own default mode, which the operator's pages are made
+  // for. Linux has no such setting.
+  std::uint32_t browserDocumentMode = 0;
 };
 
 // The user-visible texts the windows set at run time, in their fixed order.

@@ -46,6 +46,7 @@ TEST(OrvuEditionTest, ConstantsAndSwitches) {
   EXPECT_EQ(e.constants.serviceProgramNew, "zqxhelper4.exe");
   EXPECT_EQ(e.constants.animationCopyParams, " startani=1&noupdate=1");
   EXPECT_EQ(e.constants.autorunParams, " autorun=1&noupdate=1&startani=1");
+  EXPECT_EQ(e.constants.browserDocumentMode, 0u);  // the browser control's own mode
   EXPECT_EQ(e.profile.animationCopyName, "kestro_ZqxDesktopAniS5.exe");
   EXPECT_EQ(e.profile.autorunValueName, "kestro_vantoro_zqx_loginexe_5");
   EXPECT_EQ(e.profile.buildStamp, "201406101653");

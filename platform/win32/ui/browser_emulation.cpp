@@ -22,6 +22,12 @@ bool setBrowserEmulation(const std::wstring& executableName, std::uint32_t mode)
   return status == ERROR_SUCCESS;
 }
 
+bool removeBrowserEmulation(const std::wstring& executableName) {
+  const LSTATUS status = RegDeleteKeyValueW(HKEY_CURRENT_USER, kFeatureKey, executableName.c_str());
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ||
+         status == ERROR_PATH_NOT_FOUND;
+}
+
 std::uint32_t browserEmulation(const std::wstring& executableName) {
   DWORD value = 0;
   DWORD size = sizeof(value);

@@ -38,7 +38,9 @@
 //      accelerator step (the in-place object's TranslateAccelerator) as two calls, in the
 //      order the core makes them; the keyboard to the document (UI activation) or else to the
 //      browser's own window;
-//      FEATURE_BROWSER_EMULATION 11001 for the executable's name
+//      the document mode the edition names (FEATURE_BROWSER_EMULATION for the executable's
+//      name in HKCU, written at start); none by default, and then a value left there by an
+//      earlier build is taken away, so that the control shows pages in its own default mode
 // Not implemented, or differing:
 //  [ ] Form::setDoubleBuffered is recorded only: the layered and picture controls draw off
 //      screen already
@@ -57,13 +59,17 @@
 #include "platform/win32/ui/win32_form.h"
 
 namespace platform::win32 {
-Win32Platform::Win32Platform(HINSTANCE instance, System& system, Http& http)
+Win32Platform::Win32Platform(HINSTANCE instance, System& system, Http& http,
+                             std::uint32_t documentMode)
     : system_(system),
       http_(http),
       application_(std::make_unique<Win32Application>(instance)),
       windows_(std::make_unique<Win32WindowFactory>(*application_)) {
-  // Pages are shown in IE 11 mode rather than IE 7 mode.
-  setBrowserEmulation(launcher::toPath(system_.executablePath()).filename().wstring());
+  const std::wstring name = launcher::toPath(system_.executablePath()).filename().wstring();
+  if (documentMode != 0)
+    setBrowserEmulation(name, documentMode);
+  else
+    removeBrowserEmulation(name);
 }
 
 Win32Platform::~Win32Platform() = default;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/platform.h"
@@ -15,7 +16,9 @@ class Win32WindowFactory;
 
 class Win32Platform final : public Platform {
  public:
-  Win32Platform(HINSTANCE instance, System& system, Http& http);
+  // documentMode: the browser control's document mode for this program (a
+  // FEATURE_BROWSER_EMULATION value), 0 for the control's own default.
+  Win32Platform(HINSTANCE instance, System& system, Http& http, std::uint32_t documentMode = 0);
   ~Win32Platform() override;
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;

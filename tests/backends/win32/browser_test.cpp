@@ -1,7 +1,9 @@
 // The embedded IE control as the Win32 back end hosts it, against a server
 // on 127.0.0.1. Pages never render under Wine (no HTML engine there), so
-// DocumentComplete and NewWindow3 are covered by the core's scenario tests;
-// the navigation events before rendering are real here.
+// the events of a rendered page (DocumentComplete, NewWindow3 and the rest)
+// are raised through the browser's event sink in the contract's browser
+// cases and client_command_test.cpp; the navigation events before rendering
+// are real here.
 #include <ole2.h>
 
 #include <filesystem>
@@ -83,11 +85,11 @@ TEST_F(BrowserTest, NotFoundPageRaisesNavigateErrorWithItsStatus) {
   platform::BrowserEvents events;
   events.onBeforeNavigate2 = [&](platform::NavigationRequest&) { order.push_back("before"); };
   events.onDownloadBegin = [&] { order.push_back("begin"); };
-  events.onNavigateError = [&](const platform::Text& url, const platform::Text&, std::int32_t code,
-                               bool&) {
+  events.onNavigateError = [&](platform::NavigationError& error) {
     order.push_back("error");
-    errorUrls.push_back(url);
-    statuses.push_back(code);
+    errorUrls.push_back(error.url);
+    statuses.push_back(error.status);
+    EXPECT_TRUE(error.topLevel);
     app.terminate();
   };
   browser->setEvents(events);
@@ -108,9 +110,8 @@ TEST_F(BrowserTest, RefusedConnectionRaisesNavigateErrorWithTheDownloadFailure) 
   const std::string url = "http://127.0.0.1:" + std::to_string(win32_test::refusedPort()) + "/";
   std::int32_t status = 0;
   platform::BrowserEvents events;
-  events.onNavigateError = [&](const platform::Text&, const platform::Text&, std::int32_t code,
-                               bool&) {
-    status = code;
+  events.onNavigateError = [&](platform::NavigationError& error) {
+    status = error.status;
     app.terminate();
   };
   browser->setEvents(events);
@@ -179,7 +180,9 @@ TEST_F(BrowserTest, WithoutADocumentThereIsNoSourceAndNoElement) {
   EXPECT_FALSE(browser->busy());
 }
 
-TEST(BrowserEmulation, PlatformSetsIe11ModeForTheExecutableName) {
+// The document mode is the edition's: the platform writes the value it
+// names, and with none (the default) takes away a value written before.
+TEST(BrowserEmulation, ThePlatformWritesTheEditionsModeOrNone) {
   fake::VirtualClock clock;
   fake::FakeSystem system(clock, std::filesystem::temp_directory_path());
   fake::FakeHttp http;
@@ -187,8 +190,23 @@ TEST(BrowserEmulation, PlatformSetsIe11ModeForTheExecutableName) {
   wchar_t path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   system.setExecutablePath(platform::win32::narrow(path));
-  platform::win32::Win32Platform platform(GetModuleHandleW(nullptr), system, http);
-  EXPECT_EQ(platform::win32::browserEmulation(L"win32_ui_tests.exe"), 11001u);
+  const std::wstring name = L"win32_ui_tests.exe";
+  struct Case {
+    std::uint32_t before;  // 0: no value
+    std::uint32_t mode;
+    std::uint32_t after;
+  };
+  for (const Case& c :
+       {Case{0, 11001, 11001}, Case{11001, 0, 0}, Case{0, 0, 0}, Case{11001, 10000, 10000}}) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_TRUE(platform::win32::removeBrowserEmulation(name));
+    if (c.before != 0) {
+      ASSERT_TRUE(platform::win32::setBrowserEmulation(name, c.before));
+    }
+    platform::win32::Win32Platform platform(GetModuleHandleW(nullptr), system, http, c.mode);
+    EXPECT_EQ(platform::win32::browserEmulation(name), c.after);
+  }
+  EXPECT_TRUE(platform::win32::removeBrowserEmulation(name));
 }
 
 }  // namespace
