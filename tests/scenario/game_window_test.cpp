@@ -3,11 +3,13 @@
 // frame, placement and saved position, and the application's message filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/runtime.h"
 #include "app/startup.h"
 #include "browser/background_form.h"
+#include "common/log_line.h"
 #include "game/game_form.h"
 #include "login/login_form.h"
 #include "tests/support/edition_under_test.h"
@@ -108,6 +110,35 @@ TEST_F(GameWindowTest, TheHandOverHidesTheLoginScreenAndLoadsTheGameWithTheShowl
   EXPECT_EQ(game().form().caption(), zoneTitle("13"));
   EXPECT_EQ(gameBrowser().navigations().back(),
             gameBoot("zoneid=13&f=1") + "&exeparam_showlogin=5&g_ad_pm_id=");
+}
+
+// A page that makes its frames navigate to half-megabyte addresses: each of
+// the lines that log them is cut, the addresses themselves are not, so a
+// frame's game-boot address is handed over whole.
+TEST_F(GameWindowTest, HugeFrameAddressesAreCutInTheLogButNavigatedWhole) {
+  start();
+  const std::string padding(500 * 1024, 'p');
+  for (int i = 0; i < 20; ++i)
+    EXPECT_FALSE(loginBrowser().beforeNavigate2(
+        "http://" + host() + "/ad.html?n=" + std::to_string(i) + "&x=" + padding, "ad", false));
+  const std::string boot = gameBoot("zoneid=12&x=" + padding);
+  EXPECT_TRUE(loginBrowser().beforeNavigate2(boot, "inner", false));
+  app.advance(0);
+
+  EXPECT_EQ(game().FGameUrl, boot + "&exeparam_showlogin=5&g_ad_pm_id=");
+  EXPECT_EQ(gameBrowser().navigations().back(), game().FGameUrl);
+  const std::string logFile = system.tempFolder() + rt.profile.logFileName;
+  EXPECT_LT(std::filesystem::file_size(fake::toPath(logFile)), 400u * 1024);
+  const std::vector<std::string> lines = log();
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), launcher::kMaxLogMessageBytes + 32) << line.substr(0, 80);
+    if (line.size() > launcher::kMaxLogMessageBytes) {
+      EXPECT_NE(line.find("...[cut: "), std::string::npos) << line.substr(0, 80);
+    }
+  }
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.starts_with("fix login stop jumpurl:" + boot.substr(0, 100));
+  }));
 }
 
 // An error after the login screen was hidden and before the game window
