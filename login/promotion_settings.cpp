@@ -57,20 +57,24 @@ bool isWebAddress(std::string_view text) {
 }
 
 // One pass over the text, so that no replacement is searched again.
-std::string fillPlaceholders(std::string_view text, std::string_view machineIdentity,
-                             std::string_view promotionId) {
+std::optional<std::string> fillPlaceholders(std::string_view text, std::string_view machineIdentity,
+                                            std::string_view promotionId) {
   constexpr std::string_view kMac = "{@mac}", kPmid = "{@pmid}";
   std::string out;
+  bool filled = false;
   for (std::size_t i = 0; i < text.size();) {
     if (equalsIgnoreCase(text.substr(i, kMac.size()), kMac)) {
       out += machineIdentity;
       i += kMac.size();
+      filled = true;
     } else if (equalsIgnoreCase(text.substr(i, kPmid.size()), kPmid)) {
       out += promotionId;
       i += kPmid.size();
+      filled = true;
     } else {
       out += text[i++];
     }
+    if (filled && out.size() > kMaxFilledBytes) return std::nullopt;
   }
   return out;
 }

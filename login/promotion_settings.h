@@ -4,6 +4,8 @@
 // and the "{@mac}" / "{@pmid}" placeholders.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,11 +20,19 @@ namespace launcher {
 // reach the browser or an HTTP client.
 bool isWebAddress(std::string_view text);
 
+// The longest text the placeholders may fill a setting to. The browser
+// control of Windows takes addresses of up to 2083 characters; a few
+// kilobytes leave room for any real promotion address, while a file with
+// "{@mac}" repeated by the thousand cannot make a login address of
+// megabytes that every reload of the page asks for again.
+inline constexpr std::size_t kMaxFilledBytes = 8192;
+
 // Every "{@mac}" becomes the machine identity, then every "{@pmid}" the
 // promotion id; letter case is ignored and replaced text is not searched
-// again.
-std::string fillPlaceholders(std::string_view text, std::string_view machineIdentity,
-                             std::string_view promotionId);
+// again. nullopt when a placeholder was found and the filled text would be
+// longer than kMaxFilledBytes: the caller keeps the text unfilled.
+std::optional<std::string> fillPlaceholders(std::string_view text, std::string_view machineIdentity,
+                                            std::string_view promotionId);
 
 // A whole number in 32 bits as the settings texts write it; a text that is
 // not a number, or one that does not fit, reads as 0.

@@ -204,6 +204,27 @@ TEST_F(LoginSetupTest, PlaceholdersFillAllFourSettings) {
   EXPECT_EQ(setting("pm"), "http://a/login?mac={@Mac}&id={@PMID}");
 }
 
+// "{@mac}" by the hundred thousand would make a login address of 1.2 MB
+// that every reload asks for again: that setting stays unfilled, the others
+// are filled as usual.
+TEST_F(LoginSetupTest, PlaceholdersThatWouldMakeAHugeAddressAreLeftUnfilled) {
+  system.setNetworkAdapters(
+      std::vector<platform::NetworkAdapter>{{"a", {0x00, 0x0C, 0x29, 0xAA, 0xBB, 0xCC}}});
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "{@mac}";
+  const std::string huge = "http://a/login?m=" + many;
+  writeSettings(std::string("[setup]\npmver=") + stamp() + "\npm=" + huge +
+                "\nadurl=http://a/ad?m={@mac}\nrun_1=0\n");
+  start();
+  EXPECT_EQ(rt.profile.loginPageUrl, huge);
+  EXPECT_EQ(rt.profile.adReportUrl, "http://a/ad?m=000C29AABBCC");
+  const std::vector<std::string> lines = log();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with(
+        "placeholders not filled, the text would pass 8192 bytes:http://a/login?m={@mac}{@mac}");
+  }));
+}
+
 TEST_F(LoginSetupTest, NoAdapterListLeavesTheIdentityEmpty) {
   system.setNetworkAdapters(std::nullopt);
   writeSettings(std::string("[setup]\npmver=") + stamp() + "\npm=http://a/?m={@mac}\nrun_1=0\n");
