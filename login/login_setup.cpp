@@ -152,7 +152,7 @@ void Tpxwloginfrm::readSettingsFileAgain() {
   BuildProfile& p = runtime_.profile;
   const BuildProfile before = p;
   ProfileFile file(runtime_.system, path);
-  takeSettingsFileValues(file, p, runtime_.log);
+  takeSettingsFileValues(readSettingsFileValues(file), p, runtime_.log);
   writeSettingsFileValues(file, p);
   for (std::string BuildProfile::*setting :
        {&BuildProfile::adReportUrl, &BuildProfile::loginPageUrl, &BuildProfile::airLoginPageUrl}) {

@@ -47,15 +47,20 @@ struct OneShotRequest {
 // file's value is taken when the file was written by this build or the
 // setting is still empty, and replaces the setting when it is not empty.
 // An address that is not a web address keeps the previous value and is
-// logged. Throws when the file cannot be read.
-void takeSettingsFileValues(const ProfileFile& file, BuildProfile& profile, LogWriter& log);
+// logged.
+void takeSettingsFileValues(const ProfileValues& file, BuildProfile& profile, LogWriter& log);
 
-// Writes this build's stamp and the four settings back.
+// The settings file's keys (pmver, the four settings, pm_1, run_1) in one
+// read step.
+ProfileValues readSettingsFileValues(const ProfileFile& file);
+
+// Writes this build's stamp and the four settings back, in one step.
 void writeSettingsFileValues(ProfileFile& file, const BuildProfile& profile);
 
-// The whole read-and-rewrite of the set-up: the rule above, the one-shot
-// request, and in every case (a failed read included) the rewrite with
-// run_1 cleared and pm_1 as it was read. Throws only when the rewrite fails.
+// The whole read-and-rewrite of the set-up, one read step and one write
+// step: the rule above, the one-shot request, and in every case (a failed
+// read included) the rewrite with run_1 cleared and pm_1 as it was read.
+// Throws only when the rewrite fails.
 OneShotRequest readAndRewriteSettingsFile(ProfileFile& file, BuildProfile& profile, LogWriter& log);
 
 }  // namespace launcher

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "app/runtime.h"
 #include "app/startup.h"
@@ -496,6 +497,34 @@ TEST_F(GameWindowTest, AResizeIsSavedAndTheNextFirstShowUsesIt) {
     game().PlaceWindow(true);
     EXPECT_EQ(game().form().bounds(), c.expected) << c.x << " " << c.w;
   }
+}
+
+// The saved place is read in one step and a resize writes it in one; a
+// state file of 50 MB is no state file: the window takes the default place
+// and a resize leaves the file as it is.
+TEST_F(GameWindowTest, TheSavedPlaceTakesOneStepAndAHugeStateFileIsLeftAlone) {
+  start();
+  handOver();
+  using Steps = fake::FakeSystem::ProfileSteps;
+  const Steps before = system.profileSteps(paramFile());
+  game().form().setBounds({40, 30, 1000, 700});
+  EXPECT_EQ(system.profileSteps(paramFile()), (Steps{before.reads, before.writes + 1}));
+  game().FFirstShown = false;
+  game().PlaceWindow(true);
+  EXPECT_EQ(system.profileSteps(paramFile()), (Steps{before.reads + 1, before.writes + 1}));
+  EXPECT_EQ(game().form().bounds(), (platform::Rect{40, 30, 1000, 700}));
+
+  const std::string head = "[param]\r\ngx=40\r\ngy=30\r\ngw=1000\r\ngh=700\r\n";
+  testfiles::write(paramFile(), head);
+  std::filesystem::resize_file(fake::toPath(paramFile()), 50u * 1024 * 1024);
+  game().PlaceWindow(true);
+  EXPECT_EQ(game().form().bounds(), (platform::Rect{128, 50, 1664, 880}));
+  game().FFirstShown = true;
+  game().form().setBounds({60, 30, 1000, 700});
+  EXPECT_EQ(std::filesystem::file_size(fake::toPath(paramFile())), 50u * 1024 * 1024);
+  std::string kept(head.size(), '\0');
+  std::ifstream(fake::toPath(paramFile()), std::ios::binary).read(kept.data(), kept.size());
+  EXPECT_EQ(kept, head);
 }
 
 // The window goes back to a monitor beside the primary one where the player

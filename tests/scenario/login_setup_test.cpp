@@ -130,6 +130,43 @@ TEST_F(LoginSetupTest, TheBuildStampRuleDecidesWhoseValuesCount) {
   }
 }
 
+// The settings file is read in one step and rewritten in one.
+TEST_F(LoginSetupTest, TheSettingsFileIsReadOnceAndWrittenOnce) {
+  writeSettings(std::string("[setup]\npmver=") + stamp() + "\npm=http://a/login\nrun_1=0\n");
+  start();
+  EXPECT_EQ(system.profileSteps(settingsPath()), (fake::FakeSystem::ProfileSteps{1, 1}));
+  EXPECT_EQ(rt.profile.loginPageUrl, "http://a/login");
+}
+
+// Windows writes settings files in UTF-16 too: such a file is read, and
+// rewritten in UTF-16 with its mark.
+TEST_F(LoginSetupTest, AUtf16SettingsFileIsReadAndRewrittenInUtf16) {
+  const auto utf16 = [](const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) bytes.append({c, '\0'});
+    return bytes;
+  };
+  const std::string text = std::string("[setup]\r\npmver=") + stamp() + "\r\npm=http://a/login\r\n";
+  writeSettings(utf16(text));
+  start();
+  EXPECT_EQ(rt.profile.loginPageUrl, "http://a/login");
+  EXPECT_EQ(testfiles::read(settingsPath()),
+            utf16(text + "airpm=" + rt.profile.airLoginPageUrl +
+                  "\r\nadurl=\r\npmid=\r\nrun_1=0\r\npm_1=http://a/login\r\n"));
+}
+
+// A settings file of 50 MB is not read, and is left as it is.
+TEST_F(LoginSetupTest, AHugeSettingsFileIsLeftAlone) {
+  writeSettings(std::string("[setup]\r\npmver=") + stamp() + "\r\npm=http://a/login\r\n");
+  const fs::path path = launcher::toPath(settingsPath());
+  fs::resize_file(path, 50u * 1024 * 1024);
+  const fs::file_time_type written = fs::last_write_time(path);
+  start();
+  EXPECT_EQ(rt.profile.loginPageUrl, compiledLogin());
+  EXPECT_EQ(fs::file_size(path), 50u * 1024 * 1024);
+  EXPECT_EQ(fs::last_write_time(path), written);
+}
+
 TEST_F(LoginSetupTest, ARejectedAddressIsLoggedAndTheFileKeepsTheOneInUse) {
   writeSettings(std::string("[setup]\npmver=") + stamp() + "\npm=file:///etc/passwd\nrun_1=0\n");
   start();
