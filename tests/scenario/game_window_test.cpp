@@ -273,6 +273,38 @@ TEST_F(GameWindowTest, ClientCommandsSizeTitleAndFreeTheWindow) {
   }
 }
 
+// Zones and player names of client commands and game-boot addresses reach
+// the titles, the tray hint and the application title without their line
+// breaks, control characters and bidirectional overrides.
+TEST_F(GameWindowTest, TitlesFromThePageLoseControlsAndDirectionOverrides) {
+  start();
+  handOver();
+  auto& tray = dynamic_cast<fake::FakeTrayIcon&>(*login().trycn1);
+  struct Case {
+    std::string query;
+    std::string zone;
+    std::string player;
+  } cases[] = {
+      {"server=12&playername=Li\nLei", "12", "LiLei"},
+      {"server=1\t2&playername=\xE2\x80\xAE"
+       "ieL iL",
+       "12", "ieL iL"},
+      {"server=12\xE2\x81\xA6&playername=\x1b[31mLi\xC2\x85\xE2\x80\xA8", "12", "[31mLi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_TRUE(gameBrowser().newWindow3("http://g/client_command.html?" + c.query));
+    EXPECT_EQ(game().form().caption(), zoneTitle(c.zone) + ":" + c.player);
+    EXPECT_EQ(game().stlbr_title->caption(), zoneTitle(c.zone) + ":" + c.player);
+    EXPECT_EQ(tray.hint(), launcherTitle() + ":" + c.player);
+    EXPECT_EQ(app.title(), launcherTitle() + ":" + c.player);
+  }
+  EXPECT_FALSE(
+      gameBrowser().beforeNavigate2(gameBoot("zoneid=1\xE2\x80\xAE"
+                                             "3\r\n&x=1")));
+  EXPECT_EQ(game().form().caption(), zoneTitle("13"));
+}
+
 TEST_F(GameWindowTest, FullMaximisesWithoutSavingTheMaximisedSize) {
   start();
   handOver();

@@ -482,6 +482,34 @@ TEST_F(ServerInfoTest, AnAcceptedAnswerTitlesTheGameWindow) {
   EXPECT_EQ(platform.fakeHttp().requests().at(0).maxBodyBytes, 64 * 1024);
 }
 
+// A server name with a line break, a tab or a right-to-left override (raw
+// or as an XML character reference) is shown without them.
+TEST_F(ServerInfoTest, ServerNamesLoseControlsAndDirectionOverrides) {
+  rt.profile.serverInfoUrlPattern = "http://info/s?zone=%s";
+  start();
+  const std::pair<const char*, const char*> names[] = {
+      {"东海\n12区", "东海12区"},
+      {"东海&#10;12&#9;区", "东海12区"},
+      {"\xE2\x80\xAE"
+       "区21海东",
+       "区21海东"},
+      {"&#x202E;区21海东&#x202C;", "区21海东"},
+  };
+  int zone = 20;
+  for (const auto& [name, shown] : names) {
+    SCOPED_TRACE(name);
+    const std::string z = std::to_string(++zone);
+    platform.fakeHttp().setBody(
+        "http://info/s?zone=" + z,
+        "<r><code>1</code><server_name>" + std::string(name) + "</server_name></r>");
+    rt.windows.game->form().setCaption("before");
+    ask(z);
+    ASSERT_TRUE(eventually([&] { return title() != "before"; }));
+    EXPECT_EQ(title(), shown);
+    EXPECT_EQ(rt.windows.game->stlbr_title->caption(), shown);
+  }
+}
+
 TEST_F(ServerInfoTest, AnswersForAnotherZoneOrAfterTheZoneChangedAreDropped) {
   rt.update.setServerInfoOverride("http://over/s?z=%s");
   start();
