@@ -1,8 +1,10 @@
 #include "common/log.h"
 
 #include <cstdio>
+#include <filesystem>
 
-#include "common/secret_redaction.h"
+#include "common/log_line.h"
+#include "common/paths.h"
 #include "common/text.h"
 
 namespace launcher {
@@ -31,12 +33,31 @@ std::string LogWriter::timeStamp(const platform::LocalTime& t) {
   return buf;
 }
 
+std::string LogWriter::olderLogPath(const std::string& path) {
+  const std::size_t name = path.find_last_of("\\/") + 1;  // 0 without a folder
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= name) return path + ".old";
+  return path.substr(0, dot) + ".old" + path.substr(dot);
+}
+
+void LogWriter::rotateIfFull(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path file = toPath(path);
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (error || size < kRotateBytes) return;
+  const fs::path older = toPath(olderLogPath(path));
+  fs::remove(older, error);
+  fs::rename(file, older, error);
+}
+
 void LogWriter::writeLog(const std::string& path, const std::string& message) noexcept {
   try {
     if (path.empty() || utf16Length(path) > kMaxPathChars) return;
     std::lock_guard lock(writeMutex_);
+    rotateIfFull(path);
     platform::Bytes line =
-        system_.toAnsi(timeStamp(system_.localTime()) + " " + withSecretsHidden(message));
+        system_.toAnsi(timeStamp(system_.localTime()) + " " + logLineText(message));
     line.push_back('\r');
     line.push_back('\n');
     for (int attempt = 0; attempt <= kBusyRetries; ++attempt) {

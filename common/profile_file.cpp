@@ -36,38 +36,87 @@ bool parseInteger(const std::string& text, std::int64_t& value) {
   return true;
 }
 
+ProfileValues::ProfileValues(std::vector<std::string> keys,
+                             std::vector<std::optional<std::string>> values)
+    : keys_(std::move(keys)), values_(std::move(values)) {
+  values_.resize(keys_.size());
+}
+
+const std::optional<std::string>& ProfileValues::value(const std::string& key) const {
+  static const std::optional<std::string> kMissing;
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i] == key) return values_[i];
+  return kMissing;
+}
+
+std::string ProfileValues::readString(const std::string& key,
+                                      const std::string& defaultValue) const {
+  const std::optional<std::string>& v = value(key);
+  return v ? *v : defaultValue;
+}
+
+std::int64_t ProfileValues::readInteger(const std::string& key, std::int64_t defaultValue) const {
+  std::int64_t number = 0;
+  return parseInteger(readString(key, ""), number) ? number : defaultValue;
+}
+
+bool ProfileValues::readBool(const std::string& key, bool defaultValue) const {
+  return readInteger(key, defaultValue ? 1 : 0) != 0;
+}
+
+ProfileWrites& ProfileWrites::writeString(const std::string& key, const std::string& value) {
+  values_.emplace_back(key, value);
+  return *this;
+}
+
+ProfileWrites& ProfileWrites::writeInteger(const std::string& key, std::int64_t value) {
+  return writeString(key, std::to_string(value));
+}
+
+ProfileWrites& ProfileWrites::writeBool(const std::string& key, bool value) {
+  return writeInteger(key, value ? 1 : 0);
+}
+
 ProfileFile::ProfileFile(platform::System& system, std::string path)
     : system_(system), path_(std::move(path)) {}
 
+ProfileValues ProfileFile::read(const std::string& section, std::vector<std::string> keys) const {
+  std::vector<std::optional<std::string>> values = system_.readProfileValues(path_, section, keys);
+  return ProfileValues(std::move(keys), std::move(values));
+}
+
+void ProfileFile::write(const std::string& section, const ProfileWrites& writes) {
+  if (!system_.writeProfileValues(path_, section, writes.values()))
+    throw std::runtime_error("Unable to write to " + path_);
+}
+
 std::string ProfileFile::readString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue) const {
-  return system_.readProfileString(path_, section, key, defaultValue);
+  return read(section, {key}).readString(key, defaultValue);
 }
 
 std::int64_t ProfileFile::readInteger(const std::string& section, const std::string& key,
                                       std::int64_t defaultValue) const {
-  std::int64_t value = 0;
-  return parseInteger(readString(section, key, ""), value) ? value : defaultValue;
+  return read(section, {key}).readInteger(key, defaultValue);
 }
 
 bool ProfileFile::readBool(const std::string& section, const std::string& key,
                            bool defaultValue) const {
-  return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+  return read(section, {key}).readBool(key, defaultValue);
 }
 
 void ProfileFile::writeString(const std::string& section, const std::string& key,
                               const std::string& value) {
-  if (!system_.writeProfileString(path_, section, key, value))
-    throw std::runtime_error("Unable to write to " + path_);
+  write(section, ProfileWrites().writeString(key, value));
 }
 
 void ProfileFile::writeInteger(const std::string& section, const std::string& key,
                                std::int64_t value) {
-  writeString(section, key, std::to_string(value));
+  write(section, ProfileWrites().writeInteger(key, value));
 }
 
 void ProfileFile::writeBool(const std::string& section, const std::string& key, bool value) {
-  writeInteger(section, key, value ? 1 : 0);
+  write(section, ProfileWrites().writeBool(key, value));
 }
 
 }  // namespace launcher

@@ -1,6 +1,7 @@
 #include "game/game_form.h"
 
 #include "app/runtime.h"
+#include "common/text_controls.h"
 #include "game/frame_geometry.h"
 #include "login/login_form.h"
 
@@ -186,9 +187,13 @@ void Tpxwgamefrm::loadFaces(platform::ImageButton& button, const std::string& na
       button.setFace(face, *picture);
 }
 
+// Titles carry zones, player names and server names from pages and
+// servers: line breaks, other control characters and bidirectional
+// overrides (a U+202E shows the rest reversed) are taken out.
 void Tpxwgamefrm::setTitles(const std::string& title) {
-  form_->setCaption(title);
-  stlbr_title->setCaption(title);
+  const std::string shown = withoutLayoutControls(title);
+  form_->setCaption(shown);
+  stlbr_title->setCaption(shown);
 }
 
 void Tpxwgamefrm::NavigateGame(const std::string& address) {

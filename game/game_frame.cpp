@@ -16,9 +16,8 @@ namespace {
 
 constexpr const char* kSection = "param";
 
-std::optional<int> readSaved(Runtime& rt, const char* key) {
-  const std::string text =
-      rt.system.readProfileString(rt.update.paramFilePath(), kSection, key, "");
+std::optional<int> savedNumber(const ProfileValues& values, const char* key) {
+  const std::string text = values.readString(key, "");
   std::int64_t value = 0;
   if (text.empty() || !parseInteger(text, value) || value < INT32_MIN || value > INT32_MAX)
     return std::nullopt;
@@ -55,10 +54,12 @@ void Tpxwgamefrm::PlaceWindow(bool useSaved) {
   const int workHeight = runtime_.system.workArea().height;
   SavedPlacement saved;
   if (useSaved) {
-    saved.left = readSaved(runtime_, "gx");
-    saved.top = readSaved(runtime_, "gy");
-    saved.width = readSaved(runtime_, "gw");
-    saved.height = readSaved(runtime_, "gh");
+    const ProfileValues values = ProfileFile(runtime_.system, runtime_.update.paramFilePath())
+                                     .read(kSection, {"gx", "gy", "gw", "gh"});
+    saved.left = savedNumber(values, "gx");
+    saved.top = savedNumber(values, "gy");
+    saved.width = savedNumber(values, "gw");
+    saved.height = savedNumber(values, "gh");
   }
   form_->setBounds(useSaved
                        ? chooseGamePlacement(saved, screen, workHeight, runtime_.system.monitors())
@@ -72,11 +73,12 @@ void Tpxwgamefrm::FormResize() {
   LayoutTitleBar();
   if (!FFirstShown || form_->windowState() != platform::WindowState::Normal) return;
   const platform::Rect r = form_->bounds();
-  const std::string file = runtime_.update.paramFilePath();
-  const std::pair<const char*, int> values[] = {
-      {"gx", r.left}, {"gy", r.top}, {"gw", r.width}, {"gh", r.height}};
-  for (const auto& [key, value] : values)
-    runtime_.system.writeProfileString(file, kSection, key, std::to_string(value));
+  // One step: a resize rewrites the file once, whatever it holds besides.
+  runtime_.system.writeProfileValues(runtime_.update.paramFilePath(), kSection,
+                                     {{"gx", std::to_string(r.left)},
+                                      {"gy", std::to_string(r.top)},
+                                      {"gw", std::to_string(r.width)},
+                                      {"gh", std::to_string(r.height)}});
 }
 
 std::optional<std::intptr_t> Tpxwgamefrm::WMNCHitTest(const platform::Message& message) {

@@ -5,6 +5,7 @@
 #include "browser/new_window_policy.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "common/text_controls.h"
 #include "game/game_form.h"
 #include "login/login_form.h"
 #include "login/promotion_settings.h"
@@ -77,7 +78,8 @@ void Tpxwgamefrm::wbrwsrwth_gameNewWindow3(platform::NewWindowRequest& request) 
 void Tpxwgamefrm::carryOutClientCommand(const ClientCommand& command) {
   applyScreen(command.screen);
   runtime_.shared.currentZone.set(command.server);
-  const std::string hint = runtime_.profile.launcherTitle + ":" + command.playerName;
+  const std::string hint =
+      runtime_.profile.launcherTitle + ":" + withoutLayoutControls(command.playerName);
   if (Tpxwloginfrm* login = runtime_.windows.login.get()) login->trycn1->setHint(hint);
   runtime_.app.setTitle(hint);
   if (!command.server.empty())

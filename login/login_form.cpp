@@ -1,6 +1,7 @@
 #include "login/login_form.h"
 
 #include "app/runtime.h"
+#include "common/text_controls.h"
 
 namespace launcher {
 namespace {
@@ -144,7 +145,10 @@ void Tpxwloginfrm::FormActivate() { stackWindows(); }
 // Closing the login window ends the program.
 void Tpxwloginfrm::FormClose() { runtime_.app.terminate(); }
 
-void Tpxwloginfrm::showVersion(const std::string& version) { lblVer->setCaption("ver:" + version); }
+// The version comes from the update server's answer.
+void Tpxwloginfrm::showVersion(const std::string& version) {
+  lblVer->setCaption("ver:" + withoutLayoutControls(version));
+}
 
 void Tpxwloginfrm::setBlocked(bool blocked) { form_->setEnabled(!blocked); }
 

@@ -120,6 +120,9 @@ class Tpxwloginfrm : public LauncherForm {
   void readSettingsFile();
   void readSettingsFileAgain();
   void fillPlaceholderSettings();
+  // Fills the placeholders of one setting; a text they would make too long
+  // stays as it is, and the log says so.
+  void fillPlaceholdersIn(std::string& text);
   void reloadPendingPage(std::uint32_t now);
   void loadFaces(platform::ImageButton& button, const char* down, const char* over, const char* up);
 

@@ -71,7 +71,7 @@ void Tpxwloginfrm::FormShow() {
         runtime_.updateWorker->skipAsUpToDate();
       }
       loginShown_ = true;
-      lblVer->setCaption("ver:" + runtime_.update.currentVersion());
+      showVersion(runtime_.update.currentVersion());
       wbrwsrwth1->browser().setSilent(true);
       runtime_.log.write("call LoginWeb:" + runtime_.profile.loginPageUrl);
       runtime_.shared.inGame = false;

@@ -152,21 +152,29 @@ void Tpxwloginfrm::readSettingsFileAgain() {
   BuildProfile& p = runtime_.profile;
   const BuildProfile before = p;
   ProfileFile file(runtime_.system, path);
-  takeSettingsFileValues(file, p, runtime_.log);
+  takeSettingsFileValues(readSettingsFileValues(file), p, runtime_.log);
   writeSettingsFileValues(file, p);
-  const std::string& mac = runtime_.shared.machineIdentity;
   for (std::string BuildProfile::*setting :
        {&BuildProfile::adReportUrl, &BuildProfile::loginPageUrl, &BuildProfile::airLoginPageUrl}) {
-    if (p.*setting != before.*setting)
-      p.*setting = fillPlaceholders(p.*setting, mac, p.promotionId);
+    if (p.*setting != before.*setting) fillPlaceholdersIn(p.*setting);
   }
 }
 
 void Tpxwloginfrm::fillPlaceholderSettings() {
   BuildProfile& p = runtime_.profile;
-  const std::string& mac = runtime_.shared.machineIdentity;
   for (std::string* text : {&p.adReportUrl, &p.loginPageUrl, &p.airLoginPageUrl, &oneShotAddress_})
-    *text = fillPlaceholders(*text, mac, p.promotionId);
+    fillPlaceholdersIn(*text);
+}
+
+void Tpxwloginfrm::fillPlaceholdersIn(std::string& text) {
+  std::optional<std::string> filled =
+      fillPlaceholders(text, runtime_.shared.machineIdentity, runtime_.profile.promotionId);
+  if (filled) {
+    text = std::move(*filled);
+    return;
+  }
+  runtime_.log.writef("placeholders not filled, the text would pass %d bytes:%s",
+                      static_cast<int>(kMaxFilledBytes), text);
 }
 
 void Tpxwloginfrm::applyBuiltInLayout() {

@@ -57,20 +57,24 @@ bool isWebAddress(std::string_view text) {
 }
 
 // One pass over the text, so that no replacement is searched again.
-std::string fillPlaceholders(std::string_view text, std::string_view machineIdentity,
-                             std::string_view promotionId) {
+std::optional<std::string> fillPlaceholders(std::string_view text, std::string_view machineIdentity,
+                                            std::string_view promotionId) {
   constexpr std::string_view kMac = "{@mac}", kPmid = "{@pmid}";
   std::string out;
+  bool filled = false;
   for (std::size_t i = 0; i < text.size();) {
     if (equalsIgnoreCase(text.substr(i, kMac.size()), kMac)) {
       out += machineIdentity;
       i += kMac.size();
+      filled = true;
     } else if (equalsIgnoreCase(text.substr(i, kPmid.size()), kPmid)) {
       out += promotionId;
       i += kPmid.size();
+      filled = true;
     } else {
       out += text[i++];
     }
+    if (filled && out.size() > kMaxFilledBytes) return std::nullopt;
   }
   return out;
 }
@@ -84,12 +88,16 @@ int readWholeNumber(const std::string& text) {
   return static_cast<int>(value);
 }
 
-void takeSettingsFileValues(const ProfileFile& file, BuildProfile& profile, LogWriter& log) {
-  const bool sameBuild = file.readString(kSection, "pmver", kOldestStamp) == profile.buildStamp;
+ProfileValues readSettingsFileValues(const ProfileFile& file) {
+  return file.read(kSection, {"pmver", "pm", "airpm", "adurl", "pmid", "pm_1", "run_1"});
+}
+
+void takeSettingsFileValues(const ProfileValues& file, BuildProfile& profile, LogWriter& log) {
+  const bool sameBuild = file.readString("pmver", kOldestStamp) == profile.buildStamp;
   for (const Setting& s : kSettings) {
     std::string& current = profile.*s.value;
     if (!sameBuild && !current.empty()) continue;
-    const std::string value = file.readString(kSection, s.key, current);
+    const std::string value = file.readString(s.key, current);
     if (value.empty() || value == current) continue;
     if (s.address && !isWebAddress(value)) {
       log.writef("pm_config %s is not a web address, kept:%s", s.key, current);
@@ -99,9 +107,15 @@ void takeSettingsFileValues(const ProfileFile& file, BuildProfile& profile, LogW
   }
 }
 
+ProfileWrites settingsFileValues(const BuildProfile& profile) {
+  ProfileWrites writes;
+  writes.writeString("pmver", profile.buildStamp);
+  for (const Setting& s : kSettings) writes.writeString(s.key, profile.*s.value);
+  return writes;
+}
+
 void writeSettingsFileValues(ProfileFile& file, const BuildProfile& profile) {
-  file.writeString(kSection, "pmver", profile.buildStamp);
-  for (const Setting& s : kSettings) file.writeString(kSection, s.key, profile.*s.value);
+  file.write(kSection, settingsFileValues(profile));
 }
 
 OneShotRequest readAndRewriteSettingsFile(ProfileFile& file, BuildProfile& profile,
@@ -109,11 +123,12 @@ OneShotRequest readAndRewriteSettingsFile(ProfileFile& file, BuildProfile& profi
   OneShotRequest oneShot;
   std::string pm1Read = profile.loginPageUrl;
   try {
-    takeSettingsFileValues(file, profile, log);
-    pm1Read = file.readString(kSection, "pm_1", profile.loginPageUrl);
+    const ProfileValues values = readSettingsFileValues(file);
+    takeSettingsFileValues(values, profile, log);
+    pm1Read = values.readString("pm_1", profile.loginPageUrl);
     // A boolean is a whole number: 0 is false; one that is not a number
     // gives the default (a request), one that overflows reads as 0.
-    const std::string run1 = file.readString(kSection, "run_1", "");
+    const std::string run1 = values.readString("run_1", "");
     oneShot.requested = looksLikeWholeNumber(run1) ? readWholeNumber(run1) != 0 : true;
     oneShot.address = pm1Read;
     if (oneShot.requested && !oneShot.address.empty() && !isWebAddress(oneShot.address)) {
@@ -123,9 +138,8 @@ OneShotRequest readAndRewriteSettingsFile(ProfileFile& file, BuildProfile& profi
   } catch (const std::exception&) {
     oneShot = {};
   }
-  writeSettingsFileValues(file, profile);
-  file.writeBool(kSection, "run_1", false);
-  file.writeString(kSection, "pm_1", pm1Read);
+  file.write(kSection,
+             settingsFileValues(profile).writeBool("run_1", false).writeString("pm_1", pm1Read));
   return oneShot;
 }
 

@@ -4,6 +4,8 @@
 // and the "{@mac}" / "{@pmid}" placeholders.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,11 +20,19 @@ namespace launcher {
 // reach the browser or an HTTP client.
 bool isWebAddress(std::string_view text);
 
+// The longest text the placeholders may fill a setting to. The browser
+// control of Windows takes addresses of up to 2083 characters; a few
+// kilobytes leave room for any real promotion address, while a file with
+// "{@mac}" repeated by the thousand cannot make a login address of
+// megabytes that every reload of the page asks for again.
+inline constexpr std::size_t kMaxFilledBytes = 8192;
+
 // Every "{@mac}" becomes the machine identity, then every "{@pmid}" the
 // promotion id; letter case is ignored and replaced text is not searched
-// again.
-std::string fillPlaceholders(std::string_view text, std::string_view machineIdentity,
-                             std::string_view promotionId);
+// again. nullopt when a placeholder was found and the filled text would be
+// longer than kMaxFilledBytes: the caller keeps the text unfilled.
+std::optional<std::string> fillPlaceholders(std::string_view text, std::string_view machineIdentity,
+                                            std::string_view promotionId);
 
 // A whole number in 32 bits as the settings texts write it; a text that is
 // not a number, or one that does not fit, reads as 0.
@@ -37,15 +47,20 @@ struct OneShotRequest {
 // file's value is taken when the file was written by this build or the
 // setting is still empty, and replaces the setting when it is not empty.
 // An address that is not a web address keeps the previous value and is
-// logged. Throws when the file cannot be read.
-void takeSettingsFileValues(const ProfileFile& file, BuildProfile& profile, LogWriter& log);
+// logged.
+void takeSettingsFileValues(const ProfileValues& file, BuildProfile& profile, LogWriter& log);
 
-// Writes this build's stamp and the four settings back.
+// The settings file's keys (pmver, the four settings, pm_1, run_1) in one
+// read step.
+ProfileValues readSettingsFileValues(const ProfileFile& file);
+
+// Writes this build's stamp and the four settings back, in one step.
 void writeSettingsFileValues(ProfileFile& file, const BuildProfile& profile);
 
-// The whole read-and-rewrite of the set-up: the rule above, the one-shot
-// request, and in every case (a failed read included) the rewrite with
-// run_1 cleared and pm_1 as it was read. Throws only when the rewrite fails.
+// The whole read-and-rewrite of the set-up, one read step and one write
+// step: the rule above, the one-shot request, and in every case (a failed
+// read included) the rewrite with run_1 cleared and pm_1 as it was read.
+// Throws only when the rewrite fails.
 OneShotRequest readAndRewriteSettingsFile(ProfileFile& file, BuildProfile& profile, LogWriter& log);
 
 }  // namespace launcher

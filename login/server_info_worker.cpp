@@ -31,15 +31,14 @@ std::string percentEncoded(const std::string& text) {
   return out;
 }
 
-// Shows the name as both titles of the game window, on the main thread.
+// Shows the name as both titles of the game window (cleaned as every title
+// is), on the main thread.
 void showServerName(Runtime& rt, const std::string& zone, const std::string& name) {
   if (rt.shared.currentZone.get() != zone) {
     rt.log.writef("server info for zone %s came after the zone changed", zone);
     return;
   }
-  if (!rt.windows.game) return;
-  rt.windows.game->form().setCaption(name);
-  rt.windows.game->stlbr_title->setCaption(name);
+  if (rt.windows.game) rt.windows.game->setTitles(name);
 }
 
 }  // namespace

@@ -3,12 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 #include "common/ini_document.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "platform/profile_guard.h"
+#include "platform/utf16_text.h"
 #include "platform/whole_file.h"
 
 namespace platform {
@@ -16,34 +17,105 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
-// The whole file; nullopt when it cannot be opened (missing, most often).
-std::optional<std::string> readFile(const std::string& file) {
-  std::ifstream in(launcher::toPath(file), std::ios::binary);
+enum class Encoding { Ansi, Utf8WithMark, Utf16Le, Utf16Be };
+
+// A profile file as text: its lines in UTF-8 (the ANSI bytes as they are
+// for a file without a mark) and the encoding it is written back in.
+struct ProfileText {
+  Encoding encoding = Encoding::Ansi;
+  std::string text;
+};
+
+enum class Found { Missing, Unreadable, Read };
+
+struct Loaded {
+  Found found = Found::Missing;
+  ProfileText content;
+};
+
+// At most limit + 1 bytes of the file, so that a file that grows while it
+// is read is still found too large.
+std::optional<std::string> readBytes(const std::filesystem::path& path, std::uintmax_t limit) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string bytes(static_cast<std::size_t>(limit) + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+std::optional<ProfileText> decode(std::string_view bytes) {
+  ProfileText content;
+  std::optional<std::string> text;
+  if (launcher::startsWith(bytes, kUtf16LeMark)) {
+    content.encoding = Encoding::Utf16Le;
+    text = utf8FromUtf16(bytes.substr(2), ByteOrder::LittleEndian);
+  } else if (launcher::startsWith(bytes, kUtf16BeMark)) {
+    content.encoding = Encoding::Utf16Be;
+    text = utf8FromUtf16(bytes.substr(2), ByteOrder::BigEndian);
+  } else if (launcher::startsWith(bytes, kUtf8Mark)) {
+    content.encoding = Encoding::Utf8WithMark;
+    text = std::string(bytes.substr(3));
+  } else {
+    text = std::string(bytes);
+  }
+  // A NUL ends a text for the profile API: UTF-16 without its mark, or no
+  // text at all.
+  if (!text || text->find('\0') != std::string::npos) return std::nullopt;
+  content.text = std::move(*text);
+  return content;
+}
+
+std::optional<std::string> encode(const ProfileText& content) {
+  switch (content.encoding) {
+    case Encoding::Ansi:
+      return content.text;
+    case Encoding::Utf8WithMark:
+      return std::string(kUtf8Mark) + content.text;
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+      const bool little = content.encoding == Encoding::Utf16Le;
+      const std::optional<std::string> units =
+          utf16FromUtf8(content.text, little ? ByteOrder::LittleEndian : ByteOrder::BigEndian);
+      if (!units) return std::nullopt;
+      return std::string(little ? kUtf16LeMark : kUtf16BeMark) + *units;
+    }
+  }
+  return std::nullopt;
+}
+
+Loaded load(const std::string& file) {
+  namespace fs = std::filesystem;
+  const fs::path path = launcher::toPath(file);
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) return {};
+  Loaded loaded{Found::Unreadable, {}};
+  if (error || !fs::is_regular_file(status) || profileFileTooLarge(file)) return loaded;
+  const std::optional<std::string> bytes = readBytes(path, kMaxProfileFileBytes);
+  if (!bytes || bytes->size() > kMaxProfileFileBytes) return loaded;
+  std::optional<ProfileText> content = decode(*bytes);
+  if (!content) return loaded;
+  return {Found::Read, std::move(*content)};
 }
 
 // The whole new text replaces the file in one step: a crash or a failed
 // write leaves the old file, never a truncated one.
-bool writeFile(const std::string& file, std::string_view text) {
-  return writeWholeFile(launcher::toPath(file), text) == WholeFileResult::Ok;
+bool save(const std::string& file, const ProfileText& content) {
+  const std::optional<std::string> bytes = encode(content);
+  return bytes && writeWholeFile(launcher::toPath(file), *bytes) == WholeFileResult::Ok;
 }
 
-// An existing file that cannot be read must not be overwritten with a
-// document that lacks its content.
-bool unreadableButPresent(const std::string& file) {
-  std::error_code error;
-  return std::filesystem::exists(launcher::toPath(file), error);
-}
-
-std::string withoutQuotes(std::string value) {
+std::string withoutQuotes(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front())
-    return value.substr(1, value.size() - 2);
-  return value;
+    value = value.substr(1, value.size() - 2);
+  return std::string(value);
 }
 
 // Line classification, the same as IniDocument's: a header is a trimmed line
@@ -65,7 +137,6 @@ std::optional<std::string> keyName(std::string_view line) {
 }
 
 std::vector<std::string> splitLines(std::string_view text) {
-  if (launcher::startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -81,40 +152,62 @@ std::vector<std::string> splitLines(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> IniProfileStore::readValue(const std::string& file,
-                                                      const std::string& section,
-                                                      const std::string& key) {
+std::vector<std::optional<std::string>> IniProfileStore::readProfileValues(
+    const std::string& file, const std::string& section, const std::vector<std::string>& keys) {
+  std::vector<std::optional<std::string>> values(keys.size());
   std::lock_guard lock(mutex_);
-  const std::optional<std::string> text = readFile(file);
-  if (!text) return std::nullopt;
-  return launcher::IniDocument::parse(*text).value(section, key);
+  const Loaded loaded = load(file);
+  if (loaded.found != Found::Read) return values;
+  const launcher::IniDocument document = launcher::IniDocument::parse(loaded.content.text);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (const std::optional<std::string> value = document.value(section, keys[i]))
+      values[i] = withoutQuotes(*value);
+  return values;
 }
 
 std::string IniProfileStore::readProfileString(const std::string& file, const std::string& section,
                                                const std::string& key,
                                                const std::string& defaultValue) {
-  const std::optional<std::string> value = readValue(file, section, key);
-  return value ? withoutQuotes(*value) : defaultValue;
+  std::optional<std::string> value = readProfileValues(file, section, {key}).front();
+  return value ? std::move(*value) : defaultValue;
+}
+
+std::optional<std::string> IniProfileStore::readValue(const std::string& file,
+                                                      const std::string& section,
+                                                      const std::string& key) {
+  std::lock_guard lock(mutex_);
+  const Loaded loaded = load(file);
+  if (loaded.found != Found::Read) return std::nullopt;
+  return launcher::IniDocument::parse(loaded.content.text).value(section, key);
+}
+
+bool IniProfileStore::writeProfileValues(
+    const std::string& file, const std::string& section,
+    const std::vector<std::pair<std::string, std::string>>& values) {
+  if (!profileEntriesWritable(section, values)) return false;
+  std::lock_guard lock(mutex_);
+  Loaded loaded = load(file);
+  if (loaded.found == Found::Unreadable) return false;
+  // An empty file holds no lines at all (not one blank line).
+  launcher::IniDocument document = loaded.content.text.empty()
+                                       ? launcher::IniDocument()
+                                       : launcher::IniDocument::parse(loaded.content.text);
+  for (const auto& [key, value] : values) document.setValue(section, key, value);
+  loaded.content.text = document.text(kLineEnd);
+  return save(file, loaded.content);
 }
 
 bool IniProfileStore::writeProfileString(const std::string& file, const std::string& section,
                                          const std::string& key, const std::string& value) {
-  std::lock_guard lock(mutex_);
-  const std::optional<std::string> text = readFile(file);
-  if (!text && unreadableButPresent(file)) return false;
-  // An empty file holds no lines at all (not one blank line).
-  launcher::IniDocument document =
-      text && !text->empty() ? launcher::IniDocument::parse(*text) : launcher::IniDocument();
-  document.setValue(section, key, value);
-  return writeFile(file, document.text(kLineEnd));
+  return writeProfileValues(file, section, {{key, value}});
 }
 
 bool IniProfileStore::deleteProfileKey(const std::string& file, const std::string& section,
                                        const std::string& key) {
   std::lock_guard lock(mutex_);
-  const std::optional<std::string> text = readFile(file);
-  if (!text) return !unreadableButPresent(file);
-  std::vector<std::string> lines = splitLines(*text);
+  Loaded loaded = load(file);
+  if (loaded.found != Found::Read) return loaded.found == Found::Missing;
+  std::vector<std::string> lines = splitLines(loaded.content.text);
   bool inSection = false;
   for (auto line = lines.begin(); line != lines.end(); ++line) {
     if (const auto header = headerName(*line)) {
@@ -126,7 +219,8 @@ bool IniProfileStore::deleteProfileKey(const std::string& file, const std::strin
         lines.erase(line);
         std::string out;
         for (const std::string& l : lines) out.append(l).append(kLineEnd);
-        return writeFile(file, out);
+        loaded.content.text = std::move(out);
+        return save(file, loaded.content);
       }
     }
   }
@@ -136,9 +230,9 @@ bool IniProfileStore::deleteProfileKey(const std::string& file, const std::strin
 std::vector<std::string> IniProfileStore::sectionNames(const std::string& file) {
   std::lock_guard lock(mutex_);
   std::vector<std::string> names;
-  const std::optional<std::string> text = readFile(file);
-  if (!text) return names;
-  for (const std::string& line : splitLines(*text))
+  const Loaded loaded = load(file);
+  if (loaded.found != Found::Read) return names;
+  for (const std::string& line : splitLines(loaded.content.text))
     if (auto name = headerName(line)) names.push_back(std::move(*name));
   return names;
 }

@@ -6,6 +6,16 @@
 // write replaces the whole file in one step (platform/whole_file.h), so a
 // crash never leaves a file with half its sections.
 //
+// Encodings, as the profile API reads them: a file that begins with a
+// byte-order mark is UTF-16 (little- or big-endian) or UTF-8, one without
+// is in the ANSI code page (UTF-8 here); a rewrite keeps the file's encoding
+// and its mark. A file that cannot be read as text in its encoding (a UTF-16
+// one that is not well-formed, a NUL byte in an 8-bit one, one over
+// kMaxProfileFileBytes) reads as missing and is never rewritten.
+//
+// Each call is one step (System::readProfileValues): the file is read and
+// parsed once, and a write step replaces it once.
+//
 // Portable: the Linux back end keeps its profile files and its registry
 // values in it. Calls are serialised inside the process.
 #pragma once
@@ -13,28 +23,36 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 class IniProfileStore {
  public:
-  // The value of key in section; defaultValue when the file, the section or
-  // the key is missing. A value enclosed in a pair of double or single
-  // quotes is read without them.
+  // The values of keys in section, as the profile API reads them (a value
+  // enclosed in a pair of double or single quotes is read without them);
+  // nullopt where the file, the section or the key is missing.
+  std::vector<std::optional<std::string>> readProfileValues(const std::string& file,
+                                                            const std::string& section,
+                                                            const std::vector<std::string>& keys);
+  // readProfileValues of one key, defaultValue when it is missing.
   std::string readProfileString(const std::string& file, const std::string& section,
                                 const std::string& key, const std::string& defaultValue);
   // The value as written in the file (blanks around it trimmed, quotes
   // kept); nullopt when the file, the section or the key is missing.
   std::optional<std::string> readValue(const std::string& file, const std::string& section,
                                        const std::string& key);
-  // Replaces the value in place, or adds the key (and its section). false
-  // when the file cannot be written (the old one is then unchanged); the
-  // folder is not created.
+  // Replaces each value in place, or adds the key (and its section), in
+  // order. false when the file cannot be written, cannot be read, or a pair
+  // cannot be written as a line (profile_guard.h); the old file is then
+  // unchanged. The folder is not created.
+  bool writeProfileValues(const std::string& file, const std::string& section,
+                          const std::vector<std::pair<std::string, std::string>>& values);
   bool writeProfileString(const std::string& file, const std::string& section,
                           const std::string& key, const std::string& value);
   // Removes the key's line. true when the key is gone afterwards (also when
-  // it was never there).
+  // it was never there); false when the file cannot be read or written.
   bool deleteProfileKey(const std::string& file, const std::string& section,
                         const std::string& key);
   // The names of the file's sections in file order; empty when it is missing.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/types.h"
@@ -70,11 +71,34 @@ class System {
   // Converts text to the system's ANSI code page (UTF-8 on Linux).
   virtual Bytes toAnsi(const Text& text) const = 0;
 
-  // Profile (INI) files: one value per call, the file is opened each time.
-  virtual Text readProfileString(const Text& file, const Text& section, const Text& key,
-                                 const Text& defaultValue) = 0;
-  virtual bool writeProfileString(const Text& file, const Text& section, const Text& key,
-                                  const Text& value) = 0;
+  // Profile (INI) files, read and written in steps: a read step takes the
+  // values of several keys of one section, a write step writes several
+  // key=value pairs into one, in order. Each step opens the file anew
+  // (another process may have changed it in between) and reads it once; a
+  // write step replaces it once where the back end writes files itself.
+  // Values read as the Windows profile API gives them (blanks around them
+  // trimmed, one pair of enclosing quotes removed). What both back ends
+  // refuse, a file too large or a line that would break, is
+  // platform/profile_guard.h.
+  //
+  // The values of keys, nullopt where the file, the section or the key is
+  // missing, and for every key of a file that cannot be read.
+  virtual std::vector<std::optional<Text>> readProfileValues(const Text& file, const Text& section,
+                                                             const std::vector<Text>& keys) = 0;
+  // false when the file cannot be written or a pair cannot be written as a
+  // line; a refused step writes nothing.
+  virtual bool writeProfileValues(const Text& file, const Text& section,
+                                  const std::vector<std::pair<Text, Text>>& values) = 0;
+  // One value: a step of one.
+  Text readProfileString(const Text& file, const Text& section, const Text& key,
+                         const Text& defaultValue) {
+    std::optional<Text> value = readProfileValues(file, section, {key}).front();
+    return value ? std::move(*value) : defaultValue;
+  }
+  bool writeProfileString(const Text& file, const Text& section, const Text& key,
+                          const Text& value) {
+    return writeProfileValues(file, section, {{key, value}});
+  }
 
   virtual std::optional<Text> readRegistryString(RegistryRoot root, const Text& path,
                                                  const Text& name) = 0;

@@ -150,9 +150,10 @@ void Tclearfrm::saveSources() {
 // no saved value is refused here.
 void Tclearfrm::restoreGameSize() {
   const platform::Size screen = runtime_.system.screenSize();
-  const ProfileFile param(runtime_.system, runtime_.update.paramFilePath());
+  const ProfileValues param = ProfileFile(runtime_.system, runtime_.update.paramFilePath())
+                                  .read("param", {"gx", "gy", "gw", "gh"});
   const auto read = [&param](const char* key, int fallback) {
-    return static_cast<int>(param.readInteger("param", key, fallback));
+    return static_cast<int>(param.readInteger(key, fallback));
   };
   const platform::Rect bounds{read("gx", roundHalfEven((screen.width - kDefaultGameWidth) / 2.0)),
                               read("gy", roundHalfEven((screen.height - kDefaultGameHeight) / 4.0)),

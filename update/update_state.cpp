@@ -42,11 +42,13 @@ void UpdateState::initloaclparam(std::mt19937& random) {
   const ProfileFile file(system_, paramFilePath());
   StoredUpdateEntry entry;
   try {
-    entry.forcecopy = file.readInteger(kSetup, "forcecopy", 0);
-    entry.lastver = file.readString(kSetup, "lastver", "");
-    entry.lastmd5 = file.readString(kSetup, "lastmd5", "");
-    entry.lastsrcpath = file.readString(kSetup, "lastsrcpath", "");
-    entry.lastupdatetmp = file.readString(kSetup, "lastupdatetmp", "");
+    const ProfileValues values =
+        file.read(kSetup, {"forcecopy", "lastver", "lastmd5", "lastsrcpath", "lastupdatetmp"});
+    entry.forcecopy = values.readInteger("forcecopy", 0);
+    entry.lastver = values.readString("lastver", "");
+    entry.lastmd5 = values.readString("lastmd5", "");
+    entry.lastsrcpath = values.readString("lastsrcpath", "");
+    entry.lastupdatetmp = values.readString("lastupdatetmp", "");
   } catch (...) {
     // An unreadable file leaves the defaults.
   }
@@ -103,11 +105,12 @@ std::string UpdateState::calSelfMd5(bool force) {
 
 void UpdateState::writeEntry(const StoredUpdateEntry& entry) {
   ProfileFile file(system_, paramFilePath());
-  file.writeInteger(kSetup, "forcecopy", entry.forcecopy);
-  file.writeString(kSetup, "lastver", entry.lastver);
-  file.writeString(kSetup, "lastmd5", entry.lastmd5);
-  file.writeString(kSetup, "lastsrcpath", entry.lastsrcpath);
-  file.writeString(kSetup, "lastupdatetmp", entry.lastupdatetmp);
+  file.write(kSetup, ProfileWrites()
+                         .writeInteger("forcecopy", entry.forcecopy)
+                         .writeString("lastver", entry.lastver)
+                         .writeString("lastmd5", entry.lastmd5)
+                         .writeString("lastsrcpath", entry.lastsrcpath)
+                         .writeString("lastupdatetmp", entry.lastupdatetmp));
 }
 
 void UpdateState::writeCheckPassedEntry(const std::string& serverChecksum) {

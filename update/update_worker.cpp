@@ -1,5 +1,6 @@
 #include "update/update_worker.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 #include "common/file_bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
+#include "common/text_controls.h"
 #include "platform/thread_priority.h"
 #include "update/encode_uri.h"
 #include "update/replacement.h"
@@ -212,6 +214,14 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::checkVersion(VersionAnswer& answer) {
   const std::vector<std::string> pieces = splitVersionAnswer(text);
   if (pieces.size() < 4) {
     setState(Failed, format("版本检查异常:参数错误:%s", text));
+    return Step::Finished;
+  }
+  // A quoted run keeps line breaks inside a piece; such a version or
+  // address would end its line in the state file or the log and begin
+  // lines of the server's making.
+  if (std::any_of(pieces.begin(), pieces.end(),
+                  [](const std::string& piece) { return holdsAsciiControls(piece); })) {
+    setState(Failed, format("版本检查异常:参数错误:%s", withLayoutControlsEscaped(text)));
     return Step::Finished;
   }
   update.setCurrentVersion(pieces[0]);

@@ -5,8 +5,9 @@
 //  [x] exclusive append: an open-file-description write lock (flock where there is none), so
 //      a second writer is Busy even inside this process; readers are not locked out. A link
 //      at the log's name is not followed.
-//  [x] profile files (IniProfileStore, same semantics as the profile API; each write replaces
-//      the file in one step)
+//  [x] profile files (IniProfileStore, same semantics as the profile API, UTF-16 and UTF-8
+//      files with a byte-order mark included; each step reads the file once and a write
+//      replaces it in one step; a file over 1 MB is neither read nor written)
 //  [x] shell execute: programs are started directly, documents and addresses with xdg-open
 //  [x] cache clearing script: a POSIX shell script (cache_script.h) that empties the browser's
 //      cache folders, deletes the Flash plug-in's stored objects and removes itself
@@ -345,14 +346,15 @@ AppendResult PosixSystem::appendExclusive(const Text& path, const Bytes& data) {
 
 Bytes PosixSystem::toAnsi(const Text& text) const { return Bytes(text.begin(), text.end()); }
 
-Text PosixSystem::readProfileString(const Text& file, const Text& section, const Text& key,
-                                    const Text& defaultValue) {
-  return profiles_.readProfileString(file, section, key, defaultValue);
+std::vector<std::optional<Text>> PosixSystem::readProfileValues(const Text& file,
+                                                                const Text& section,
+                                                                const std::vector<Text>& keys) {
+  return profiles_.readProfileValues(file, section, keys);
 }
 
-bool PosixSystem::writeProfileString(const Text& file, const Text& section, const Text& key,
-                                     const Text& value) {
-  return profiles_.writeProfileString(file, section, key, value);
+bool PosixSystem::writeProfileValues(const Text& file, const Text& section,
+                                     const std::vector<std::pair<Text, Text>>& values) {
+  return profiles_.writeProfileValues(file, section, values);
 }
 
 std::optional<Text> PosixSystem::readRegistryString(RegistryRoot root, const Text& path,

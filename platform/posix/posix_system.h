@@ -24,10 +24,10 @@ class PosixSystem : public System {
   AppendResult appendExclusive(const Text& path, const Bytes& data) override;
   Bytes toAnsi(const Text& text) const override;
 
-  Text readProfileString(const Text& file, const Text& section, const Text& key,
-                         const Text& defaultValue) override;
-  bool writeProfileString(const Text& file, const Text& section, const Text& key,
-                          const Text& value) override;
+  std::vector<std::optional<Text>> readProfileValues(const Text& file, const Text& section,
+                                                     const std::vector<Text>& keys) override;
+  bool writeProfileValues(const Text& file, const Text& section,
+                          const std::vector<std::pair<Text, Text>>& values) override;
 
   std::optional<Text> readRegistryString(RegistryRoot root, const Text& path,
                                          const Text& name) override;

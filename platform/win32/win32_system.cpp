@@ -4,7 +4,10 @@
 //  [x] GetTempPathW, GetModuleFileNameW, GetCurrentProcessId, GetLocalTime, Sleep
 //  [x] exclusive append: CreateFileW sharing reads only (a second writer gets a sharing
 //      violation, reported as Busy)
-//  [x] ANSI code page (CP_ACP) for the log, the profile API, the registry (HKCU, HKLM)
+//  [x] ANSI code page (CP_ACP) for the log, the profile API (which reads and rewrites
+//      UTF-16 files with a byte-order mark in their own encoding), the registry (HKCU, HKLM);
+//      a profile file over 1 MB is neither read nor written, a value that would break its
+//      line is refused (profile_guard.h)
 //  [x] ShellExecuteW with the show mode and owner asked for; batch scripts run by cmd.exe
 //      (CreateProcessW) in a hidden new console; the cache clearing batch script (written
 //      in the ANSI code page; a path without an exact counterpart there is left out)
@@ -18,6 +21,7 @@
 //  [~] on x64, _control87 cannot set precision or infinity control; see setFpuControlWord
 #include "platform/win32/win32_system.h"
 
+#include "platform/profile_guard.h"
 #include "platform/signature_check.h"
 #include "platform/win32/file_security.h"
 
@@ -206,25 +210,59 @@ Bytes Win32System::toAnsi(const Text& text) const {
   return out;
 }
 
-Text Win32System::readProfileString(const Text& file, const Text& section, const Text& key,
-                                    const Text& defaultValue) {
-  const std::wstring wideFile = widen(file), wideSection = widen(section), wideKey = widen(key),
-                     wideDefault = widen(defaultValue);
+namespace {
+
+// What GetPrivateProfileStringW answers for a key it does not find. The
+// launcher writes no control characters, so only a file made on purpose
+// holds this value, and there it reads as missing.
+constexpr wchar_t kMissing[] = L"\x01missing";
+
+// The value of one key through the profile API (quotes removed as it
+// removes them); nullopt when the file, section or key is missing.
+std::optional<std::wstring> profileValue(const std::wstring& file, const std::wstring& section,
+                                         const std::wstring& key) {
   std::wstring buffer(256, L'\0');
   for (;;) {
     const DWORD size = static_cast<DWORD>(buffer.size());
-    const DWORD length =
-        GetPrivateProfileStringW(wideSection.c_str(), wideKey.c_str(), wideDefault.c_str(),
-                                 buffer.data(), size, wideFile.c_str());
-    if (length + 1 < size) return narrow(std::wstring_view(buffer.data(), length));
+    const DWORD length = GetPrivateProfileStringW(section.c_str(), key.c_str(), kMissing,
+                                                  buffer.data(), size, file.c_str());
+    if (length + 1 < size) {
+      buffer.resize(length);
+      if (buffer == kMissing) return std::nullopt;
+      return buffer;
+    }
     buffer.resize(buffer.size() * 2);  // the value filled the buffer: it may be cut
   }
 }
 
-bool Win32System::writeProfileString(const Text& file, const Text& section, const Text& key,
-                                     const Text& value) {
-  return WritePrivateProfileStringW(widen(section).c_str(), widen(key).c_str(),
-                                    widen(value).c_str(), widen(file).c_str()) != FALSE;
+}  // namespace
+
+// The profile API keeps the file it last read in memory until the file
+// changes, so the values of a read step come from one parse of it; it writes
+// the file at each value, so a write step is checked whole before its first
+// value is written.
+std::vector<std::optional<Text>> Win32System::readProfileValues(const Text& file,
+                                                                const Text& section,
+                                                                const std::vector<Text>& keys) {
+  std::vector<std::optional<Text>> values(keys.size());
+  if (profileFileTooLarge(file)) return values;
+  const std::wstring wideFile = widen(file), wideSection = widen(section);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (const std::optional<std::wstring> value =
+            profileValue(wideFile, wideSection, widen(keys[i])))
+      values[i] = narrow(*value);
+  return values;
+}
+
+bool Win32System::writeProfileValues(const Text& file, const Text& section,
+                                     const std::vector<std::pair<Text, Text>>& values) {
+  if (!profileEntriesWritable(section, values) || profileFileTooLarge(file)) return false;
+  const std::wstring wideFile = widen(file), wideSection = widen(section);
+  for (const auto& [key, value] : values)
+    if (!WritePrivateProfileStringW(wideSection.c_str(), widen(key).c_str(), widen(value).c_str(),
+                                    wideFile.c_str()))
+      return false;
+  return true;
 }
 
 std::optional<Text> Win32System::readRegistryString(RegistryRoot root, const Text& path,

@@ -3,11 +3,14 @@
 // frame, placement and saved position, and the application's message filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "app/runtime.h"
 #include "app/startup.h"
 #include "browser/background_form.h"
+#include "common/log_line.h"
 #include "game/game_form.h"
 #include "login/login_form.h"
 #include "tests/support/edition_under_test.h"
@@ -108,6 +111,35 @@ TEST_F(GameWindowTest, TheHandOverHidesTheLoginScreenAndLoadsTheGameWithTheShowl
   EXPECT_EQ(game().form().caption(), zoneTitle("13"));
   EXPECT_EQ(gameBrowser().navigations().back(),
             gameBoot("zoneid=13&f=1") + "&exeparam_showlogin=5&g_ad_pm_id=");
+}
+
+// A page that makes its frames navigate to half-megabyte addresses: each of
+// the lines that log them is cut, the addresses themselves are not, so a
+// frame's game-boot address is handed over whole.
+TEST_F(GameWindowTest, HugeFrameAddressesAreCutInTheLogButNavigatedWhole) {
+  start();
+  const std::string padding(500 * 1024, 'p');
+  for (int i = 0; i < 20; ++i)
+    EXPECT_FALSE(loginBrowser().beforeNavigate2(
+        "http://" + host() + "/ad.html?n=" + std::to_string(i) + "&x=" + padding, "ad", false));
+  const std::string boot = gameBoot("zoneid=12&x=" + padding);
+  EXPECT_TRUE(loginBrowser().beforeNavigate2(boot, "inner", false));
+  app.advance(0);
+
+  EXPECT_EQ(game().FGameUrl, boot + "&exeparam_showlogin=5&g_ad_pm_id=");
+  EXPECT_EQ(gameBrowser().navigations().back(), game().FGameUrl);
+  const std::string logFile = system.tempFolder() + rt.profile.logFileName;
+  EXPECT_LT(std::filesystem::file_size(fake::toPath(logFile)), 400u * 1024);
+  const std::vector<std::string> lines = log();
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), launcher::kMaxLogMessageBytes + 32) << line.substr(0, 80);
+    if (line.size() > launcher::kMaxLogMessageBytes) {
+      EXPECT_NE(line.find("...[cut: "), std::string::npos) << line.substr(0, 80);
+    }
+  }
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.starts_with("fix login stop jumpurl:" + boot.substr(0, 100));
+  }));
 }
 
 // An error after the login screen was hidden and before the game window
@@ -239,6 +271,38 @@ TEST_F(GameWindowTest, ClientCommandsSizeTitleAndFreeTheWindow) {
     gameBrowser().newWindow3(std::string("http://g/client_command.html?screen=") + small);
     EXPECT_FALSE(game().FFixedSize) << small;
   }
+}
+
+// Zones and player names of client commands and game-boot addresses reach
+// the titles, the tray hint and the application title without their line
+// breaks, control characters and bidirectional overrides.
+TEST_F(GameWindowTest, TitlesFromThePageLoseControlsAndDirectionOverrides) {
+  start();
+  handOver();
+  auto& tray = dynamic_cast<fake::FakeTrayIcon&>(*login().trycn1);
+  struct Case {
+    std::string query;
+    std::string zone;
+    std::string player;
+  } cases[] = {
+      {"server=12&playername=Li\nLei", "12", "LiLei"},
+      {"server=1\t2&playername=\xE2\x80\xAE"
+       "ieL iL",
+       "12", "ieL iL"},
+      {"server=12\xE2\x81\xA6&playername=\x1b[31mLi\xC2\x85\xE2\x80\xA8", "12", "[31mLi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_TRUE(gameBrowser().newWindow3("http://g/client_command.html?" + c.query));
+    EXPECT_EQ(game().form().caption(), zoneTitle(c.zone) + ":" + c.player);
+    EXPECT_EQ(game().stlbr_title->caption(), zoneTitle(c.zone) + ":" + c.player);
+    EXPECT_EQ(tray.hint(), launcherTitle() + ":" + c.player);
+    EXPECT_EQ(app.title(), launcherTitle() + ":" + c.player);
+  }
+  EXPECT_FALSE(
+      gameBrowser().beforeNavigate2(gameBoot("zoneid=1\xE2\x80\xAE"
+                                             "3\r\n&x=1")));
+  EXPECT_EQ(game().form().caption(), zoneTitle("13"));
 }
 
 TEST_F(GameWindowTest, FullMaximisesWithoutSavingTheMaximisedSize) {
@@ -465,6 +529,34 @@ TEST_F(GameWindowTest, AResizeIsSavedAndTheNextFirstShowUsesIt) {
     game().PlaceWindow(true);
     EXPECT_EQ(game().form().bounds(), c.expected) << c.x << " " << c.w;
   }
+}
+
+// The saved place is read in one step and a resize writes it in one; a
+// state file of 50 MB is no state file: the window takes the default place
+// and a resize leaves the file as it is.
+TEST_F(GameWindowTest, TheSavedPlaceTakesOneStepAndAHugeStateFileIsLeftAlone) {
+  start();
+  handOver();
+  using Steps = fake::FakeSystem::ProfileSteps;
+  const Steps before = system.profileSteps(paramFile());
+  game().form().setBounds({40, 30, 1000, 700});
+  EXPECT_EQ(system.profileSteps(paramFile()), (Steps{before.reads, before.writes + 1}));
+  game().FFirstShown = false;
+  game().PlaceWindow(true);
+  EXPECT_EQ(system.profileSteps(paramFile()), (Steps{before.reads + 1, before.writes + 1}));
+  EXPECT_EQ(game().form().bounds(), (platform::Rect{40, 30, 1000, 700}));
+
+  const std::string head = "[param]\r\ngx=40\r\ngy=30\r\ngw=1000\r\ngh=700\r\n";
+  testfiles::write(paramFile(), head);
+  std::filesystem::resize_file(fake::toPath(paramFile()), 50u * 1024 * 1024);
+  game().PlaceWindow(true);
+  EXPECT_EQ(game().form().bounds(), (platform::Rect{128, 50, 1664, 880}));
+  game().FFirstShown = true;
+  game().form().setBounds({60, 30, 1000, 700});
+  EXPECT_EQ(std::filesystem::file_size(fake::toPath(paramFile())), 50u * 1024 * 1024);
+  std::string kept(head.size(), '\0');
+  std::ifstream(fake::toPath(paramFile()), std::ios::binary).read(kept.data(), kept.size());
+  EXPECT_EQ(kept, head);
 }
 
 // The window goes back to a monitor beside the primary one where the player

@@ -130,6 +130,43 @@ TEST_F(LoginSetupTest, TheBuildStampRuleDecidesWhoseValuesCount) {
   }
 }
 
+// The settings file is read in one step and rewritten in one.
+TEST_F(LoginSetupTest, TheSettingsFileIsReadOnceAndWrittenOnce) {
+  writeSettings(std::string("[setup]\npmver=") + stamp() + "\npm=http://a/login\nrun_1=0\n");
+  start();
+  EXPECT_EQ(system.profileSteps(settingsPath()), (fake::FakeSystem::ProfileSteps{1, 1}));
+  EXPECT_EQ(rt.profile.loginPageUrl, "http://a/login");
+}
+
+// Windows writes settings files in UTF-16 too: such a file is read, and
+// rewritten in UTF-16 with its mark.
+TEST_F(LoginSetupTest, AUtf16SettingsFileIsReadAndRewrittenInUtf16) {
+  const auto utf16 = [](const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) bytes.append({c, '\0'});
+    return bytes;
+  };
+  const std::string text = std::string("[setup]\r\npmver=") + stamp() + "\r\npm=http://a/login\r\n";
+  writeSettings(utf16(text));
+  start();
+  EXPECT_EQ(rt.profile.loginPageUrl, "http://a/login");
+  EXPECT_EQ(testfiles::read(settingsPath()),
+            utf16(text + "airpm=" + rt.profile.airLoginPageUrl +
+                  "\r\nadurl=\r\npmid=\r\nrun_1=0\r\npm_1=http://a/login\r\n"));
+}
+
+// A settings file of 50 MB is not read, and is left as it is.
+TEST_F(LoginSetupTest, AHugeSettingsFileIsLeftAlone) {
+  writeSettings(std::string("[setup]\r\npmver=") + stamp() + "\r\npm=http://a/login\r\n");
+  const fs::path path = launcher::toPath(settingsPath());
+  fs::resize_file(path, 50u * 1024 * 1024);
+  const fs::file_time_type written = fs::last_write_time(path);
+  start();
+  EXPECT_EQ(rt.profile.loginPageUrl, compiledLogin());
+  EXPECT_EQ(fs::file_size(path), 50u * 1024 * 1024);
+  EXPECT_EQ(fs::last_write_time(path), written);
+}
+
 TEST_F(LoginSetupTest, ARejectedAddressIsLoggedAndTheFileKeepsTheOneInUse) {
   writeSettings(std::string("[setup]\npmver=") + stamp() + "\npm=file:///etc/passwd\nrun_1=0\n");
   start();
@@ -202,6 +239,27 @@ TEST_F(LoginSetupTest, PlaceholdersFillAllFourSettings) {
   EXPECT_EQ(rt.profile.adReportUrl, "http://a/ad?m=000C29AABBCC001A2B3C4D5E");
   // The file keeps the placeholders.
   EXPECT_EQ(setting("pm"), "http://a/login?mac={@Mac}&id={@PMID}");
+}
+
+// "{@mac}" by the hundred thousand would make a login address of 1.2 MB
+// that every reload asks for again: that setting stays unfilled, the others
+// are filled as usual.
+TEST_F(LoginSetupTest, PlaceholdersThatWouldMakeAHugeAddressAreLeftUnfilled) {
+  system.setNetworkAdapters(
+      std::vector<platform::NetworkAdapter>{{"a", {0x00, 0x0C, 0x29, 0xAA, 0xBB, 0xCC}}});
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "{@mac}";
+  const std::string huge = "http://a/login?m=" + many;
+  writeSettings(std::string("[setup]\npmver=") + stamp() + "\npm=" + huge +
+                "\nadurl=http://a/ad?m={@mac}\nrun_1=0\n");
+  start();
+  EXPECT_EQ(rt.profile.loginPageUrl, huge);
+  EXPECT_EQ(rt.profile.adReportUrl, "http://a/ad?m=000C29AABBCC");
+  const std::vector<std::string> lines = log();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with(
+        "placeholders not filled, the text would pass 8192 bytes:http://a/login?m={@mac}{@mac}");
+  }));
 }
 
 TEST_F(LoginSetupTest, NoAdapterListLeavesTheIdentityEmpty) {
@@ -425,6 +483,34 @@ TEST_F(ServerInfoTest, AnAcceptedAnswerTitlesTheGameWindow) {
   ASSERT_TRUE(eventually([&] { return title() == "东海12区"; }));
   EXPECT_EQ(rt.windows.game->stlbr_title->caption(), "东海12区");
   EXPECT_EQ(platform.fakeHttp().requests().at(0).maxBodyBytes, 64 * 1024);
+}
+
+// A server name with a line break, a tab or a right-to-left override (raw
+// or as an XML character reference) is shown without them.
+TEST_F(ServerInfoTest, ServerNamesLoseControlsAndDirectionOverrides) {
+  rt.profile.serverInfoUrlPattern = "http://info/s?zone=%s";
+  start();
+  const std::pair<const char*, const char*> names[] = {
+      {"东海\n12区", "东海12区"},
+      {"东海&#10;12&#9;区", "东海12区"},
+      {"\xE2\x80\xAE"
+       "区21海东",
+       "区21海东"},
+      {"&#x202E;区21海东&#x202C;", "区21海东"},
+  };
+  int zone = 20;
+  for (const auto& [name, shown] : names) {
+    SCOPED_TRACE(name);
+    const std::string z = std::to_string(++zone);
+    platform.fakeHttp().setBody(
+        "http://info/s?zone=" + z,
+        "<r><code>1</code><server_name>" + std::string(name) + "</server_name></r>");
+    rt.windows.game->form().setCaption("before");
+    ask(z);
+    ASSERT_TRUE(eventually([&] { return title() != "before"; }));
+    EXPECT_EQ(title(), shown);
+    EXPECT_EQ(rt.windows.game->stlbr_title->caption(), shown);
+  }
 }
 
 TEST_F(ServerInfoTest, AnswersForAnotherZoneOrAfterTheZoneChangedAreDropped) {

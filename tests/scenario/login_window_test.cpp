@@ -143,9 +143,11 @@ TEST_F(LoginScreenTest, TheBuiltInSettingsLayOutTheWindow) {
   EXPECT_EQ(login().smgbtnclose->bounds().top, 198);
   EXPECT_EQ(login().smgbtnmini->bounds().left, 1144);
   EXPECT_EQ(login().smgbtnmini->bounds().top, 259);
-  // The whole text is logged; it spans several lines of the log.
-  EXPECT_NE(testfiles::read(logPath()).find(std::string(" config ini:") + kLayout + "\r\n"),
-            std::string::npos);
+  // The whole text is logged on one line, its line breaks written as \r\n.
+  EXPECT_TRUE(
+      logged("config ini:[iesetup]\\r\\nx=299\\r\\ny=189\\r\\nw=847\\r\\nh=487\\r\\nverx=-1\\r\\n"
+             "very=-1\\r\\nclosex=1144\\r\\nclosey=198\\r\\nminx=1144\\r\\nminy=259\\r\\n"
+             "logingame_url=\\r\\nair_logingame_url=\\r\\ng_sendad_url="));
   EXPECT_TRUE(logged("back web window size:299,189,847,487"));
   for (auto* b : {login().smgbtnmainweb.get(), login().smgbtnkefu.get(), login().smgbtnbbs.get(),
                   login().smgbtnchongzhi.get(), login().smgbtnother.get()})

@@ -293,6 +293,29 @@ TEST_F(UpdateWorkerTest, FailuresLeaveTheStateFileAsItWas) {
   }
 }
 
+// A version text with a quoted CR LF and INI lines in it: were it taken, the
+// check-passed entry would write [param], gx= and gy= into the state file,
+// and the log would hold lines of the server's making. The answer is
+// refused; its text reaches the log and the status escaped.
+TEST_F(UpdateWorkerTest, AnAnswerWithLineBreaksInsideAPieceIsRefused) {
+  testfiles::write(paramPath, "[param]\r\ngx=10\r\n");
+  const std::string version = "'1.0.9.0\r\n[param]\r\ngx=-32000\r\ngy=-32000\r\n'";
+  answer(version + "|" + crcText(oldBuild) + "|1|" + kDownloadUrl);
+  auto w = worker();
+  w->Execute();
+  const auto s = w->status();
+  const std::string escaped = "'1.0.9.0\\r\\n[param]\\r\\ngx=-32000\\r\\ngy=-32000\\r\\n'|" +
+                              crcText(oldBuild) + "|1|" + kDownloadUrl;
+  EXPECT_EQ(s.FState, -1);
+  EXPECT_EQ(s.FStatusText, "版本检查异常:参数错误:" + escaped);
+  EXPECT_EQ(testfiles::read(paramPath), "[param]\r\ngx=10\r\n");
+  EXPECT_EQ(rt.update.currentVersion(), rt.constants.currentVersion);
+  EXPECT_TRUE(logged("获得版本信息:" + escaped));
+  for (const std::string& line : log())
+    EXPECT_FALSE(line.starts_with("[param]") || line.starts_with("gx=") || line.starts_with("gy="))
+        << line;
+}
+
 // A server that never answers until the transfer is cancelled.
 class StalledHttp : public platform::Http {
  public:

@@ -176,16 +176,30 @@ void FakeSystem::setAnsiConverter(std::function<platform::Bytes(const platform::
 
 // ---- profile files: the real store, on real files ----
 
-platform::Text FakeSystem::readProfileString(const platform::Text& file,
-                                             const platform::Text& section,
-                                             const platform::Text& key,
-                                             const platform::Text& defaultValue) {
-  return profiles_.readProfileString(file, section, key, defaultValue);
+std::vector<std::optional<platform::Text>> FakeSystem::readProfileValues(
+    const platform::Text& file, const platform::Text& section,
+    const std::vector<platform::Text>& keys) {
+  {
+    std::lock_guard lock(mutex_);
+    ++profileSteps_[file].reads;
+  }
+  return profiles_.readProfileValues(file, section, keys);
 }
 
-bool FakeSystem::writeProfileString(const platform::Text& file, const platform::Text& section,
-                                    const platform::Text& key, const platform::Text& value) {
-  return profiles_.writeProfileString(file, section, key, value);
+bool FakeSystem::writeProfileValues(
+    const platform::Text& file, const platform::Text& section,
+    const std::vector<std::pair<platform::Text, platform::Text>>& values) {
+  {
+    std::lock_guard lock(mutex_);
+    ++profileSteps_[file].writes;
+  }
+  return profiles_.writeProfileValues(file, section, values);
+}
+
+FakeSystem::ProfileSteps FakeSystem::profileSteps(const platform::Text& file) const {
+  std::lock_guard lock(mutex_);
+  const auto steps = profileSteps_.find(file);
+  return steps == profileSteps_.end() ? ProfileSteps{} : steps->second;
 }
 
 // ---- registry: in memory ----

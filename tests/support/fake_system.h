@@ -87,11 +87,13 @@ class FakeSystem : public platform::System {
   platform::AppendResult appendExclusive(const platform::Text& path,
                                          const platform::Bytes& data) override;
   platform::Bytes toAnsi(const platform::Text& text) const override;
-  platform::Text readProfileString(const platform::Text& file, const platform::Text& section,
-                                   const platform::Text& key,
-                                   const platform::Text& defaultValue) override;
-  bool writeProfileString(const platform::Text& file, const platform::Text& section,
-                          const platform::Text& key, const platform::Text& value) override;
+  // The real store, on real files; each step is counted.
+  std::vector<std::optional<platform::Text>> readProfileValues(
+      const platform::Text& file, const platform::Text& section,
+      const std::vector<platform::Text>& keys) override;
+  bool writeProfileValues(
+      const platform::Text& file, const platform::Text& section,
+      const std::vector<std::pair<platform::Text, platform::Text>>& values) override;
   std::optional<platform::Text> readRegistryString(platform::RegistryRoot root,
                                                    const platform::Text& path,
                                                    const platform::Text& name) override;
@@ -169,6 +171,13 @@ class FakeSystem : public platform::System {
   // writing; Ok entries write as usual.
   void queueAppendResults(const std::vector<platform::AppendResult>& results);
   int appendCalls() const;
+  // The read and write steps on one profile file so far.
+  struct ProfileSteps {
+    int reads = 0;
+    int writes = 0;
+    bool operator==(const ProfileSteps&) const = default;
+  };
+  ProfileSteps profileSteps(const platform::Text& file) const;
   // Default: each byte as it is (UTF-8).
   void setAnsiConverter(std::function<platform::Bytes(const platform::Text&)> converter);
 
@@ -231,6 +240,7 @@ class FakeSystem : public platform::System {
   std::vector<SleepCall> sleeps_;
   std::vector<platform::AppendResult> appendResults_;  // front first
   int appendCalls_ = 0;
+  std::map<platform::Text, ProfileSteps> profileSteps_;
   std::function<platform::Bytes(const platform::Text&)> ansiConverter_;
   std::map<RegistryKey, platform::Text> registryKeys_;  // original spelling
   std::map<std::tuple<platform::RegistryRoot, platform::Text, platform::Text>, platform::Text>

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/log_line.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/test_files.h"
 
@@ -68,6 +70,80 @@ TEST_F(LogTest, PasswordsInLoggedAddressesAreHidden) {
   const std::vector<std::string> lines = testfiles::logMessages(path);
   ASSERT_EQ(lines.size(), std::size(cases));
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].logged);
+}
+
+// A message is one line whatever it holds: a server's CR LF would otherwise
+// write a line of its own making, time stamp and all.
+TEST_F(LogTest, LineBreaksAndOtherControlsAreEscaped) {
+  struct Case {
+    const char* message;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"获得版本信息:\"1.0.9.0'\r\n2026-03-07 09:05:03 版本检查通过\r\n'|x\"",
+       "获得版本信息:\"1.0.9.0'\\r\\n2026-03-07 09:05:03 版本检查通过\\r\\n'|x\""},
+      {"a\nb\rc\td", "a\\nb\\rc\\td"},
+      {"esc\x1b[2Jbell\x07 del\x7f nul", "esc\\x1b[2Jbell\\x07 del\\x7f nul"},
+      {"next\xc2\x85line\xe2\x80\xa8sep", "next\\u0085line\\u2028sep"},
+      {"name \xe2\x80\xae"
+       "txt.exe",
+       "name \\u202etxt.exe"},
+      {"C:\\Temp\\aa_log.txt 中文", "C:\\Temp\\aa_log.txt 中文"},
+  };
+  launcher::LogWriter log(system);
+  for (const Case& c : cases) log.writeLog(path, c.message);
+  const std::vector<std::string> lines = testfiles::logMessages(path);
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].logged);
+}
+
+// A page's address of half a megabyte, or a login address of 1.2 MB, gives
+// a line of bounded length that keeps the beginning and says how long the
+// whole was.
+TEST_F(LogTest, ALongMessageIsCutWithAMarker) {
+  const std::string address = "http://127.0.0.1/frame?" + std::string(1228800 - 23, 'a');
+  const std::string wide(3000, '\n');  // 6000 bytes escaped: the cut keeps whole escapes
+  const std::string chinese = std::string(4095, 'x') + "中";
+  launcher::LogWriter log(system);
+  log.writeLog(path, "login before navigate:" + address);
+  log.writeLog(path, wide);
+  log.writeLog(path, chinese);
+  log.writeLog(path, std::string(launcher::kMaxLogMessageBytes, 'k'));  // at the limit: whole
+  const std::vector<std::string> lines = testfiles::logMessages(path);
+  ASSERT_EQ(lines.size(), 4u);
+  const std::string kept = ("login before navigate:" + address).substr(0, 4096);
+  EXPECT_EQ(lines[0], kept + "...[cut: 1228822 bytes]");
+  std::string halves;
+  for (int i = 0; i < 2048; ++i) halves += "\\n";
+  EXPECT_EQ(lines[1], halves + "...[cut: 6000 bytes]");
+  EXPECT_EQ(lines[2], std::string(4095, 'x') + "...[cut: 4098 bytes]");
+  EXPECT_EQ(lines[3], std::string(launcher::kMaxLogMessageBytes, 'k'));
+}
+
+// A full log moves to its older name, replacing the older one; the line
+// that found it full starts the new file.
+TEST_F(LogTest, AFullLogIsRotatedKeepingOneOlderFile) {
+  const std::string older = system.tempFolder() + "aa_updateself_orvuzqx_log.old.txt";
+  EXPECT_EQ(launcher::LogWriter::olderLogPath(path), older);
+  testfiles::write(older, "the run before the last\r\n");
+  testfiles::write(path, "full\r\n");
+  std::filesystem::resize_file(launcher::toPath(path), launcher::LogWriter::kRotateBytes - 1);
+  launcher::LogWriter log(system);
+  log.writeLog(path, "still room");  // the file reaches the limit with this line
+  const std::uintmax_t full = std::filesystem::file_size(launcher::toPath(path));
+  EXPECT_GE(full, launcher::LogWriter::kRotateBytes);
+  log.writeLog(path, "first of the next file");
+  EXPECT_EQ(testfiles::logMessages(path), std::vector<std::string>{"first of the next file"});
+  EXPECT_EQ(std::filesystem::file_size(launcher::toPath(older)), full);
+  EXPECT_EQ(testfiles::read(older).substr(0, 6), "full\r\n");
+
+  const std::pair<const char*, const char*> names[] = {
+      {"C:\\Temp\\log", "C:\\Temp\\log.old"},
+      {"/tmp/a.b/log", "/tmp/a.b/log.old"},
+      {"/tmp/x.log.txt", "/tmp/x.log.old.txt"},
+  };
+  for (const auto& [name, expected] : names)
+    EXPECT_EQ(launcher::LogWriter::olderLogPath(name), expected);
 }
 
 TEST_F(LogTest, AFileHeldByAnotherWriterIsRetriedThenGivenUp) {

@@ -36,6 +36,29 @@ TEST(Placeholders, CaseIgnoredAndReplacedTextNotSearchedAgain) {
     EXPECT_EQ(launcher::fillPlaceholders(c.text, c.mac, c.pmid), c.expected) << c.text;
 }
 
+// A filled text may not pass kMaxFilledBytes; a text without placeholders is
+// never refused, whatever its length.
+TEST(Placeholders, AFilledTextOverTheLimitIsRefused) {
+  const std::size_t limit = launcher::kMaxFilledBytes;
+  const std::string mac = "000C29AABBCC";
+  struct Case {
+    std::string text;
+    bool filled;
+  } cases[] = {
+      {std::string(limit - mac.size(), 'a') + "{@mac}", true},  // exactly at the limit
+      {std::string(limit - mac.size() + 1, 'a') + "{@mac}", false},
+      {std::string(limit * 2, 'a'), true},
+      {std::string(100000 * 6, ' ').replace(0, 6, "{@mac}"), false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> filled = launcher::fillPlaceholders(c.text, mac, "");
+    EXPECT_EQ(filled.has_value(), c.filled) << c.text.size();
+    if (filled) {
+      EXPECT_LE(filled->size(), std::max(limit, c.text.size()));
+    }
+  }
+}
+
 TEST(WholeNumbers, NotANumberOrOverflowReadsAsZero) {
   const std::pair<const char*, int> cases[] = {
       {"299", 299},      {"-1", -1},         {"0", 0},

@@ -68,7 +68,11 @@ TEST_F(UpdateStateTest, EntriesWriteAllFiveKeysAndKeepTheGameWindowsPosition) {
   const std::string exe = platform.system().executablePath();
   launcher::ProfileFile file(platform.system(), paramPath);
 
+  // initloaclparam read the file in one step; each entry is one step.
+  using Steps = fake::FakeSystem::ProfileSteps;
+  EXPECT_EQ(platform.system().profileSteps(paramPath), (Steps{1, 0}));
   rt.update.writeStoredEntry("0badf00d");
+  EXPECT_EQ(platform.system().profileSteps(paramPath), (Steps{1, 1}));
   EXPECT_EQ(file.readString("setup", "forcecopy", "?"), "1");
   EXPECT_EQ(file.readString("setup", "lastver", "?"), "1.0.9.0");
   EXPECT_EQ(file.readString("setup", "lastmd5", "?"), "0badf00d");
