@@ -51,6 +51,7 @@ Tpxwgamefrm::Tpxwgamefrm(Runtime& runtime) : LauncherForm(runtime, formStyle()) 
 
   stlbr_title = form.createLabel(kStlbrTitleBounds);
   stlbr_title->setAutoSize(false);
+  stlbr_title->setEllipsis(true);
   stlbr_title->setTransparent(true);
   stlbr_title->setFont(platform::Font{
       .face = kFontFace, .pointSize = kFontPointSize, .bold = true, .color = kStlbrTitleFontColor});

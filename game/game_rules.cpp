@@ -172,9 +172,19 @@ platform::Rect chooseGamePlacement(const SavedPlacement& saved, platform::Size s
       monitors.empty() ? std::vector<platform::Rect>{{0, 0, screen.width, screen.height}}
                        : monitors;
   bool offScreen = true;
-  for (const platform::Rect& monitor : screens)
+  int left = screens.front().left, top = screens.front().top;
+  int right = left + screens.front().width, bottom = top + screens.front().height;
+  for (const platform::Rect& monitor : screens) {
     if (overlaps(r, monitor)) offScreen = false;
-  if (coversScreen || tooSmall || offScreen) return d;
+    left = std::min(left, monitor.left);
+    top = std::min(top, monitor.top);
+    right = std::max(right, monitor.left + monitor.width);
+    bottom = std::max(bottom, monitor.top + monitor.height);
+  }
+  // Larger than all the monitors together: no window of the launcher's was
+  // ever that size on this machine (a title once widened one beyond it).
+  const bool tooLarge = r.width > right - left || r.height > bottom - top;
+  if (coversScreen || tooSmall || offScreen || tooLarge) return d;
   return r;
 }
 

@@ -133,7 +133,13 @@ Tpxwloginfrm::Tpxwloginfrm(Runtime& runtime) : LauncherForm(runtime, formStyle()
   };
   wbrwsrwthcheckflashver->browser().setEvents(std::move(checkEvents));
 
-  FormCreate();
+  // An error that escapes the set-up ends it at that point; the window
+  // stays and the program goes on.
+  try {
+    FormCreate();
+  } catch (const std::exception& error) {
+    runtime_.log.writef("login set-up ended by an error:%s", std::string(error.what()));
+  }
 }
 
 Tpxwloginfrm::~Tpxwloginfrm() = default;

@@ -85,6 +85,13 @@ void Tpxwloginfrm::FormShow() {
 
 void Tpxwloginfrm::tmr1Timer() {
   try {
+    // The player went in game before the page settled: nothing is left to
+    // watch until the login page is asked for again.
+    if (runtime_.shared.inGame) {
+      runtime_.log.write("timer check stop(in game)");
+      tmr1->setEnabled(false);
+      return;
+    }
     const std::uint32_t now = runtime_.app.tickCount();
     if (FLoadState > 0) {
       if (settleTick_ == 0) settleTick_ = now == 0 ? 1 : now;

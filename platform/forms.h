@@ -50,6 +50,10 @@ class Label : public Control {
   virtual void setFont(const Font& font) = 0;
   virtual void setTransparent(bool transparent) = 0;
   virtual void setAutoSize(bool autoSize) = 0;
+  // One line, cut with an ellipsis at its end when the text is wider than
+  // the label; the label keeps its size whatever the text (a title from a
+  // page or a server never widens its window).
+  virtual void setEllipsis(bool ellipsis) = 0;
   virtual void setOnDblClick(ClickHandler handler) = 0;
   virtual void setOnMouseDown(MouseHandler handler) = 0;
 };

@@ -103,6 +103,14 @@ void GtkLabelControl::setAutoSize(bool autoSize) {
     gtk_widget_set_size_request(widget_, bounds_.width, bounds_.height);
 }
 
+// An ellipsized label asks for no more than an ellipsis, so its size request
+// holds: without it GTK widens a label, and the window around it, to the
+// whole text.
+void GtkLabelControl::setEllipsis(bool ellipsis) {
+  gtk_label_set_ellipsize(GTK_LABEL(label_), ellipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+  gtk_label_set_single_line_mode(GTK_LABEL(label_), ellipsis);
+}
+
 Rect GtkLabelControl::bounds() const {
   if (!autoSize_) return bounds_;
   GtkRequisition natural{};

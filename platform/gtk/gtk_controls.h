@@ -81,6 +81,7 @@ class GtkLabelControl final : public GtkControl<Label> {
   // A label always shows what lies below it around its text.
   void setTransparent(bool) override {}
   void setAutoSize(bool autoSize) override;
+  void setEllipsis(bool ellipsis) override;
   void setOnDblClick(ClickHandler handler) override { onDblClick_ = std::move(handler); }
   void setOnMouseDown(MouseHandler handler) override { onMouseDown_ = std::move(handler); }
   Rect bounds() const override;

@@ -101,6 +101,9 @@ TEST_F(GameWindowTest, TheHandOverHidesTheLoginScreenAndLoadsTheGameWithTheShowl
   EXPECT_GE(loginBrowser().stopCount(), 1);
   EXPECT_EQ(game().form().caption(), zoneTitle("12"));
   EXPECT_EQ(game().stlbr_title->caption(), zoneTitle("12"));
+  // The login page had not settled: its monitor stops at its next tick.
+  app.advance(200);
+  EXPECT_FALSE(login().tmr1->enabled());
   EXPECT_TRUE(logged("login stop jumpurl:" + address));
   EXPECT_TRUE(logged("fix login stop jumpurl:" + suffixed));
   // The first show placed it on the 1920x1080 screen.
@@ -233,6 +236,21 @@ TEST_F(GameWindowTest, GameBootNavigationsOfTheGamePageRetitleAndEnterTheGame) {
   EXPECT_TRUE(rt.shared.inGame);
   EXPECT_FALSE(gameBrowser().beforeNavigate2("http://g/other.html"));
   EXPECT_TRUE(logged("game jumpurl:http://g/other.html"));
+}
+
+// A title of any length never sizes the game window: its label keeps its
+// size and cuts the text with an ellipsis.
+TEST_F(GameWindowTest, ALongTitleNeverSizesTheGameWindow) {
+  start();
+  handOver();
+  const platform::Rect window = game().form().bounds();
+  const platform::Rect label = game().stlbr_title->bounds();
+  gameBrowser().newWindow3("http://g/client_command.html?server=12&playername=" +
+                           std::string(30000, 'W'));
+  EXPECT_EQ(game().stlbr_title->caption(), zoneTitle("12") + ":" + std::string(30000, 'W'));
+  EXPECT_EQ(game().form().bounds(), window);
+  EXPECT_EQ(game().stlbr_title->bounds(), label);
+  EXPECT_TRUE(dynamic_cast<fake::FakeLabel&>(*game().stlbr_title).ellipsis());
 }
 
 TEST_F(GameWindowTest, ClientCommandsSizeTitleAndFreeTheWindow) {

@@ -433,6 +433,20 @@ TEST_F(LoginSetupTest, AFailingPageIsLoadedAgainAtItsDeadlineAndTheDeadlineGrows
   EXPECT_EQ(browser().refreshCount(), 0);
 }
 
+// An error escaping a step that nothing guards (here the registry's listing
+// of the managed runtimes) ends the set-up at that point: the steps after it
+// do not run (the Flash check is never asked for), and the window stays, is
+// shown and loads the login page.
+TEST_F(LoginSetupTest, AnErrorEscapingTheSetUpEndsTheSetUpNotTheProgram) {
+  system.setRegistryListingThrows("the registry is gone");
+  start();
+  ASSERT_NE(rt.windows.login, nullptr);
+  EXPECT_TRUE(logged("login set-up ended by an error:the registry is gone"));
+  EXPECT_TRUE(login().form().visible());
+  EXPECT_EQ(browser().navigations(), (std::vector<std::string>{rt.profile.loginPageUrl}));
+  EXPECT_TRUE(checkBrowser().navigations().empty());
+}
+
 TEST_F(LoginSetupTest, NoRefreshInGameOrForAFrameError) {
   start();
   // A frame's error leaves the page's load alone, whether the frame has a
@@ -452,6 +466,8 @@ TEST_F(LoginSetupTest, NoRefreshInGameOrForAFrameError) {
   platform.advance(30000);
   EXPECT_EQ(browser().navigations().size(), before);
   EXPECT_EQ(browser().refreshCount(), 0);
+  EXPECT_FALSE(login().tmr1->enabled()) << "the page monitor went on in game";
+  EXPECT_TRUE(logged("timer check stop(in game)"));
 }
 
 TEST_F(LoginSetupTest, ThePageCountCapsTheDeadline) {

@@ -101,6 +101,10 @@ class FakeLabel : public FakeControl<platform::Label> {
     mainThreadOnly("FakeLabel::setAutoSize");
     autoSize_ = autoSize;
   }
+  void setEllipsis(bool ellipsis) override {
+    mainThreadOnly("FakeLabel::setEllipsis");
+    ellipsis_ = ellipsis;
+  }
   void setOnDblClick(platform::ClickHandler handler) override {
     mainThreadOnly("FakeLabel::setOnDblClick");
     onDblClick_ = std::move(handler);
@@ -113,6 +117,7 @@ class FakeLabel : public FakeControl<platform::Label> {
   const platform::Font& font() const { return font_; }
   bool transparent() const { return transparent_; }
   bool autoSize() const { return autoSize_; }
+  bool ellipsis() const { return ellipsis_; }
   void raiseDblClick();
   void raiseMouseDown(platform::MouseButton button, platform::Point clientPoint);
 
@@ -121,6 +126,7 @@ class FakeLabel : public FakeControl<platform::Label> {
   platform::Font font_;
   bool transparent_ = false;
   bool autoSize_ = false;
+  bool ellipsis_ = false;
   platform::ClickHandler onDblClick_;
   platform::MouseHandler onMouseDown_;
 };

@@ -218,6 +218,11 @@ void FakeSystem::addRegistryKey(platform::RegistryRoot root, const platform::Tex
   addRegistryKeyLocked(root, path);
 }
 
+void FakeSystem::setRegistryListingThrows(std::optional<platform::Text> error) {
+  std::lock_guard lock(mutex_);
+  registryListingError_ = std::move(error);
+}
+
 void FakeSystem::setRegistryFails(bool fails) {
   std::lock_guard lock(mutex_);
   registryFails_ = fails;
@@ -251,6 +256,7 @@ bool FakeSystem::deleteRegistryValue(platform::RegistryRoot root, const platform
 std::vector<platform::Text> FakeSystem::registrySubkeys(platform::RegistryRoot root,
                                                         const platform::Text& path) {
   std::lock_guard lock(mutex_);
+  if (registryListingError_) throw std::runtime_error(*registryListingError_);
   const platform::Text prefix = launcher::asciiLower(path) + "\\";
   std::vector<platform::Text> out;
   for (const auto& [key, spelling] : registryKeys_) {

@@ -186,6 +186,9 @@ class FakeSystem : public platform::System {
   // registry write and delete return false.
   void addRegistryKey(platform::RegistryRoot root, const platform::Text& path);
   void setRegistryFails(bool fails);
+  // The next listings of registry keys throw this error (a system call that
+  // fails in a way the caller did not foresee).
+  void setRegistryListingThrows(std::optional<platform::Text> error);
 
   std::vector<ShellCall> shellCalls() const;
   // The calls so far, which are then forgotten: a test sets aside what
@@ -262,6 +265,7 @@ class FakeSystem : public platform::System {
   std::vector<platform::Rect> monitors_;
   std::map<platform::Text, platform::Text> environment_;  // lower-case name
   std::vector<platform::Text> debugOutputs_;
+  std::optional<platform::Text> registryListingError_;
   std::map<platform::Text, platform::Bytes> resources_;
   std::set<platform::Text> writableByOthers_;
   std::map<platform::Text, platform::Text> codeSigners_;

@@ -350,6 +350,10 @@ TEST(Frame, SavedPlacementOrTheDefault) {
       {{-800, 20, 800, 600}, def},
       {{10, -600, 800, 600}, def},
       {{-799, -599, 800, 600}, {-799, -599, 800, 600}},
+      // Wider or taller than the screen (a window once widened by its title).
+      {{10, 20, 32767, 600}, def},
+      {{10, 20, 800, 1081}, def},
+      {{10, 20, 1920, 1080}, {10, 20, 1920, 1080}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(launcher::chooseGamePlacement(c.saved, {1920, 1080}, 1040), c.expected)
@@ -377,6 +381,8 @@ TEST(Frame, SavedPlacementOnAnyMonitor) {
       {{1900, 1000, 800, 600}, {1900, 1000, 800, 600}},    // across two
       {{0, 0, 1920, 1040}, def},                           // maximised on the primary
       {{1920, 0, 2560, 1400}, {1920, 0, 2560, 1400}},      // filling the right one
+      {{-1280, 0, 5760, 1440}, {-1280, 0, 5760, 1440}},    // as large as all three
+      {{-1280, 0, 5761, 1000}, def},                       // wider than all three
   };
   for (const Case& c : cases)
     EXPECT_EQ(launcher::chooseGamePlacement(c.saved, {1920, 1080}, 1040, monitors), c.expected)

@@ -79,8 +79,7 @@ void Win32Label::paint() {
   SetTextColor(dc, color_);
   HGDIOBJ font = font_ ? font_.get() : GetStockObject(DEFAULT_GUI_FONT);
   HGDIOBJ old = SelectObject(dc, font);
-  DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &client,
-            DT_LEFT | DT_TOP | DT_NOPREFIX | DT_WORDBREAK);
+  DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &client, textFormat());
   SelectObject(dc, old);
   EndPaint(hwnd_, &ps);
 }
@@ -106,6 +105,16 @@ void Win32Label::setFont(const Font& font) {
                           font.face.empty() ? nullptr : widen(font.face).c_str()));
   color_ = static_cast<COLORREF>(font.color & 0x00FFFFFF);
   applyAutoSize();
+  if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+UINT Win32Label::textFormat() const {
+  return DT_LEFT | DT_TOP | DT_NOPREFIX |
+         (ellipsis_ ? DT_SINGLELINE | DT_END_ELLIPSIS : DT_WORDBREAK);
+}
+
+void Win32Label::setEllipsis(bool ellipsis) {
+  ellipsis_ = ellipsis;
   if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
 }
 

@@ -19,8 +19,11 @@ class Win32Label final : public Win32Control<Label> {
   // A label always shows the form's colour around its text.
   void setTransparent(bool) override {}
   void setAutoSize(bool autoSize) override;
+  void setEllipsis(bool ellipsis) override;
   void setOnDblClick(ClickHandler handler) override { onDblClick_ = std::move(handler); }
   void setOnMouseDown(MouseHandler handler) override { onMouseDown_ = std::move(handler); }
+  // The DrawText format the label paints its text with.
+  UINT textFormat() const;
 
  private:
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -32,6 +35,7 @@ class Win32Label final : public Win32Control<Label> {
   UniqueFont font_;
   COLORREF color_ = 0;
   bool autoSize_ = false;
+  bool ellipsis_ = false;
   ClickHandler onDblClick_;
   MouseHandler onMouseDown_;
 };

@@ -117,6 +117,26 @@ TEST_F(GtkBackendTest, LayeredPictureGivesTheFormItsSizeAndOutline) {
   EXPECT_TRUE(platform::gtk::inputShapeContains(window, 700, 400));
 }
 
+// A title label of a fixed size keeps it, and so does its window, whatever
+// the text: a long one is cut with an ellipsis.
+TEST_F(GtkBackendTest, AnEllipsizedLabelNeverWidensItsWindow) {
+  auto form = makeForm({100, 100, 400, 100});
+  auto label = form->createLabel({10, 10, 200, 20});
+  label->setAutoSize(false);
+  label->setEllipsis(true);
+  label->setCaption(std::string(30000, 'W') + "\n\t\xE2\x80\xAE" + std::string(3000, 'x'));
+  form->show();
+  ASSERT_TRUE(spinUntil([&] { return form->showing(); }));
+  spinFor(300);
+  const auto* window = app().handles().find(form->handle());
+  const auto* text = app().handles().find(label->handle());
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(gtk_widget_get_allocated_width(window->widget), 400);
+  EXPECT_EQ(gtk_widget_get_allocated_width(text->widget), 200);
+  EXPECT_EQ(label->bounds(), (platform::Rect{10, 10, 200, 20}));
+}
+
 TEST_F(GtkBackendTest, ImageButtonTakesItsNormalFaceSize) {
   auto form = makeForm({0, 0, 300, 300});
   auto button = form->createImageButton({20, 30, 10, 10});
