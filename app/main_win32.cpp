@@ -10,6 +10,7 @@
 
 #include "app/startup.h"
 #include "common/build_profile.h"
+#include "platform/win32/ui/ole_session.h"
 #include "platform/win32/ui/win32_platform.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_system.h"
@@ -28,24 +29,10 @@ std::vector<std::string> programArguments() {
   return arguments;
 }
 
-// OLE for the embedded browser, for the life of the program.
-class OleSession {
- public:
-  OleSession() : ok_(SUCCEEDED(OleInitialize(nullptr))) {}
-  OleSession(const OleSession&) = delete;
-  OleSession& operator=(const OleSession&) = delete;
-  ~OleSession() {
-    if (ok_) OleUninitialize();
-  }
-
- private:
-  bool ok_;
-};
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  OleSession ole;
+  platform::win32::OleSession ole;  // for the embedded browser
   platform::win32::Win32System system;
   platform::win32::WinHttpHttp http;
   platform::win32::Win32Platform platform(instance, system, http,

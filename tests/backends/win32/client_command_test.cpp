@@ -3,8 +3,6 @@
 // (Wine's control loads no page): the login page sends the player to a
 // game-boot address, and the game page sends a client command that sizes
 // and names the game window.
-#include <ole2.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +13,7 @@
 #include "game/game_form.h"
 #include "login/login_form.h"
 #include "platform/win32/ui/handles.h"
+#include "platform/win32/ui/ole_session.h"
 #include "platform/win32/ui/win32_platform.h"
 #include "platform/win32/wide.h"
 #include "tests/backends/win32/sink_events.h"
@@ -35,14 +34,10 @@ class Win32LauncherTest : public ::testing::Test {
  protected:
   Win32LauncherTest()
       : folder_(fs::temp_directory_path() / "win32-launcher-test"),
-        ole_(SUCCEEDED(OleInitialize(nullptr))),
         system_(clock_, prepared(folder_)),
         platform_(GetModuleHandleW(nullptr), system_, http_),
         rt_(platform_, launcher::currentEdition()) {}
-  ~Win32LauncherTest() override {
-    launcher::shutDown(rt_);
-    if (ole_) OleUninitialize();
-  }
+  ~Win32LauncherTest() override { launcher::shutDown(rt_); }
   void SetUp() override {
     ASSERT_TRUE(win32_test::desktopReady());
     // The program's own resources (the skin's pictures), which a launcher
@@ -99,7 +94,7 @@ class Win32LauncherTest : public ::testing::Test {
   }
 
   fs::path folder_;
-  bool ole_;
+  platform::win32::OleSession ole_;
   fake::VirtualClock clock_;
   fake::FakeSystem system_;
   fake::FakeHttp http_;

@@ -4,6 +4,7 @@
 // manager's z-order read with GetWindow.
 #include <algorithm>
 
+#include "platform/win32/ui/ole_session.h"
 #include "platform/win32/win32_system.h"
 #include "tests/backends/contract/control_events.h"
 #include "tests/backends/contract/platform_contract.h"
@@ -13,20 +14,6 @@
 namespace {
 
 using platform::win32::toHwnd;
-
-// OLE for the browser control, for the life of a driver.
-class OleSession {
- public:
-  OleSession() : ok_(SUCCEEDED(OleInitialize(nullptr))) {}
-  OleSession(const OleSession&) = delete;
-  OleSession& operator=(const OleSession&) = delete;
-  ~OleSession() {
-    if (ok_) OleUninitialize();
-  }
-
- private:
-  bool ok_;
-};
 
 class Win32Driver final : public contract::PlatformDriver {
  public:
@@ -123,7 +110,7 @@ class Win32Driver final : public contract::PlatformDriver {
   }
 
  private:
-  OleSession ole_;
+  platform::win32::OleSession ole_;  // for the browser control
   platform::win32::Win32Application app_;
   platform::win32::Win32WindowFactory windows_;
   platform::win32::Win32System system_;
