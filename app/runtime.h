@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "app/screen_flow.h"
 #include "app/workers.h"
 #include "common/build_profile.h"
 #include "common/log.h"
@@ -86,7 +87,10 @@ class Runtime {
   UpdateState update;
   std::mt19937 random;
 
+  // The windows: start-up makes them, the screen flow passes what goes
+  // between them; no window reaches another through here.
   Windows windows;
+  ScreenFlow flow{*this};
   std::unique_ptr<TThreadUpdateSelf> updateWorker;
   // Last, so that its threads are cancelled and joined before anything they
   // use is destroyed.

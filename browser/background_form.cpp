@@ -2,7 +2,6 @@
 
 #include "app/runtime.h"
 #include "common/placement.h"
-#include "login/login_form.h"
 
 namespace launcher {
 namespace {
@@ -83,36 +82,24 @@ void TDLGBG::FollowBackground(bool force) {
 }
 
 void TDLGBG::placeLogin(bool force) {
-  Tpxwloginfrm* login = runtime_.windows.login.get();
-  if (login == nullptr) return;
   const platform::Rect mine = form_->bounds();
-  login->moveTo({mine.left, mine.top}, force);
+  runtime_.flow.moveLoginTo({mine.left, mine.top}, force);
 }
 
 void TDLGBG::stackBelowLogin() { form_->setZOrder(platform::ZOrder::Top); }
-
-// The background takes no keys: when the player activates the launcher
-// through it (a click on its edge, a drag), the keyboard goes on to the login
-// window and its page. Only this window's own activation does it: a question
-// up or a disabled login window (an update running) keeps the keyboard where
-// it is.
-void TDLGBG::passKeyboardToLogin() {
-  Tpxwloginfrm* login = runtime_.windows.login.get();
-  if (login == nullptr || runtime_.shared.openQuestions > 0) return;
-  platform::Form& loginForm = login->form();
-  if (loginForm.visible() && loginForm.enabled()) loginForm.bringToForeground();
-}
 
 void TDLGBG::FormShow() {
   // The window is about to be shown, although some systems report it
   // visible only afterwards: the login window goes to its corner now.
   placeLogin(true);
-  if (runtime_.windows.login) runtime_.windows.login->show();
+  runtime_.flow.showLogin();
 }
 
+// Only this window's own activation passes the keyboard on to the login
+// window (the background takes no keys).
 void TDLGBG::FormActivate() {
-  if (runtime_.windows.login) runtime_.windows.login->stackWindows();
-  passKeyboardToLogin();
+  runtime_.flow.stackWindows();
+  runtime_.flow.passKeyboardToLogin();
 }
 
 void TDLGBG::FormResize() { FollowBackground(true); }

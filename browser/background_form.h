@@ -29,8 +29,6 @@ class TDLGBG : public LauncherForm {
   // The stacking step's part: on top of the other windows (the login
   // window goes above it next).
   void stackBelowLogin();
-  // Hands the keyboard to the login window (this window takes no keys).
-  void passKeyboardToLogin();
 
   void FormCreate();
   void FormShow();

@@ -1,8 +1,18 @@
 #include "common/profile_file.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace launcher {
+
+int readWholeNumber(const std::string& text) {
+  std::int64_t value = 0;
+  if (!parseInteger(text, value)) return 0;
+  if (value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max())
+    return 0;
+  return static_cast<int>(value);
+}
 
 bool parseInteger(const std::string& text, std::int64_t& value) {
   std::size_t i = 0;

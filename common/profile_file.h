@@ -74,4 +74,8 @@ class ProfileFile {
 // decimal digits or "$" and hexadecimal digits, nothing else.
 bool parseInteger(const std::string& text, std::int64_t& value);
 
+// A whole number in 32 bits as the settings texts write it; a text that is
+// not a number, or one that does not fit, reads as 0.
+int readWholeNumber(const std::string& text);
+
 }  // namespace launcher

@@ -3,7 +3,6 @@
 #include "app/runtime.h"
 #include "common/text_controls.h"
 #include "game/frame_geometry.h"
-#include "login/login_form.h"
 
 namespace launcher {
 namespace {
@@ -81,25 +80,14 @@ Tpxwgamefrm::Tpxwgamefrm(Runtime& runtime) : LauncherForm(runtime, formStyle()) 
   mniN2 = pm1->addItem({}, {}, true);
   mniNclose = pm1->addItem(texts[UiText::MenuQuit], {});
 
-  // The login window's commands, reached through the runtime when chosen:
-  // the login window is made before this one and lives as long.
-  auto login = [this]() -> Tpxwloginfrm* { return runtime_.windows.login.get(); };
-  pm1->setItemOnClick(mniNreloadweb, [login] {
-    if (Tpxwloginfrm* l = login()) l->mniNreloadwebClick();
-  });
-  pm1->setItemOnClick(mniNShowHide, [login] {
-    if (Tpxwloginfrm* l = login()) l->mniNShowHideClick();
-  });
-  pm1->setItemOnClick(mniNclear, [login] {
-    if (Tpxwloginfrm* l = login()) l->mniNclearClick();
-  });
-  pm1->setItemOnClick(mniNHosts, [login] {
-    if (Tpxwloginfrm* l = login()) l->mniHOSTS1Click();
-  });
+  // The player's commands that concern every window are the screen flow's.
+  ScreenFlow& flow = runtime_.flow;
+  pm1->setItemOnClick(mniNreloadweb, [&flow] { flow.reload(); });
+  pm1->setItemOnClick(mniNShowHide, [&flow] { flow.showOrHide(); });
+  pm1->setItemOnClick(mniNclear, [&flow] { flow.clearCaches(); });
+  pm1->setItemOnClick(mniNHosts, [&flow] { flow.openHosts(); });
   pm1->setItemOnClick(mniNresetwin, [this] { mniNresetwinClick(); });
-  pm1->setItemOnClick(mniNclose, [login] {
-    if (Tpxwloginfrm* l = login()) l->ConfirmExit();
-  });
+  pm1->setItemOnClick(mniNclose, [&flow] { flow.confirmExit(); });
 
   stlbr_title->setOnDblClick([] {});  // the message filter toggles on the title bar
   stlbr_title->setOnMouseDown(
@@ -238,18 +226,9 @@ void Tpxwgamefrm::smgbtnmenuMouseUp(platform::MouseButton, platform::Point) {
   pm1->popup(belowControl(*form_, *smgbtnmenu));
 }
 
-void Tpxwgamefrm::smgbtncloseClick() {
-  Tpxwloginfrm* login = runtime_.windows.login.get();
-  if (login == nullptr) return;
-  if (runtime_.profile.closeToHide)
-    login->mniNShowHideClick();
-  else
-    login->ConfirmExit();
-}
+void Tpxwgamefrm::smgbtncloseClick() { runtime_.flow.closeButton(); }
 
-void Tpxwgamefrm::smgbtntuopanClick() {
-  if (Tpxwloginfrm* login = runtime_.windows.login.get()) login->mniNShowHideClick();
-}
+void Tpxwgamefrm::smgbtntuopanClick() { runtime_.flow.showOrHide(); }
 
 void Tpxwgamefrm::smgbtnminClick() { runtime_.app.minimize(); }
 

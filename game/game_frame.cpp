@@ -9,7 +9,6 @@
 #include "game/frame_geometry.h"
 #include "game/game_form.h"
 #include "game/page_keys.h"
-#include "login/login_form.h"
 
 namespace launcher {
 namespace {
@@ -140,18 +139,13 @@ void Tpxwgamefrm::ApplicationMessage(platform::Message& msg, bool& handled) {
     return;
   }
 
-  Tpxwloginfrm* login = runtime_.windows.login.get();
-  if (msg.message == m::HotKey && login != nullptr &&
+  if (msg.message == m::HotKey &&
       ((static_cast<std::uintptr_t>(msg.lParam) >> 16) & 0xFFFF) == platform::vk::F9 &&
       runtime_.profile.launcherMode != 6)
-    login->mniNShowHideClick();
+    runtime_.flow.showOrHide();
 
-  if (msg.message == m::KeyDown && login != nullptr) {
-    if (msg.wParam == platform::vk::F5 && login->form().showing() && !runtime_.shared.inGame &&
-        !form_->showing()) {
-      runtime_.log.write("F5 reload login_url!!!");
-      login->LoginWeb(runtime_.profile.loginPageUrl);
-    }
+  if (msg.message == m::KeyDown) {
+    if (msg.wParam == platform::vk::F5) runtime_.flow.reloadLoginPageKey();
     if (msg.wParam == platform::vk::F12 && runtime_.shared.debug)
       runtime_.system.shellExecute("open", runtime_.profile.loginPageUrl, "", "");
   }

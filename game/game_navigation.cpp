@@ -7,9 +7,6 @@
 #include "common/text.h"
 #include "common/text_controls.h"
 #include "game/game_form.h"
-#include "login/login_form.h"
-#include "login/promotion_settings.h"
-#include "login/server_info_worker.h"
 
 namespace launcher {
 
@@ -24,22 +21,12 @@ void Tpxwgamefrm::wbrwsrwth_gameBeforeNavigate2(platform::NavigationRequest& req
         runtime_.log.writef("game stop jumpurl:%s", address);
         request.cancel = true;
         wbrwsrwth_game->browser().stop();
-        form_->hide();
-        runtime_.shared.inGame = false;
-        if (Tpxwloginfrm* login = runtime_.windows.login.get()) {
-          login->LoginWeb(runtime_.profile.loginPageUrl);
-          login->showLoginScreen();
-        }
+        runtime_.flow.returnToLogin();
         break;
       }
       case GameRule::GameBoot:
         runtime_.log.writef("game find gameboot jumpurl:%s", address);
-        runtime_.shared.currentZone.set(d.zone);
-        runtime_.shared.inGame = true;
-        if (!d.zone.empty())
-          setTitles(gameBootTitle(FZoneTitlePattern, runtime_.profile.platformBrand,
-                                  runtime_.profile.gameTitle, d.zone));
-        TGetServerInfo::start(runtime_);
+        runtime_.flow.changeZone(d.zone);
         break;
       case GameRule::Other:
         runtime_.log.writef("game jumpurl:%s", address);
@@ -80,8 +67,7 @@ void Tpxwgamefrm::carryOutClientCommand(const ClientCommand& command) {
   runtime_.shared.currentZone.set(command.server);
   const std::string hint =
       runtime_.profile.launcherTitle + ":" + withoutLayoutControls(command.playerName);
-  if (Tpxwloginfrm* login = runtime_.windows.login.get()) login->trycn1->setHint(hint);
-  runtime_.app.setTitle(hint);
+  runtime_.flow.namePlayer(hint);
   if (!command.server.empty())
     setTitles(clientCommandTitle(FZoneTitlePattern, runtime_.profile.platformBrand,
                                  runtime_.profile.gameTitle, command.server, command.playerName));

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/format.h"
+#include "common/profile_file.h"
 #include "common/query.h"
-#include "login/promotion_settings.h"
 
 namespace launcher {
 namespace {

@@ -170,4 +170,10 @@ void Tpxwloginfrm::moveTo(platform::Point topLeft, bool force) {
 
 void Tpxwloginfrm::show() { form_->show(); }
 
+void Tpxwloginfrm::stackWindows() { runtime_.flow.stackWindows(); }
+
+void Tpxwloginfrm::stopPage() { wbrwsrwth1->browser().stop(); }
+
+void Tpxwloginfrm::setTrayHint(const std::string& hint) { trycn1->setHint(hint); }
+
 }  // namespace launcher

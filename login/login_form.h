@@ -28,8 +28,7 @@ class Tpxwloginfrm : public LauncherForm {
 
   // Set-up at creation: size, layout from the built-in settings, faces.
   void FormCreate();
-  // Keeps the login window above the background (and the check-update
-  // window above both) and brings the background to the foreground.
+  // The window-stacking step (the screen flow's).
   void stackWindows();
   void FormActivate();
   void FormClose();
@@ -47,6 +46,10 @@ class Tpxwloginfrm : public LauncherForm {
   // Moves the login window's top left corner there (the background window
   // drags it along); unless forced, only when it is elsewhere.
   void moveTo(platform::Point topLeft, bool force);
+  // Stops the login page's load (the hand-over does).
+  void stopPage();
+  // The tray icon's hint (a client command names the player there).
+  void setTrayHint(const std::string& hint);
   // Shows the login window (the background window's show handler does).
   void show();
   void FormShow();
@@ -77,18 +80,12 @@ class Tpxwloginfrm : public LauncherForm {
   void NcloseClick();
   // The quit question, in front of the window the player sees.
   void ConfirmExit();
-  // The game window while the player is in game and it is visible, else
-  // the login window.
-  platform::WindowHandle playerWindow() const;
 
   // The navigation rules of the login browser: the hand-over to the game
   // window, the AIR hand-over, the account page, and the log of the rest.
   void wbrwsrwth1BeforeNavigate2(platform::NavigationRequest& request);
   // A new window the login page asks for: only a web address is let out.
   void wbrwsrwth1NewWindow3(platform::NewWindowRequest& request);
-  // The login screen: the background window with the login window on it.
-  void hideLoginScreen();
-  void showLoginScreen();
 
   // The AIR hand-over: the maker's updater program beside the launcher gets
   // the address and the launcher closes; at most once per run. A program
@@ -131,7 +128,6 @@ class Tpxwloginfrm : public LauncherForm {
   bool waitNoticeLogged_ = false;
   bool loginShown_ = false;
   bool airHandedOff_ = false;
-  bool shownToggle_ = true;  // the show/hide command's own record
 
   // The settings file's one-shot login page for this run.
   bool oneShotRequested_ = false;

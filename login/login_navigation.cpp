@@ -1,26 +1,12 @@
 // The login browser's navigation rules applied: the hand-over to the game
-// window, the AIR hand-over, the account page and the log of the rest.
+// window (the screen flow's), the AIR hand-over, the account page and the
+// log of the rest.
 #include "app/runtime.h"
-#include "browser/background_form.h"
 #include "browser/new_window_policy.h"
-#include "game/game_form.h"
 #include "login/login_form.h"
 #include "login/login_navigation_rules.h"
-#include "login/promotion_settings.h"
-#include "login/server_info_worker.h"
 
 namespace launcher {
-
-void Tpxwloginfrm::hideLoginScreen() {
-  form_->hide();
-  if (TDLGBG* background = runtime_.windows.background.get()) background->form().hide();
-}
-
-void Tpxwloginfrm::showLoginScreen() {
-  if (TDLGBG* background = runtime_.windows.background.get()) background->form().show();
-  form_->show();
-  stackWindows();
-}
 
 void Tpxwloginfrm::wbrwsrwth1BeforeNavigate2(platform::NavigationRequest& request) {
   const std::string address = request.url;
@@ -36,39 +22,11 @@ void Tpxwloginfrm::wbrwsrwth1BeforeNavigate2(platform::NavigationRequest& reques
     }
     const LoginNavigationDecision d = decideLoginNavigation(address, runtime_.profile);
     switch (d.rule) {
-      case LoginRule::Game: {
+      case LoginRule::Game:
         runtime_.log.writef("login stop jumpurl:%s", address);
-        Tpxwgamefrm* game = runtime_.windows.game.get();
-        if (d.cancel) {
-          request.cancel = true;
-          hideLoginScreen();
-        }
-        runtime_.shared.currentZone.set(d.readsZone ? d.zone : std::string{});
-        if (d.handOver && game != nullptr) {
-          try {
-            runtime_.shared.inGame = true;
-            runtime_.log.writef("fix login stop jumpurl:%s", d.gameAddress);
-            game->FGameUrl = d.gameAddress;
-            game->form().show();
-            wbrwsrwth1->browser().stop();
-            game->NavigateGame(game->FGameUrl);
-          } catch (const std::exception&) {
-            // The player is never left without a window.
-            if (!game->form().showing()) {
-              runtime_.shared.inGame = false;
-              showLoginScreen();
-            }
-            throw;
-          }
-        }
-        if (d.readsZone) {
-          if (!d.zone.empty() && game != nullptr)
-            game->setTitles(
-                handOverTitle(game->FZoneTitlePattern, runtime_.profile.gameTitle, d.zone));
-          TGetServerInfo::start(runtime_);
-        }
+        if (d.cancel) request.cancel = true;
+        runtime_.flow.enterGame(d);
         return;
-      }
       case LoginRule::Air:
         request.cancel = true;
         StartAirClient(address);

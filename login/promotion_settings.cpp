@@ -79,15 +79,6 @@ std::optional<std::string> fillPlaceholders(std::string_view text, std::string_v
   return out;
 }
 
-int readWholeNumber(const std::string& text) {
-  std::int64_t value = 0;
-  if (!parseInteger(text, value)) return 0;
-  if (value < std::numeric_limits<std::int32_t>::min() ||
-      value > std::numeric_limits<std::int32_t>::max())
-    return 0;
-  return static_cast<int>(value);
-}
-
 ProfileValues readSettingsFileValues(const ProfileFile& file) {
   return file.read(kSection, {"pmver", "pm", "airpm", "adurl", "pmid", "pm_1", "run_1"});
 }

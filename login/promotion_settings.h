@@ -34,10 +34,6 @@ inline constexpr std::size_t kMaxFilledBytes = 8192;
 std::optional<std::string> fillPlaceholders(std::string_view text, std::string_view machineIdentity,
                                             std::string_view promotionId);
 
-// A whole number in 32 bits as the settings texts write it; a text that is
-// not a number, or one that does not fit, reads as 0.
-int readWholeNumber(const std::string& text);
-
 struct OneShotRequest {
   bool requested = false;  // run_1
   std::string address;     // pm_1

@@ -6,7 +6,6 @@
 #include "common/format.h"
 #include "common/profile_file.h"
 #include "common/text.h"
-#include "game/game_form.h"
 #include "platform/http.h"
 
 namespace launcher {
@@ -29,16 +28,6 @@ std::string percentEncoded(const std::string& text) {
     }
   }
   return out;
-}
-
-// Shows the name as both titles of the game window (cleaned as every title
-// is), on the main thread.
-void showServerName(Runtime& rt, const std::string& zone, const std::string& name) {
-  if (rt.shared.currentZone.get() != zone) {
-    rt.log.writef("server info for zone %s came after the zone changed", zone);
-    return;
-  }
-  if (rt.windows.game) rt.windows.game->setTitles(name);
 }
 
 }  // namespace
@@ -102,7 +91,8 @@ void TGetServerInfo::start(Runtime& rt) {
           answer->serverName.empty())
         return;
       const std::string name = answer->serverName;
-      rt.app.post([&rt, zone, name] { showServerName(rt, zone, name); });
+      // Both titles of the game window, on the main thread.
+      rt.app.post([&rt, zone, name] { rt.flow.showServerName(zone, name); });
     } catch (const std::exception&) {
       // Any failure leaves the titles as they are.
     }

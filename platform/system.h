@@ -3,6 +3,20 @@
 //
 // Ordinary file reads, writes, copies and existence checks are done by the
 // core with std::filesystem; only what needs OS-specific behaviour is here.
+//
+// Threads. The workers (the update worker, the server-info and ad-report
+// workers) and the log writer call these from their own threads, and every
+// back end makes them safe to call from any thread: the process and its
+// folders (tempPath, executablePath, processId, localTime, sleep, exitProcess),
+// appendExclusive and toAnsi (the log), profile files, the registry,
+// processes and scripts (shellExecute, startScript, startProgram and the
+// script texts), the desktop folder and shortcuts, the network adapters and
+// drives, resources, signatures and code signers, debugOutput.
+// The rest belongs to the main thread: the screen's facts (screenSize,
+// workArea, monitors) and the URL cache (urlCacheEntries,
+// deleteUrlCacheEntry), which on Linux ask GTK and WebKit, and
+// setFpuControlWord, which sets the calling thread's own state. A worker that
+// needs one of them copies the answer when it starts.
 #pragma once
 
 #include <cstdint>
@@ -79,7 +93,7 @@ class System {
   // Values read as the Windows profile API gives them (blanks around them
   // trimmed, one pair of enclosing quotes removed). What both back ends
   // refuse, a file too large or a line that would break, is
-  // platform/profile_guard.h.
+  // platform/shared/profile_guard.h.
   //
   // The values of keys, nullopt where the file, the section or the key is
   // missing, and for every key of a file that cannot be read.

@@ -10,8 +10,6 @@
 #include "common/paths.h"
 #include "common/profile_file.h"
 #include "common/text.h"
-#include "game/game_form.h"
-#include "login/login_form.h"
 
 namespace launcher {
 namespace {
@@ -100,12 +98,6 @@ void Tclearfrm::FormShow() {
   edtYes->setText("");
 }
 
-bool Tclearfrm::gameInPlay() const {
-  const Tpxwgamefrm* game = runtime_.windows.game.get();
-  return game != nullptr && game->form().showing() && game->wbrwsrwth_game != nullptr &&
-         !game->FGameUrl.empty() && runtime_.shared.inGame;
-}
-
 void Tclearfrm::edtYesChange() {
   const std::string word = asciiUpper(edtYes->text());
   if (word == "YES") {
@@ -114,7 +106,7 @@ void Tclearfrm::edtYesChange() {
     edtYes->setText("");
     saveSources();
   } else if (word == "SIZE") {
-    if (!gameInPlay()) return;
+    if (!runtime_.flow.gameInPlay()) return;
     edtYes->setText("");
     restoreGameSize();
   } else if (word == "DEBUG") {
@@ -134,16 +126,9 @@ void Tclearfrm::edtYesChange() {
 // The in-game flag decides which page is saved, so at most one file is
 // written.
 void Tclearfrm::saveSources() {
-  if (gameInPlay()) {
-    runtime_.windows.game->wbrwsrwth_game->browser().pageSource(
-        [](const platform::Text& html) { saveSource(kGameSourceFile, html); });
-  }
-  const Tpxwloginfrm* login = runtime_.windows.login.get();
-  if (login != nullptr && login->form().showing() && login->wbrwsrwth1 != nullptr &&
-      !runtime_.shared.inGame) {
-    login->wbrwsrwth1->browser().pageSource(
-        [](const platform::Text& html) { saveSource(kLoginSourceFile, html); });
-  }
+  runtime_.flow.playerPageSource([](bool gamePage, const platform::Text& html) {
+    saveSource(gamePage ? kGameSourceFile : kLoginSourceFile, html);
+  });
 }
 
 // The saved place is taken as it is: unlike the game window's own placing,
@@ -158,7 +143,7 @@ void Tclearfrm::restoreGameSize() {
   const platform::Rect bounds{read("gx", roundHalfEven((screen.width - kDefaultGameWidth) / 2.0)),
                               read("gy", roundHalfEven((screen.height - kDefaultGameHeight) / 4.0)),
                               read("gw", kDefaultGameWidth), read("gh", kDefaultGameHeight)};
-  runtime_.windows.game->form().setBounds(bounds);
+  runtime_.flow.setGameBounds(bounds);
 }
 
 std::uint32_t Tclearfrm::emptyUrlCache() {

@@ -42,9 +42,6 @@ class Tclearfrm : public LauncherForm {
   std::unique_ptr<platform::Memo> mmoLog;  // progress lines, kept for the whole run
 
  private:
-  // The game window has the player: showing, with its browser, an address
-  // and the in-game flag set.
-  bool gameInPlay() const;
   void saveSources();
   void restoreGameSize();
   void logLine(const std::string& line);

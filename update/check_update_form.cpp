@@ -3,7 +3,6 @@
 #include "app/runtime.h"
 #include "common/format.h"
 #include "common/placement.h"
-#include "login/login_form.h"
 #include "update/replacement.h"
 #include "update/update_state.h"
 
@@ -61,9 +60,7 @@ void Tcheckupdate::keepOnTop() {
   form_->setZOrder(platform::ZOrder::Topmost);
 }
 
-void Tcheckupdate::setLoginEnabled(bool enabled) {
-  if (runtime_.windows.login) runtime_.windows.login->setBlocked(!enabled);
-}
+void Tcheckupdate::setLoginEnabled(bool enabled) { runtime_.flow.setLoginBlocked(!enabled); }
 
 // Shown, the login window blocked while it is up.
 void Tcheckupdate::showBlockingLogin() {
@@ -75,8 +72,9 @@ void Tcheckupdate::showBlockingLogin() {
 // Shown centred over the login window's outer rectangle, which it blocks.
 void Tcheckupdate::showOverLogin() {
   showBlockingLogin();
-  if (!runtime_.windows.login) return;
-  form_->setBounds(centredOver(form_->bounds(), runtime_.windows.login->outerBounds()));
+  const std::optional<platform::Rect> login = runtime_.flow.loginOuterBounds();
+  if (!login) return;
+  form_->setBounds(centredOver(form_->bounds(), *login));
   form_->setZOrder(platform::ZOrder::Top);
   form_->show();
 }
@@ -99,8 +97,7 @@ void Tcheckupdate::tmr1Timer() {
         break;
       case update_code::UpToDate:
         lbl1->setCaption(texts[UiText::StatusUpToDate]);
-        if (runtime_.windows.login)
-          runtime_.windows.login->showVersion(runtime_.update.currentVersion());
+        runtime_.flow.showVersion(runtime_.update.currentVersion());
         break;
       case update_code::Downloading:
         lbl1->setCaption(texts[UiText::StatusDownloading]);
@@ -123,19 +120,11 @@ void Tcheckupdate::tmr1Timer() {
         showBlockingLogin();
         const bool run = status.FState == update_code::ReadyToRun;
         lbl1->setCaption(texts[run ? UiText::StatusRunNewVersion : UiText::StatusUpdateNow]);
-        const std::string question =
-            format(texts[run ? UiText::QuestionRunNewVersion : UiText::QuestionUpdateNow],
-                   runtime_.profile.gameTitle);
-        const auto answer = runtime_.app.messageBox(
-            question,
-            texts[run ? UiText::QuestionRunNewVersionCaption : UiText::QuestionUpdateNowCaption],
-            platform::MessageBoxButtons::OkCancel, platform::MessageBoxIcon::Question,
-            form_->handle());
-        if (answer == platform::MessageBoxResult::Ok) {
-          doCopyNow(runtime_);
-          runtime_.system.exitProcess(0);
-        }
-        break;
+        // The question runs a loop of its own: it is asked from the main
+        // loop once this tick has ended, over the blocked login window, and
+        // its answer settles the window.
+        runtime_.app.post([this, run] { askToRunNewVersion(run); });
+        return;
       }
       case update_code::RestartingNow:
         fillBar();
@@ -158,6 +147,23 @@ void Tcheckupdate::tmr1Timer() {
   } catch (const std::exception&) {
     // The next tick starts afresh.
   }
+}
+
+void Tcheckupdate::askToRunNewVersion(bool run) {
+  const UiTexts& texts = runtime_.texts;
+  const std::string question =
+      format(texts[run ? UiText::QuestionRunNewVersion : UiText::QuestionUpdateNow],
+             runtime_.profile.gameTitle);
+  const auto answer = runtime_.app.messageBox(
+      question,
+      texts[run ? UiText::QuestionRunNewVersionCaption : UiText::QuestionUpdateNowCaption],
+      platform::MessageBoxButtons::OkCancel, platform::MessageBoxIcon::Question, form_->handle());
+  if (answer == platform::MessageBoxResult::Ok) {
+    doCopyNow(runtime_);
+    runtime_.system.exitProcess(0);
+  }
+  setLoginEnabled(true);
+  form_->hide();
 }
 
 }  // namespace launcher

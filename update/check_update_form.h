@@ -25,6 +25,9 @@ class Tcheckupdate : public LauncherForm {
   void keepOnTop();
 
  private:
+  // The question of a new version that is ready: OK puts it in place and
+  // ends the program.
+  void askToRunNewVersion(bool run);
   void showBlockingLogin();
   void showOverLogin();
   void setLoginEnabled(bool enabled);

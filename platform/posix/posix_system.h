@@ -4,8 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/ini_profile.h"
 #include "platform/posix/embedded_resources.h"
+#include "platform/shared/ini_profile.h"
 #include "platform/system.h"
 
 namespace platform::posix {

@@ -1,5 +1,5 @@
 // UTF-16 conversions through glibc's iconv.
-#include "platform/utf16_text.h"
+#include "platform/shared/utf16_text.h"
 
 #include <iconv.h>
 

@@ -1,6 +1,6 @@
 // UTF-16 conversions through the Win32 code page functions, which refuse
 // what is not well-formed when asked to.
-#include "platform/utf16_text.h"
+#include "platform/shared/utf16_text.h"
 
 #include <windows.h>
 

@@ -21,7 +21,7 @@
 //  [~] on x64, _control87 cannot set precision or infinity control; see setFpuControlWord
 #include "platform/win32/win32_system.h"
 
-#include "platform/profile_guard.h"
+#include "platform/shared/profile_guard.h"
 #include "platform/signature_check.h"
 #include "platform/win32/file_security.h"
 

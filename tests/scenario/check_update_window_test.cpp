@@ -102,6 +102,19 @@ TEST_F(CheckUpdateWindowTest, CancellingTheQuestionLeavesTheReplacementForTheExi
   rt.update.setCopyOnExit(true);
   publish(7);
   app.queueAnswer(platform::MessageBoxResult::Cancel);
+  // The question is asked from the main loop, not inside the timer's tick,
+  // in front of the window over the blocked login window.
+  bool inTick = false;
+  window().tmr1->setOnTimer([&] {
+    inTick = true;
+    window().tmr1Timer();
+    inTick = false;
+  });
+  app.setWhileBoxOpen([&](const fake::MessageBoxCall&) {
+    EXPECT_FALSE(inTick) << "asked inside the timer's tick";
+    EXPECT_TRUE(window().form().visible());
+    EXPECT_FALSE(login().enabled());
+  });
   platform.advance(500);
   ASSERT_EQ(app.messageBoxes().size(), 1u);
   const fake::MessageBoxCall box = app.messageBoxes()[0];

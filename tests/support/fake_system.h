@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/paths.h"
-#include "platform/ini_profile.h"
+#include "platform/shared/ini_profile.h"
 #include "platform/system.h"
 #include "tests/support/fake_clock.h"
 

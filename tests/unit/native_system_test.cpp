@@ -20,10 +20,10 @@
 
 #include "common/file_bytes.h"
 #include "common/paths.h"
-#include "platform/ini_profile.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/desktop_entry.h"
 #include "platform/posix/replacement_script.h"
+#include "platform/shared/ini_profile.h"
 #include "platform/win32/replacement_script.h"
 
 #ifdef _WIN32

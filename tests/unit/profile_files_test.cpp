@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/paths.h"
-#include "platform/ini_profile.h"
-#include "platform/profile_guard.h"
+#include "platform/shared/ini_profile.h"
+#include "platform/shared/profile_guard.h"
 #include "tests/unit/native_system.h"
 #include "tests/unit/test_files.h"
 

@@ -1,4 +1,4 @@
-#include "platform/profile_guard.h"
+#include "platform/shared/profile_guard.h"
 
 #include <filesystem>
 

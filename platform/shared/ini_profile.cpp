@@ -1,4 +1,4 @@
-#include "platform/ini_profile.h"
+#include "platform/shared/ini_profile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,8 +8,8 @@
 #include "common/ini_document.h"
 #include "common/paths.h"
 #include "common/text.h"
-#include "platform/profile_guard.h"
-#include "platform/utf16_text.h"
+#include "platform/shared/profile_guard.h"
+#include "platform/shared/utf16_text.h"
 #include "platform/whole_file.h"
 
 namespace platform {
