@@ -84,13 +84,24 @@ class GtkDriver final : public contract::PlatformDriver {
       GdkWindow* window = gtk_widget_get_window(widget);
       return window != nullptr && gdk_window_is_viewable(window);
     }));
-    gdk_display_sync(gdk_display_get_default());
+    // A window manager maps the window in a frame of its own and may still
+    // be placing it: the pointer goes where the window is once it has come
+    // to its place, and the button is held a moment, as a person's would be
+    // (a press and release at once were at times taken apart by the window
+    // manager's click-to-focus).
     const platform::Rect bounds = form.bounds();
-    const int number = button == platform::MouseButton::Left    ? 1
-                       : button == platform::MouseButton::Right ? 3
-                                                                : 2;
-    tool("xdotool mousemove " + std::to_string(bounds.left + client.x) + " " +
-         std::to_string(bounds.top + client.y) + " click " + std::to_string(number));
+    gint x = bounds.left;
+    gint y = bounds.top;
+    settlesTo([&] {
+      gdk_display_sync(gdk_display_get_default());
+      gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+      return x == bounds.left && y == bounds.top;
+    });
+    const std::string number = button == platform::MouseButton::Left    ? "1"
+                               : button == platform::MouseButton::Right ? "3"
+                                                                        : "2";
+    tool("xdotool mousemove " + std::to_string(x + client.x) + " " + std::to_string(y + client.y) +
+         " mousedown " + number + " sleep 0.05 mouseup " + number);
   }
 
   void holdNextQuestion() override {}  // a real question stays up by itself
