@@ -47,14 +47,15 @@ class CommandsTest : public ::testing::Test {
     return *dynamic_cast<fake::FakeImageButton*>(b.get());
   }
 
-  // The hand-over as the login navigation rules do it: the login screen
-  // hides, the game window shows and loads the game address.
+  // The hand-over as the player meets it: the login page goes to a
+  // game-boot address, the login screen hides, and the game window shows and
+  // loads the game address (its own first show, then the hand-over).
   void enterGame() {
-    rt.shared.inGame = true;
-    background().hide();
-    login().form().hide();
-    game().FGameUrl = kGameUrl;
-    game().form().show();  // the first show loads the stored address
+    ASSERT_TRUE(loginBrowser().beforeNavigate2(kGameUrl));
+    app.advance(0);
+    ASSERT_TRUE(rt.shared.inGame);
+    ASSERT_TRUE(game().form().visible());
+    ASSERT_EQ(gameBrowser().navigations().size(), 2u);
   }
   bool logged(const std::string& line) {
     for (const auto& l : testfiles::logMessages(system.tempFolder() + rt.profile.logFileName))
@@ -104,7 +105,9 @@ TEST_F(CommandsTest, ReloadInGameLoadsTheGameAddressOnly) {
   enterGame();
   const std::size_t loginLoads = loginBrowser().navigations().size();
   ASSERT_TRUE(trayMenu().clickItem("刷新"));
-  EXPECT_EQ(gameBrowser().navigations(), (std::vector<std::string>{kGameUrl, kGameUrl}));
+  const std::string address = gameBrowser().navigations().front();
+  EXPECT_TRUE(address.starts_with(kGameUrl)) << address;
+  EXPECT_EQ(gameBrowser().navigations(), (std::vector<std::string>{address, address, address}));
   EXPECT_EQ(loginBrowser().navigations().size(), loginLoads);
   EXPECT_TRUE(logged("F5 reload game_url!!!"));
   EXPECT_FALSE(logged("F5 reload login_url!!!"));

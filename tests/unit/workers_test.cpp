@@ -50,11 +50,21 @@ TEST(WorkersTest, FinishedWorkersAreJoinedAndNoneStartsAfterTheEnd) {
   EXPECT_EQ(ran, 2);
 }
 
+// A worker's error ends that worker: the process goes on, and a worker
+// started beside it still runs to its end and is joined.
 TEST(WorkersTest, AWorkerThatThrowsEndsOnlyItself) {
   launcher::Workers workers;
-  workers.start([](const std::atomic<bool>&) { throw std::runtime_error("lost"); });
+  std::atomic<bool> thrown{false};
+  std::atomic<bool> otherDone{false};
+  workers.start([&](const std::atomic<bool>&) {
+    thrown = true;
+    throw std::runtime_error("lost");
+  });
+  workers.start([&](const std::atomic<bool>&) { otherDone = true; });
   workers.cancelAndJoin();
-  SUCCEED();
+  EXPECT_TRUE(thrown);
+  EXPECT_TRUE(otherDone);
+  EXPECT_EQ(workers.running(), 0u);
 }
 
 // The player quits while two requests hang: the runtime cancels them and
