@@ -5,12 +5,7 @@
 namespace launcher {
 
 bool newWindowAllowed(std::string_view address) {
-  if (address.empty() || equalsIgnoreCase(address, "about:blank")) return true;
-  for (const std::string_view scheme : {"http://", "https://"})
-    if (address.size() > scheme.size() &&
-        equalsIgnoreCase(address.substr(0, scheme.size()), scheme))
-      return true;
-  return false;
+  return address.empty() || equalsIgnoreCase(address, "about:blank") || isWebAddress(address);
 }
 
 }  // namespace launcher

@@ -22,6 +22,13 @@ std::string asciiUpper(std::string_view text) {
   return out;
 }
 
+bool isWebAddress(std::string_view text) {
+  for (const std::string_view scheme : {"http://", "https://"})
+    if (text.size() > scheme.size() && equalsIgnoreCase(text.substr(0, scheme.size()), scheme))
+      return true;
+  return false;
+}
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)

@@ -11,6 +11,11 @@ namespace launcher {
 std::string asciiLower(std::string_view text);
 std::string asciiUpper(std::string_view text);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
+
+// An http or https address (letter case of the scheme ignored) with
+// something after the scheme. Only such addresses from settings, answers
+// and pages reach the browser, an HTTP client or another program.
+bool isWebAddress(std::string_view text);
 // Position of needle in haystack comparing ASCII letters without case; npos.
 std::size_t findIgnoreCase(std::string_view haystack, std::string_view needle,
                            std::size_t from = 0);

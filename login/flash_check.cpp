@@ -5,6 +5,7 @@
 #include "app/runtime.h"
 #include "common/format.h"
 #include "common/query.h"
+#include "common/text.h"
 #include "login/login_form.h"
 #include "login/promotion_settings.h"
 

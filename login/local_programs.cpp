@@ -9,6 +9,7 @@
 #include "app/runtime.h"
 #include "common/file_bytes.h"
 #include "common/paths.h"
+#include "common/percent_encoding.h"
 #include "common/text.h"
 #include "update/replacement.h"
 
@@ -106,14 +107,13 @@ void chooseClientFolder(Runtime& rt) {
 }
 
 std::string machineIdentityText(const std::vector<platform::NetworkAdapter>& adapters) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::vector<std::string> addresses;
   for (const platform::NetworkAdapter& adapter : adapters) {
     std::string text;
     for (const std::uint8_t byte : adapter.hardwareAddress) {
       if (!text.empty()) text += '-';
-      text += kDigits[byte >> 4];
-      text += kDigits[byte & 0xF];
+      text += upperHexDigit(byte >> 4);
+      text += upperHexDigit(byte);
     }
     if (!text.empty()) addresses.push_back(text);
   }

@@ -49,13 +49,6 @@ bool looksLikeWholeNumber(const std::string& text) {
 
 }  // namespace
 
-bool isWebAddress(std::string_view text) {
-  for (const std::string_view scheme : {"http://", "https://"})
-    if (text.size() > scheme.size() && equalsIgnoreCase(text.substr(0, scheme.size()), scheme))
-      return true;
-  return false;
-}
-
 // One pass over the text, so that no replacement is searched again.
 std::optional<std::string> fillPlaceholders(std::string_view text, std::string_view machineIdentity,
                                             std::string_view promotionId) {

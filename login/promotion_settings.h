@@ -15,11 +15,6 @@
 
 namespace launcher {
 
-// An http or https address (letter case of the scheme ignored) with
-// something after the scheme. Only such addresses from the settings file
-// reach the browser or an HTTP client.
-bool isWebAddress(std::string_view text);
-
 // The longest text the placeholders may fill a setting to. The browser
 // control of Windows takes addresses of up to 2083 characters; a few
 // kilobytes leave room for any real promotion address, while a file with

@@ -4,6 +4,7 @@
 
 #include "app/runtime.h"
 #include "common/format.h"
+#include "common/percent_encoding.h"
 #include "common/profile_file.h"
 #include "common/text.h"
 #include "platform/http.h"
@@ -13,22 +14,6 @@ namespace launcher {
 namespace {
 
 constexpr std::int64_t kMaxAnswerBytes = 64 * 1024;
-
-std::string percentEncoded(const std::string& text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char c : text) {
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kDigits[c >> 4];
-      out += kDigits[c & 0xF];
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -70,7 +55,7 @@ std::string serverInfoAddress(const std::string& override, const std::string& pa
                               const std::string& zone) {
   const std::string chosen = trim(override).empty() ? pattern : override;
   if (trim(chosen).empty()) return {};
-  return format(chosen, percentEncoded(zone));
+  return format(chosen, percentEncode(zone));
 }
 
 void TGetServerInfo::start(Runtime& rt) {

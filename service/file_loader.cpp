@@ -23,11 +23,6 @@ constexpr std::size_t kMaxQueuedReplies = 4;
 constexpr std::string_view kRefused = "路径不在工作目录内:";
 constexpr std::string_view kServiceFile = "拒绝访问服务自身的文件:";
 
-bool isWebAddress(std::string_view address) {
-  return launcher::startsWith(launcher::asciiLower(address.substr(0, 8)), "http://") ||
-         launcher::startsWith(launcher::asciiLower(address.substr(0, 8)), "https://");
-}
-
 asio::io_context::executor_type loopOf(asio::ip::tcp::socket& socket) {
   return static_cast<asio::io_context&>(
              asio::query(socket.get_executor(), asio::execution::context))
@@ -255,7 +250,7 @@ void FileLoader::fetch(const std::string& path, const std::string& prefix) {
   // The name is the address as the client wrote it without the
   // connection's prefix; the request goes out with the path encoded.
   std::string name = prefix + path;
-  if (!isWebAddress(name)) {
+  if (!launcher::isWebAddress(name)) {
     failed(name, "not a web address");
     return;
   }

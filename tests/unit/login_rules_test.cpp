@@ -4,6 +4,7 @@
 // Flash verdict.
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "login/ad_report_worker.h"
 #include "login/flash_check.h"
 #include "login/local_programs.h"
