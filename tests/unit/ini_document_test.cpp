@@ -43,9 +43,22 @@ TEST(ParseIntegerTest, AcceptsWholeNumbersOnly) {
     bool ok;
     std::int64_t value;
   };
-  const Case cases[] = {{"0", true, 0},    {"1", true, 1},     {"-12", true, -12},
-                        {"$1F", true, 31}, {"0x10", true, 16}, {"", false, 0},
-                        {" 1", false, 0},  {"1a", false, 0},   {"true", false, 0}};
+  const Case cases[] = {{"0", true, 0},
+                        {"1", true, 1},
+                        {"-12", true, -12},
+                        {"$1F", true, 31},
+                        {"0x10", true, 16},
+                        {"", false, 0},
+                        {" 1", false, 0},
+                        {"1a", false, 0},
+                        {"true", false, 0},
+                        {"9223372036854775807", true, INT64_MAX},
+                        {"-9223372036854775807", true, -INT64_MAX},
+                        {"9223372036854775808", false, 0},
+                        // Past 64 bits: refused, not wrapped round to a small number.
+                        {"18446744073709551617", false, 0},
+                        {"$10000000000000000", false, 0},
+                        {"$77777777777777777777", false, 0}};
   for (const Case& c : cases) {
     std::int64_t v = 0;
     EXPECT_EQ(launcher::parseInteger(c.text, v), c.ok) << c.text;
