@@ -37,6 +37,26 @@ TEST(IniDocumentTest, SetValueReplacesInPlaceAndKeepsOtherLines) {
   EXPECT_EQ(fresh.text(), "[setup]\r\nforcecopy=0\r\n");
 }
 
+TEST(IniDocumentTest, TheTextWrittenBackReadsTheSame) {
+  struct Case {
+    const char* text;
+    const char* written;
+    const char* pm;  // [setup] pm, both times
+  } cases[] = {
+      {"[setup]\npm=x\n", "[setup]\r\npm=x\r\n", "x"},
+      {"\xEF\xBB\xBF[setup]\npm=x", "\xEF\xBB\xBF[setup]\r\npm=x\r\n", "x"},
+      // A second mark is text: its line is no header, and stays so.
+      {"\xEF\xBB\xBF\xEF\xBB\xBF[setup]\r\npm=x\r\n", "\xEF\xBB\xBF\xEF\xBB\xBF[setup]\r\npm=x\r\n",
+       "?"},
+  };
+  for (const Case& c : cases) {
+    const IniDocument ini = IniDocument::parse(c.text);
+    EXPECT_EQ(ini.text(), c.written) << c.text;
+    EXPECT_EQ(ini.value("setup", "pm", "?"), c.pm) << c.text;
+    EXPECT_EQ(IniDocument::parse(ini.text()).value("setup", "pm", "?"), c.pm) << c.text;
+  }
+}
+
 TEST(ParseIntegerTest, AcceptsWholeNumbersOnly) {
   struct Case {
     const char* text;
