@@ -4,9 +4,14 @@
 
 namespace launcher {
 
+namespace {
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+}  // namespace
+
 IniDocument IniDocument::parse(std::string_view text) {
   IniDocument doc;
-  if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+  doc.mark_ = startsWith(text, kUtf8Mark);
+  if (doc.mark_) text.remove_prefix(kUtf8Mark.size());
   std::size_t pos = 0;
   while (pos <= text.size()) {
     std::size_t end = text.find('\n', pos);
@@ -113,7 +118,7 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
 }
 
 std::string IniDocument::text(std::string_view lineEnd) const {
-  std::string out;
+  std::string out(mark_ ? kUtf8Mark : std::string_view());
   for (const Line& line : lines_) {
     out += line.raw;
     out += lineEnd;

@@ -14,7 +14,8 @@ namespace launcher {
 class IniDocument {
  public:
   IniDocument() = default;
-  // Parses text with LF or CR LF line ends. A UTF-8 byte-order mark is skipped.
+  // Parses text with LF or CR LF line ends. A UTF-8 byte-order mark at the
+  // start is skipped, and written back by text().
   static IniDocument parse(std::string_view text);
 
   // The value of the first such key in the first such section; nullopt when
@@ -32,7 +33,8 @@ class IniDocument {
   std::vector<std::string> keys(std::string_view section) const;
 
   // The document as text, lines joined by the given line end (CR LF as
-  // Windows writes profile files).
+  // Windows writes profile files), after the byte-order mark it was read
+  // with: parsed again, it reads the same.
   std::string text(std::string_view lineEnd = "\r\n") const;
 
  private:
@@ -48,6 +50,7 @@ class IniDocument {
   std::size_t findSection(std::string_view section) const;
   std::size_t sectionEnd(std::size_t header) const;
   std::vector<Line> lines_;
+  bool mark_ = false;  // the text began with a UTF-8 byte-order mark
 };
 
 }  // namespace launcher

@@ -39,8 +39,10 @@ bool parseInteger(const std::string& text, std::int64_t& value) {
       d = c - 'A' + 10;
     else
       return false;
+    // Checked before the step, which could wrap past 64 bits.
+    constexpr std::uint64_t kMax = 0x7FFFFFFFFFFFFFFFULL;
+    if (v > (kMax - static_cast<unsigned>(d)) / static_cast<unsigned>(base)) return false;
     v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
-    if (v > 0x7FFFFFFFFFFFFFFFULL) return false;
   }
   value = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
   return true;

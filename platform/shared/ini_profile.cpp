@@ -136,6 +136,13 @@ std::optional<std::string> keyName(std::string_view line) {
   return launcher::trim(std::string_view(t).substr(0, eq));
 }
 
+// The line as IniDocument reads it: the text's first line without the
+// byte-order mark that IniDocument skips.
+std::string_view asRead(std::string_view line, bool first) {
+  if (first && launcher::startsWith(line, kUtf8Mark)) line.remove_prefix(kUtf8Mark.size());
+  return line;
+}
+
 std::vector<std::string> splitLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t pos = 0;
@@ -210,11 +217,12 @@ bool IniProfileStore::deleteProfileKey(const std::string& file, const std::strin
   std::vector<std::string> lines = splitLines(loaded.content.text);
   bool inSection = false;
   for (auto line = lines.begin(); line != lines.end(); ++line) {
-    if (const auto header = headerName(*line)) {
+    const std::string_view read = asRead(*line, line == lines.begin());
+    if (const auto header = headerName(read)) {
       if (inSection) break;  // only the first section of that name counts
       inSection = launcher::equalsIgnoreCase(*header, section);
     } else if (inSection) {
-      const auto name = keyName(*line);
+      const auto name = keyName(read);
       if (name && launcher::equalsIgnoreCase(*name, key)) {
         lines.erase(line);
         std::string out;
@@ -232,8 +240,9 @@ std::vector<std::string> IniProfileStore::sectionNames(const std::string& file) 
   std::vector<std::string> names;
   const Loaded loaded = load(file);
   if (loaded.found != Found::Read) return names;
-  for (const std::string& line : splitLines(loaded.content.text))
-    if (auto name = headerName(line)) names.push_back(std::move(*name));
+  const std::vector<std::string> lines = splitLines(loaded.content.text);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (auto name = headerName(asRead(lines[i], i == 0))) names.push_back(std::move(*name));
   return names;
 }
 

@@ -118,6 +118,10 @@ TEST(LoginNavigationRules, OnlyAddressesThatStayOneQuotedArgumentGoToTheUpdater)
       {std::string("http://g/a\0b", 12), false},
       {"http://g/a\x7f", false},
       {"http://g/区", true},
+      // A backslash before the closing quote escapes it; a run of them is halved.
+      {"http://g/kestro_airgameboot.php?pid=1\\", false},
+      {"http://g/kestro_airgameboot.php?pid=1\\\\", false},
+      {"http://g/a\\b?x=1", true},
   };
   for (const auto& [address, safe] : cases)
     EXPECT_EQ(launcher::isSafeQuotedArgument(address), safe) << address;

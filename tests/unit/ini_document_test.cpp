@@ -37,15 +37,48 @@ TEST(IniDocumentTest, SetValueReplacesInPlaceAndKeepsOtherLines) {
   EXPECT_EQ(fresh.text(), "[setup]\r\nforcecopy=0\r\n");
 }
 
+TEST(IniDocumentTest, TheTextWrittenBackReadsTheSame) {
+  struct Case {
+    const char* text;
+    const char* written;
+    const char* pm;  // [setup] pm, both times
+  } cases[] = {
+      {"[setup]\npm=x\n", "[setup]\r\npm=x\r\n", "x"},
+      {"\xEF\xBB\xBF[setup]\npm=x", "\xEF\xBB\xBF[setup]\r\npm=x\r\n", "x"},
+      // A second mark is text: its line is no header, and stays so.
+      {"\xEF\xBB\xBF\xEF\xBB\xBF[setup]\r\npm=x\r\n", "\xEF\xBB\xBF\xEF\xBB\xBF[setup]\r\npm=x\r\n",
+       "?"},
+  };
+  for (const Case& c : cases) {
+    const IniDocument ini = IniDocument::parse(c.text);
+    EXPECT_EQ(ini.text(), c.written) << c.text;
+    EXPECT_EQ(ini.value("setup", "pm", "?"), c.pm) << c.text;
+    EXPECT_EQ(IniDocument::parse(ini.text()).value("setup", "pm", "?"), c.pm) << c.text;
+  }
+}
+
 TEST(ParseIntegerTest, AcceptsWholeNumbersOnly) {
   struct Case {
     const char* text;
     bool ok;
     std::int64_t value;
   };
-  const Case cases[] = {{"0", true, 0},    {"1", true, 1},     {"-12", true, -12},
-                        {"$1F", true, 31}, {"0x10", true, 16}, {"", false, 0},
-                        {" 1", false, 0},  {"1a", false, 0},   {"true", false, 0}};
+  const Case cases[] = {{"0", true, 0},
+                        {"1", true, 1},
+                        {"-12", true, -12},
+                        {"$1F", true, 31},
+                        {"0x10", true, 16},
+                        {"", false, 0},
+                        {" 1", false, 0},
+                        {"1a", false, 0},
+                        {"true", false, 0},
+                        {"9223372036854775807", true, INT64_MAX},
+                        {"-9223372036854775807", true, -INT64_MAX},
+                        {"9223372036854775808", false, 0},
+                        // Past 64 bits: refused, not wrapped round to a small number.
+                        {"18446744073709551617", false, 0},
+                        {"$10000000000000000", false, 0},
+                        {"$77777777777777777777", false, 0}};
   for (const Case& c : cases) {
     std::int64_t v = 0;
     EXPECT_EQ(launcher::parseInteger(c.text, v), c.ok) << c.text;

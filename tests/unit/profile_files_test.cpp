@@ -128,6 +128,33 @@ TEST_F(ProfileFilesTest, FilesWithAByteOrderMarkAreReadAndRewrittenInTheirEncodi
   EXPECT_EQ(testfiles::read(file), utf16File(after, true));
 }
 
+// A UTF-8 file whose text begins with one more mark: the store reads it as
+// IniDocument does (that mark skipped too) in every step, and a rewrite
+// keeps both marks, so that the file reads the same after it.
+TEST_F(ProfileFilesTest, AMarkAfterTheFilesOwnIsKeptAndReadAlikeByEveryStep) {
+  const std::string marks = "\xEF\xBB\xBF\xEF\xBB\xBF";
+  struct Case {
+    std::string before;
+    std::string written;  // after pm=y is written
+    std::string deleted;  // after pm is deleted
+  } cases[] = {
+      {marks, marks + "[setup]\r\npm=y\r\n", marks + "[setup]\r\n"},
+      {marks + "[setup]\r\npm=x\r\ngx=5\r\n", marks + "[setup]\r\npm=y\r\ngx=5\r\n",
+       marks + "[setup]\r\ngx=5\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    const std::string file = dir.file("marks.ini");
+    testfiles::write(file, c.before);
+    ASSERT_TRUE(store.writeProfileValues(file, "setup", {{"pm", "y"}}));
+    EXPECT_EQ(testfiles::read(file), c.written);
+    EXPECT_EQ(store.sectionNames(file), std::vector<std::string>{"setup"});
+    EXPECT_EQ(store.readProfileString(file, "setup", "pm", "?"), "y");
+    ASSERT_TRUE(store.deleteProfileKey(file, "setup", "pm"));
+    EXPECT_EQ(testfiles::read(file), c.deleted);
+  }
+}
+
 // A file the store cannot read as text in its encoding reads as missing and
 // is never rewritten.
 TEST_F(ProfileFilesTest, AFileThatCannotBeReadIsNeverRewritten) {
