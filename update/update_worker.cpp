@@ -33,6 +33,7 @@ TThreadUpdateSelf::TThreadUpdateSelf(Runtime& runtime, std::string versionUrl,
     : runtime_(runtime), status_(runtime.update.status), updateMode_(updateMode) {
   httpOptions.connectTimeoutMs = kConnectTimeoutMs;
   httpOptions.inactivityTimeoutMs = kInactivityTimeoutMs;
+  httpOptions.limits = runtime.transferLimits;
   httpOptions.cancel = &cancel_;
   runtime_.update.setDownloadPath(std::move(downloadPath));
   status_.update([&](UpdateStatusRecord& r) {

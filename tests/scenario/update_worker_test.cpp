@@ -358,6 +358,10 @@ TEST_F(UpdateWorkerTest, EveryRequestHasTimeOuts) {
   ASSERT_FALSE(http.requests().empty());
   EXPECT_GT(http.requests()[0].connectTimeoutMs, 0u);
   EXPECT_GT(http.requests()[0].inactivityTimeoutMs, 0u);
+  // A server that sends a byte now and then is stopped by these.
+  EXPECT_GT(http.requests()[0].limits.lowSpeedBytesPerSecond, 0u);
+  EXPECT_GT(http.requests()[0].limits.lowSpeedPeriodMs, 0u);
+  EXPECT_GT(http.requests()[0].limits.deadlineMs, 0u);
   EXPECT_TRUE(http.requests()[0].cancellable);
 }
 
