@@ -20,6 +20,7 @@
 
 #include "common/file_bytes.h"
 #include "common/paths.h"
+#include "common/text.h"
 #include "platform/ini_profile.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/desktop_entry.h"
@@ -1022,6 +1023,22 @@ TEST(NativeSystemTest, StartsAScriptDetachedInItsFolder) {
   EXPECT_EQ(out, "hello world");
   EXPECT_EQ(system->startScript(fromPath(dir / "missing" / "s"), {}, fromPath(dir / "missing")),
             0u);
+}
+
+// A program runs under its executable's file name, wherever it was started
+// from: this test program does (on Windows in any letter case), a name that
+// nothing runs does not.
+TEST(NativeSystemTest, TellsWhetherAProgramOfAFileNameRuns) {
+  const auto system = nativeSystem();
+  const std::string self = system->executablePath();
+  const std::string name = launcher::fileNameOf(self);
+  ASSERT_FALSE(name.empty());
+  EXPECT_TRUE(system->programRunning(self));
+  EXPECT_TRUE(system->programRunning(fromPath(fs::temp_directory_path() / toPath(name))));
+#ifdef _WIN32
+  EXPECT_TRUE(system->programRunning(launcher::asciiUpper(self)));
+#endif
+  EXPECT_FALSE(system->programRunning(launcher::folderOf(self) + "no-such-program-4711.exe"));
 }
 
 TEST(NativeSystemTest, ShellExecuteStartsAProgramWithItsParameters) {
