@@ -15,6 +15,7 @@
 #include "login/login_form.h"
 #include "tests/support/edition_under_test.h"
 #include "tests/support/fake_platform.h"
+#include "tests/unit/program_arguments.h"
 #include "tests/unit/test_files.h"
 
 namespace {
@@ -471,6 +472,27 @@ TEST_F(GameWindowTest, TheAirHandOverStartsTheUpdaterBesideTheLauncherOrStays) {
   loginBrowser().beforeNavigate2(air);
   EXPECT_EQ(system.shellCalls().size(), 2u);
 }
+
+// The AIR address reaches the updater as the page gave it, whatever its last
+// characters: the updater reads its one argument back from the parameters.
+class AirAddressTest : public GameWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AirAddressTest, TheUpdaterReadsTheAddressBackWhole) {
+  start();
+  testfiles::write(system.tempFolder() + rt.profile.updaterProgram, "MZ");
+  const std::string air =
+      "http://" + host() + "/" + rt.profile.airGameBootMarker + "pid=p&qid=q" + GetParam();
+  EXPECT_TRUE(loginBrowser().beforeNavigate2(air));
+  const auto calls = system.shellCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(testfiles::argumentsRead(calls[0].parameters), std::vector<std::string>{air});
+  EXPECT_TRUE(app.terminated());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, AirAddressTest,
+                         ::testing::Values("&agent=dev\\", "&agent=dev\\\\", "&agent=dev",
+                                           "&path=a\\b\\&agent=dev", "&agent=dev%5C",
+                                           "&agent=d e v\\"));
 
 TEST_F(GameWindowTest, ResizeZonesAndDraggingOfTheNormalWindow) {
   start();
