@@ -86,6 +86,10 @@ class Runtime {
   LogWriter log;
   UpdateState update;
   std::mt19937 random;
+  // The limits of the launcher's own transfers (start-up may take others
+  // from the environment, see app/transfer_limits_setting.h); each worker
+  // copies them when it starts.
+  platform::TransferLimits transferLimits;
 
   // The windows: start-up makes them, the screen flow passes what goes
   // between them; no window reaches another through here.

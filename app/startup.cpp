@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/runtime.h"
+#include "app/transfer_limits_setting.h"
 #include "browser/background_form.h"
 #include "browser/web_browser_with_ui.h"
 #include "common/file_bytes.h"
@@ -110,6 +111,7 @@ bool startUp(Runtime& rt, const std::vector<std::string>& arguments) {
   rt.log.setPath(rt.startup.tempFolder + profile.logFileName);
   rt.update.setParamFilePath(rt.startup.tempFolder + profile.updateParamFileName);
   rt.update.initloaclparam(rt.random);
+  takeTransferLimitsFromEnvironment(rt);
 
   rt.startup.downloadPath = rt.startup.tempFolder + "aa" + "_" +
                             std::to_string(rt.system.processId()) + "." + rt.startup.editionTag +

@@ -66,7 +66,8 @@ std::string encodeChecksumList(const std::map<std::string, std::string>& entries
 
 struct DevSite::Server {
   httplib::Server http;
-  // A "slow" answer waits here, so that stopping the site ends the wait.
+  // A "slow" answer and a "trickle" download wait here, so that stopping the
+  // site ends the wait.
   std::mutex mutex;
   std::condition_variable stopping;
   bool stopped = false;
@@ -83,9 +84,11 @@ struct DevSite::Server {
   // The "bootgated" login page goes on to the game only once this is open.
   std::atomic<bool> bootGateOpen{false};
 
-  void delay(std::uint32_t milliseconds) {
+  // false when the site stopped during the wait.
+  bool delay(std::uint32_t milliseconds) {
     std::unique_lock lock(mutex);
-    stopping.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopped; });
+    return !stopping.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                              [this] { return stopped; });
   }
   void stop() {
     {
@@ -235,7 +238,8 @@ void DevSite::setUp() {
                  !o.root.empty() && fs::exists(file) ? readFile(file) : o.versionAnswer;
              response.set_content(answer, "text/html; charset=utf-8");
            });
-  http.Get(R"(/download/(.+))", [&o](const httplib::Request& request, httplib::Response& response) {
+  http.Get(R"(/download/(.+))", [&o, &server](const httplib::Request& request,
+                                              httplib::Response& response) {
     const fs::path file = o.root.empty()
                               ? fs::path{}
                               : inside(fs::path(o.root) / "download", request.matches[1].str());
@@ -254,6 +258,23 @@ void DevSite::setUp() {
             } else {
               sink.write(content->data() + offset, std::min(kPiece, content->size() - offset));
             }
+            return true;
+          });
+      return;
+    }
+    if (param(request, "scenario", o.scenario.c_str()) == "trickle") {
+      // The length announced, then one byte per pause (the query's "pause" in
+      // milliseconds, else the delay): a server that never falls silent and
+      // never finishes.
+      auto content = std::make_shared<std::string>(readFile(file));
+      const std::string pauseText = param(request, "pause");
+      const std::uint32_t pause =
+          pauseText.empty() ? o.delayMs : static_cast<std::uint32_t>(std::atoi(pauseText.c_str()));
+      response.set_content_provider(
+          content->size(), "application/octet-stream",
+          [content, pause, &server](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset > 0 && !server.delay(pause)) return false;
+            sink.write(content->data() + offset, 1);
             return true;
           });
       return;

@@ -39,7 +39,9 @@
 // Scenario switches, for every request as the query parameter "scenario" or
 // for the whole run as an option: "slow" (answer after the delay), "fail"
 // (status 500), "notfound" (status 404), "chunked" (a download sent in pieces
-// without a length), "auto" (the login page submits
+// without a length), "trickle" (a download that announces its length, then
+// sends one byte per delay, or per "pause" milliseconds of its query, until
+// it ends or the site stops), "auto" (the login page submits
 // itself: the player is sent on without a click), "oldflash", "flakylogin"
 // (the first two login page requests of the run answer 503), "boot" and
 // "bootframe" (the first login page of the run sends the player on to zone
@@ -62,7 +64,7 @@ struct Options {
   int port = 18090;  // 0: any free port
   std::string root;  // folder with download/, content/ and version.txt; empty: built-in only
   std::string scenario;
-  std::uint32_t delayMs = 3000;  // the "slow" scenario's delay
+  std::uint32_t delayMs = 3000;  // the "slow" scenario's delay; "trickle"'s between bytes
   std::string versionAnswer;     // used when <root>/version.txt does not exist
   std::string gameQuery;         // added to the "boot" scenarios' game-boot address
 };

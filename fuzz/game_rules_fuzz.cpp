@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "browser/new_window_policy.h"
+#include "common/command_line_argument.h"
 #include "common/format.h"
 #include "common/query.h"
 #include "common/text.h"
@@ -83,11 +84,11 @@ void checkLoginRules(const std::string& address, const BuildProfile& p) {
 }
 
 // An address that may go to the AIR updater as one quoted argument is read
-// back by that program as exactly that address.
+// back by that program as exactly that address, whatever it ends with.
 void checkQuotedArgument(const std::string& address) {
   if (!launcher::isSafeQuotedArgument(address)) return;
   const std::vector<std::string> arguments =
-      platform::posix::splitCommandLine("\"" + address + "\"");
+      platform::posix::splitCommandLine(launcher::quotedCommandLineArgument(address));
   FUZZ_CHECK(arguments.size() == 1 && arguments.front() == address);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/launcher_form.h"
+#include "browser/launch_limiter.h"
 #include "browser/web_browser_with_ui.h"
 #include "game/game_rules.h"
 #include "platform/forms.h"
@@ -76,6 +77,9 @@ class Tpxwgamefrm : public LauncherForm {
   ZoneTitlePattern FZoneTitlePattern;
 
  private:
+  // The new windows the game page opens and the service its commands start.
+  LaunchLimiter launches_;
+
   void carryOutClientCommand(const ClientCommand& command);
   void applyScreen(const std::string& value);
   void startResourceCacheService();

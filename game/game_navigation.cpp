@@ -52,6 +52,13 @@ void Tpxwgamefrm::wbrwsrwth_gameNewWindow3(platform::NewWindowRequest& request) 
       if (!newWindowAllowed(address)) {
         request.cancel = true;
         runtime_.log.writef("game NewWindow refused:%s", address);
+        return;
+      }
+      const LaunchLimiter::Verdict verdict = launches_.admit(address, runtime_.app.tickCount());
+      if (verdict != LaunchLimiter::Verdict::Allowed) {
+        request.cancel = true;
+        runtime_.log.writef("game NewWindow refused, %s:%s", LaunchLimiter::reason(verdict),
+                            address);
       }
       return;
     }
@@ -114,7 +121,8 @@ void Tpxwgamefrm::applyScreen(const std::string& value) {
 }
 
 // The resource cache service, by its full path in the client folder, with a
-// hidden window; only when the program is there.
+// hidden window; only when the program is there and not running already, and
+// within what the page may start.
 void Tpxwgamefrm::startResourceCacheService() {
   std::string folder = runtime_.shared.clientFolder;
   if (folder.empty()) folder = folderOf(runtime_.system.executablePath());
@@ -125,6 +133,16 @@ void Tpxwgamefrm::startResourceCacheService() {
   std::error_code error;
   if (program.empty() || !std::filesystem::is_regular_file(toPath(path), error)) {
     runtime_.log.writef("resource cache service not found:%s", path);
+    return;
+  }
+  if (runtime_.system.programRunning(path)) {
+    runtime_.log.writef("resource cache service already running:%s", path);
+    return;
+  }
+  if (const LaunchLimiter::Verdict verdict = launches_.admit(path, runtime_.app.tickCount());
+      verdict != LaunchLimiter::Verdict::Allowed) {
+    runtime_.log.writef("resource cache service refused, %s:%s", LaunchLimiter::reason(verdict),
+                        path);
     return;
   }
   if (runtime_.system.startProgram(path, {}, folder) == 0)

@@ -43,13 +43,15 @@ std::string adReportLogLine(const std::string& address, const std::string& answe
 
 void TSendAdInfo::start(Runtime& rt) {
   const std::string address = rt.profile.adReportUrl;
-  rt.workers.start([&rt, address](const std::atomic<bool>& cancel) {
+  const platform::TransferLimits limits = rt.transferLimits;
+  rt.workers.start([&rt, address, limits](const std::atomic<bool>& cancel) {
     std::string answer;
     try {
       if (!trim(address).empty()) {
         platform::HttpOptions options;
         options.cancel = &cancel;
         options.maxBodyBytes = kMaxAnswerBytes;
+        options.limits = limits;
         const platform::HttpResult result = rt.platform.http().get(address, options, {});
         if (result.ok) answer.assign(result.body.begin(), result.body.end());
       }

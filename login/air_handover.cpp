@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "app/runtime.h"
+#include "common/command_line_argument.h"
 #include "common/paths.h"
 #include "common/query.h"
 #include "common/text.h"
@@ -20,7 +21,8 @@ void Tpxwloginfrm::StartAirClient(const std::string& address) {
   runtime_.log.writef("进入air版本客户端(%s):%s:%s:%s", address, getParamValue(address, "pid"),
                       getParamValue(address, "qid"), getParamValue(address, "thisdomain"));
   // The updater beside the launcher, by its full path, with the address as
-  // one quoted argument. Whatever stops it leaves the player here.
+  // one quoted argument that it reads back as it is, whatever its last
+  // characters. Whatever stops it leaves the player here.
   const std::string folder = folderOf(runtime_.system.executablePath());
   const std::string program = folder + runtime_.profile.updaterProgram;
   std::error_code error;
@@ -29,7 +31,8 @@ void Tpxwloginfrm::StartAirClient(const std::string& address) {
   } else if (runtime_.profile.updaterProgram.empty() ||
              !std::filesystem::is_regular_file(toPath(program), error)) {
     runtime_.log.writef("air client program not found:%s", program);
-  } else if (!runtime_.system.shellExecute("open", program, "\"" + address + "\"", folder)) {
+  } else if (!runtime_.system.shellExecute("open", program, quotedCommandLineArgument(address),
+                                           folder)) {
     runtime_.log.writef("air client program did not start:%s", program);
   } else {
     form_->close();

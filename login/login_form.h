@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/launcher_form.h"
+#include "browser/launch_limiter.h"
 #include "browser/web_browser_with_ui.h"
 #include "platform/application.h"
 #include "platform/forms.h"
@@ -128,6 +129,7 @@ class Tpxwloginfrm : public LauncherForm {
   bool waitNoticeLogged_ = false;
   bool loginShown_ = false;
   bool airHandedOff_ = false;
+  LaunchLimiter launches_;  // the new windows the login page opens
 
   // The settings file's one-shot login page for this run.
   bool oneShotRequested_ = false;

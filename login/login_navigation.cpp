@@ -45,9 +45,16 @@ void Tpxwloginfrm::wbrwsrwth1BeforeNavigate2(platform::NavigationRequest& reques
 }
 
 void Tpxwloginfrm::wbrwsrwth1NewWindow3(platform::NewWindowRequest& request) {
-  if (newWindowAllowed(request.url)) return;
+  if (!newWindowAllowed(request.url)) {
+    request.cancel = true;
+    runtime_.log.writef("login NewWindow refused:%s", request.url);
+    return;
+  }
+  const LaunchLimiter::Verdict verdict = launches_.admit(request.url, runtime_.app.tickCount());
+  if (verdict == LaunchLimiter::Verdict::Allowed) return;
   request.cancel = true;
-  runtime_.log.writef("login NewWindow refused:%s", request.url);
+  runtime_.log.writef("login NewWindow refused, %s:%s", LaunchLimiter::reason(verdict),
+                      request.url);
 }
 
 }  // namespace launcher

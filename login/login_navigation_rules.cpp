@@ -43,7 +43,6 @@ LoginNavigationDecision decideLoginNavigation(const std::string& address,
 }
 
 bool isSafeQuotedArgument(std::string_view address) {
-  if (!address.empty() && address.back() == '\\') return false;
   for (const char c : address) {
     const auto u = static_cast<unsigned char>(c);
     if (c == '"' || u < 0x20 || u == 0x7F) return false;

@@ -38,9 +38,8 @@ LoginNavigationDecision decideLoginNavigation(const std::string& address,
                                               const BuildProfile& profile);
 
 // Whether an address may go to another program as one quoted argument: no
-// double quote and no control character can end or split it, and it does
-// not end with a backslash, which the program's command-line reading would
-// take with the closing quote (as a quote, or halving a run of them).
+// double quote and no control character can end or split it. Backslashes
+// are the quoting's (quotedCommandLineArgument) to keep whole.
 bool isSafeQuotedArgument(std::string_view address);
 
 }  // namespace launcher

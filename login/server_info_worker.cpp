@@ -17,13 +17,15 @@ void TGetServerInfo::start(Runtime& rt) {
   const std::string zone = rt.shared.currentZone.get();
   const std::string override = rt.update.serverInfoOverride();
   const std::string pattern = rt.profile.serverInfoUrlPattern;
-  rt.workers.start([&rt, zone, override, pattern](const std::atomic<bool>& cancel) {
+  const platform::TransferLimits limits = rt.transferLimits;
+  rt.workers.start([&rt, zone, override, pattern, limits](const std::atomic<bool>& cancel) {
     try {
       const std::string address = serverInfoAddress(override, pattern, zone);
       if (address.empty()) return;
       platform::HttpOptions options;
       options.cancel = &cancel;
       options.maxBodyBytes = kMaxAnswerBytes;
+      options.limits = limits;
       const platform::HttpResult result = rt.platform.http().get(address, options, {});
       if (!result.ok) return;
       const std::optional<ServerInfoAnswer> answer = readServerInfoAnswer(result.body);

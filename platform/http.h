@@ -19,10 +19,26 @@ struct HttpProgress {
   std::function<void()> onEnd;
 };
 
+// How slow and how long a transfer may be. Every transfer has these limits
+// unless its caller sets others; 0 sets no such limit. A server that sends a
+// byte now and then never trips the inactivity time-out: the speed floor
+// ends it, and the deadline ends one that is steady but endless.
+struct TransferLimits {
+  // The transfer fails as a time-out when, over a whole period of
+  // lowSpeedPeriodMs, fewer than lowSpeedBytesPerSecond bytes a second
+  // arrive on average (waiting for the answer counts).
+  std::uint32_t lowSpeedBytesPerSecond = 1024;
+  std::uint32_t lowSpeedPeriodMs = 30000;
+  // The transfer fails as a time-out when it has not ended this long after
+  // it began, connecting included.
+  std::uint32_t deadlineMs = 10 * 60 * 1000;
+};
+
 struct HttpOptions {
   std::uint32_t connectTimeoutMs = 15000;
   // The transfer fails when no byte arrives for this long.
   std::uint32_t inactivityTimeoutMs = 45000;
+  TransferLimits limits;
   // Set from any thread to abort the transfer.
   const std::atomic<bool>* cancel = nullptr;
   // A body (announced or received) larger than this fails the request; 0
@@ -39,6 +55,7 @@ struct HttpResult {
   Bytes body;
   Text error;                 // message when not ok
   std::int64_t received = 0;  // body bytes taken (into body or the sink)
+  bool timedOut = false;      // ended by a time-out, a speed floor or a deadline
 };
 
 class Http {

@@ -138,6 +138,11 @@ class System {
   // returns its process id, 0 when it could not start.
   virtual std::uint32_t startProgram(const Text& programPath, const std::vector<Text>& arguments,
                                      const Text& workingDirectory) = 0;
+  // Whether a process runs from an executable with the file name of
+  // programPath, wherever it was started from (letter case ignored where
+  // file names ignore it); processes that cannot be looked at (another
+  // user's) do not count.
+  virtual bool programRunning(const Text& programPath) = 0;
   // The replacement script in this platform's script language.
   virtual ScriptText replacementScript(bool restart) const = 0;
   // The cache clearing script in this platform's script language.

@@ -6,10 +6,12 @@
 
 #include "app/runtime.h"
 #include "common/checksum.h"
+#include "common/crc_code.h"
 #include "common/file_bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "common/text_controls.h"
+#include "platform/plain_file.h"
 #include "platform/thread_priority.h"
 #include "update/encode_uri.h"
 #include "update/replacement.h"
@@ -33,6 +35,7 @@ TThreadUpdateSelf::TThreadUpdateSelf(Runtime& runtime, std::string versionUrl,
     : runtime_(runtime), status_(runtime.update.status), updateMode_(updateMode) {
   httpOptions.connectTimeoutMs = kConnectTimeoutMs;
   httpOptions.inactivityTimeoutMs = kInactivityTimeoutMs;
+  httpOptions.limits = runtime.transferLimits;
   httpOptions.cancel = &cancel_;
   runtime_.update.setDownloadPath(std::move(downloadPath));
   status_.update([&](UpdateStatusRecord& r) {
@@ -253,17 +256,22 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::reuseEarlierDownload(const VersionAns
     return Step::Next;
 
   // The state file and a CRC-32 are easily forged: a stored build must be
-  // one of the launcher's own downloads and pass the checks of a fresh one.
+  // one of the launcher's own downloads, a file of its own (a link with the
+  // download's name would have the replacement copy whatever it leads to),
+  // and pass the checks of a fresh one, made on the bytes read here.
   std::string refusal;
   if (!isOwnDownloadName(stored.lastupdatetmp)) {
     refusal = "not one of the launcher's downloads";
   } else {
-    try {
-      const platform::Bytes data =
-          readFileBytes(toPath(stored.lastupdatetmp), runtime_.constants.updateDownloadLimit);
-      refusal = refusalOf(data, answer.downloadUrl, stored.lastupdatetmp);
-    } catch (const std::runtime_error& error) {
-      refusal = error.what();
+    const platform::PlainFileRead file = platform::readPlainFile(
+        toPath(stored.lastupdatetmp), runtime_.constants.updateDownloadLimit);
+    if (!file.ok) {
+      refusal = file.error;
+    } else if (checksumText(bufferCrc32(file.content.data(), file.content.size()).value) !=
+               stored.lastmd5) {
+      refusal = "changed while it was checked";
+    } else {
+      refusal = refusalOf(file.content, answer.downloadUrl, stored.lastupdatetmp);
     }
   }
   if (!refusal.empty()) {

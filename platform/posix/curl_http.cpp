@@ -4,6 +4,9 @@
 //  [x] certificate verification on (libcurl's default trust store)
 //  [x] connect time-out; inactivity time-out measured by the progress
 //      callback in milliseconds, from the start of the request
+//  [x] speed floor and deadline: libcurl's own low-speed limit (its period
+//      in whole seconds, rounded up) and overall time-out; each ends the
+//      transfer as a time-out
 //  [x] cancel flag polled by the progress callback
 //  [x] redirects followed (at most 10), http and https only
 //  [x] progress: onBegin with the announced length (0 when none) at the
@@ -46,7 +49,8 @@ struct Transfer {
   bool begun = false;
   Clock::time_point lastActivity = Clock::now();
   curl_off_t lastReceived = 0;
-  std::string failure;  // set by a callback that stopped the transfer
+  std::string failure;    // set by a callback that stopped the transfer
+  bool timedOut = false;  // the callback's failure is the inactivity time-out
 };
 
 std::string tooLarge(std::int64_t limit) {
@@ -115,6 +119,7 @@ int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
   if (t.options->inactivityTimeoutMs > 0 &&
       now - t.lastActivity >= std::chrono::milliseconds(t.options->inactivityTimeoutMs)) {
     t.failure = "no data for " + std::to_string(t.options->inactivityTimeoutMs) + " ms";
+    t.timedOut = true;
     return 1;
   }
   return 0;
@@ -171,6 +176,14 @@ void CurlHttp::perform(const Text& url, const HttpOptions& options, const HttpPr
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
   if (proxy_ == Proxy::None) curl_easy_setopt(h, CURLOPT_PROXY, "");
+  const TransferLimits& limits = options.limits;
+  if (limits.lowSpeedBytesPerSecond > 0 && limits.lowSpeedPeriodMs > 0) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytesPerSecond));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>((limits.lowSpeedPeriodMs + 999) / 1000));
+  }
+  if (limits.deadlineMs > 0)
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.deadlineMs));
 
   const CURLcode code = curl_easy_perform(h);
   long status = 0;
@@ -184,6 +197,7 @@ void CurlHttp::perform(const Text& url, const HttpOptions& options, const HttpPr
     return;
   }
   result.body.clear();
+  result.timedOut = transfer.timedOut || code == CURLE_OPERATION_TIMEDOUT;
   if (!transfer.failure.empty()) {
     result.error = transfer.failure;
   } else if (code != CURLE_OK) {

@@ -12,6 +12,7 @@
 //  [x] cache clearing script: a POSIX shell script (cache_script.h) that empties the browser's
 //      cache folders, deletes the Flash plug-in's stored objects and removes itself
 //  [x] hidden script start: /bin/sh in its own session, standard streams on /dev/null
+//  [x] running programs by file name (the executables of /proc)
 //  [x] network adapters: getifaddrs, physical ones only (network_adapters.h); free space
 //  [x] environment expansion of %NAME%, resources from the embedded table
 //  [x] FPU control word (x87, glibc on x86 only)
@@ -83,6 +84,7 @@
 #include "platform/posix/desktop_entry.h"
 #include "platform/posix/network_adapters.h"
 #include "platform/posix/replacement_script.h"
+#include "platform/posix/running_programs.h"
 #include "platform/posix/temp_folder.h"
 #include "platform/whole_file.h"
 
@@ -466,6 +468,10 @@ std::uint32_t PosixSystem::startProgram(const Text& programPath, const std::vect
   options.quietOutput = true;
   options.directory = workingDirectory;
   return static_cast<std::uint32_t>(spawn(argv, options));
+}
+
+bool PosixSystem::programRunning(const Text& programPath) {
+  return programNamedRunning(launcher::fileNameOf(programPath));
 }
 
 ScriptText PosixSystem::replacementScript(bool restart) const {

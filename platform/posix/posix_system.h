@@ -41,6 +41,7 @@ class PosixSystem : public System {
                     WindowHandle owner = 0) override;
   std::uint32_t startProgram(const Text& programPath, const std::vector<Text>& arguments,
                              const Text& workingDirectory) override;
+  bool programRunning(const Text& programPath) override;
   std::uint32_t startScript(const Text& scriptPath, const std::vector<Text>& arguments,
                             const Text& workingDirectory) override;
   ScriptText replacementScript(bool restart) const override;

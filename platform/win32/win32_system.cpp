@@ -8,6 +8,7 @@
 //      UTF-16 files with a byte-order mark in their own encoding), the registry (HKCU, HKLM);
 //      a profile file over 1 MB is neither read nor written, a value that would break its
 //      line is refused (profile_guard.h)
+//  [x] running programs by file name (a Toolhelp snapshot)
 //  [x] ShellExecuteW with the show mode and owner asked for; batch scripts run by cmd.exe
 //      (CreateProcessW) in a hidden new console; the cache clearing batch script (written
 //      in the ANSI code page; a path without an exact counterpart there is left out)
@@ -50,6 +51,7 @@
 
 #include "platform/win32/cache_script.h"
 #include "platform/win32/replacement_script.h"
+#include "platform/win32/running_programs.h"
 #include "platform/win32/wide.h"
 
 namespace platform::win32 {
@@ -455,6 +457,12 @@ std::uint32_t Win32System::startScript(const Text& scriptPath, const std::vector
 std::uint32_t Win32System::startProgram(const Text& programPath, const std::vector<Text>& arguments,
                                         const Text& workingDirectory) {
   return startScript(programPath, arguments, workingDirectory);
+}
+
+bool Win32System::programRunning(const Text& programPath) {
+  const std::wstring path = widen(programPath);
+  const std::size_t cut = path.find_last_of(L"\\/");
+  return programNamedRunning(cut == std::wstring::npos ? path : path.substr(cut + 1));
 }
 
 ScriptText Win32System::replacementScript(bool restart) const {

@@ -7,10 +7,13 @@
 //
 //  [x] connect time-out (WinHTTP's resolve and connect time-outs)
 //  [x] inactivity time-out: no completion for that long ends the transfer
+//  [x] speed floor and deadline (TransferLimitWatch, WinHTTP has neither),
+//      checked at every poll; like the time-outs they end the transfer as a
+//      time-out
 //  [x] cancel flag, polled every 20 ms while waiting
 //  [x] redirects followed (WinHTTP's default policy), no response caching
 //  [x] progress: onBegin with Content-Length (0 when absent), onWork after
-//      every read, onEnd on success
+//      every read of what has arrived, onEnd on success
 //  [x] body limit (announced or received), never beyond the announced
 //      length; the body into the result or piece by piece into the caller's
 //      sink; error pages are not read; nothing thrown to the caller
@@ -23,6 +26,7 @@
 #include <winhttp.h>
 // clang-format on
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -31,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shared/transfer_limit_watch.h"
 #include "platform/win32/wide.h"
 
 namespace platform::win32 {
@@ -49,8 +54,13 @@ struct InternetHandle {
   explicit operator bool() const { return handle != nullptr; }
 };
 
+// Wine's WinHTTP reports a receive time-out with the socket's own error.
+constexpr DWORD kSocketTimedOut = 10060;  // WSAETIMEDOUT
+
+bool isTimeOut(DWORD code) { return code == ERROR_WINHTTP_TIMEOUT || code == kSocketTimedOut; }
+
 std::string errorText(const char* step, DWORD code) {
-  if (code == ERROR_WINHTTP_TIMEOUT) return std::string(step) + ": timed out";
+  if (isTimeOut(code)) return std::string(step) + ": timed out";
   if (code == ERROR_WINHTTP_CANNOT_CONNECT) return std::string(step) + ": cannot connect";
   return std::string(step) + " failed, error " + std::to_string(code);
 }
@@ -89,6 +99,9 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
       c->finish(0, length);
       break;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+      c->finish(0, info != nullptr ? *static_cast<const DWORD*>(info) : 0);
+      break;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
       const auto* result = static_cast<const WINHTTP_ASYNC_RESULT*>(info);
       c->finish(result != nullptr && result->dwError != 0 ? result->dwError : ERROR_GEN_FAILURE, 0);
@@ -106,7 +119,8 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
 // One asynchronous request and the waits for its completions.
 class Request {
  public:
-  Request(HINTERNET handle, const HttpOptions& options) : handle_(handle), options_(options) {
+  Request(HINTERNET handle, const HttpOptions& options)
+      : handle_(handle), options_(options), limits_(options.limits, Clock::now()) {
     auto reference = std::make_unique<CallbackReference>(completion_);
     CallbackReference* context = reference.get();
     if (WinHttpSetOption(handle_, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context)) &&
@@ -132,25 +146,39 @@ class Request {
     completion_->bytesRead = 0;
   }
 
-  // Waits for the armed operation. Empty on success, else the error text.
-  std::string wait(const char* step, DWORD& bytesRead) {
+  // Waits for the armed operation, received being the body bytes taken so
+  // far. Empty on success, else the error text.
+  std::string wait(const char* step, DWORD& bytesRead, std::int64_t received) {
     const auto limit = std::chrono::milliseconds(options_.inactivityTimeoutMs);
     const auto start = Clock::now();
     std::unique_lock lock(completion_->mutex);
-    while (!completion_->completed) {
+    for (;;) {
+      // The limits hold between reads as well as during one.
+      if (std::string slow = limits_.check(Clock::now(), received); !slow.empty()) {
+        timedOut_ = true;
+        return slow;
+      }
+      if (completion_->completed) break;
       if (options_.cancel != nullptr && options_.cancel->load()) return "cancelled";
       if (options_.inactivityTimeoutMs > 0 && Clock::now() - start >= limit) {
+        timedOut_ = true;
         return "no data for " + std::to_string(options_.inactivityTimeoutMs) + " ms";
       }
       completion_->changed.wait_for(lock, std::chrono::milliseconds(20));
     }
     bytesRead = completion_->bytesRead;
+    if (isTimeOut(completion_->error)) timedOut_ = true;
     return completion_->error == 0 ? std::string() : errorText(step, completion_->error);
   }
+
+  // Whether the last failed wait was a time-out.
+  bool timedOut() const { return timedOut_; }
 
  private:
   HINTERNET handle_;
   const HttpOptions& options_;
+  TransferLimitWatch limits_;
+  bool timedOut_ = false;
   std::shared_ptr<Completion> completion_ = std::make_shared<Completion>();
 };
 
@@ -226,7 +254,8 @@ void WinHttpHttp::perform(const Text& url, const HttpOptions& options, const Htt
     result.error = errorText("WinHttpSendRequest", GetLastError());
     return;
   }
-  if (result.error = request.wait("WinHttpSendRequest", read); !result.error.empty()) {
+  if (result.error = request.wait("WinHttpSendRequest", read, 0); !result.error.empty()) {
+    result.timedOut = request.timedOut();
     return;
   }
   request.arm();
@@ -234,7 +263,8 @@ void WinHttpHttp::perform(const Text& url, const HttpOptions& options, const Htt
     result.error = errorText("WinHttpReceiveResponse", GetLastError());
     return;
   }
-  if (result.error = request.wait("WinHttpReceiveResponse", read); !result.error.empty()) {
+  if (result.error = request.wait("WinHttpReceiveResponse", read, 0); !result.error.empty()) {
+    result.timedOut = request.timedOut();
     return;
   }
 
@@ -266,12 +296,31 @@ void WinHttpHttp::perform(const Text& url, const HttpOptions& options, const Htt
 
   std::vector<std::uint8_t> buffer(64 * 1024);
   for (;;) {
+    // What has arrived first: a read of the whole buffer may wait until it
+    // is full (Wine's does), and the speed floor must see every byte.
     request.arm();
-    if (!WinHttpReadData(handle, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr)) {
+    if (!WinHttpQueryDataAvailable(handle, nullptr)) {
+      result.error = errorText("WinHttpQueryDataAvailable", GetLastError());
+      return;
+    }
+    DWORD available = 0;
+    if (result.error = request.wait("WinHttpQueryDataAvailable", available, result.received);
+        !result.error.empty()) {
+      result.timedOut = request.timedOut();
+      return;
+    }
+    if (available == 0) break;  // the end of the body
+    request.arm();
+    const DWORD wanted = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
+    if (!WinHttpReadData(handle, buffer.data(), wanted, nullptr)) {
       result.error = errorText("WinHttpReadData", GetLastError());
       return;
     }
-    if (result.error = request.wait("WinHttpReadData", read); !result.error.empty()) return;
+    if (result.error = request.wait("WinHttpReadData", read, result.received);
+        !result.error.empty()) {
+      result.timedOut = request.timedOut();
+      return;
+    }
     if (read == 0) break;
     const std::int64_t received = result.received + read;
     if (limit > 0 && received > limit) {

@@ -1,5 +1,6 @@
 // The native HTTP client against a local server: bodies with progress,
-// error statuses, refused connections, stalls and cancelling.
+// error statuses, refused connections, stalls, servers too slow or too long,
+// and cancelling.
 #include <gtest/gtest.h>
 
 #include <asio/ip/tcp.hpp>
@@ -89,8 +90,43 @@ TEST_F(HttpClientTest, StalledAnswerEndsAfterTheInactivityTimeOut) {
   const auto result = http->get(server.url("/stall"), options, progress.callbacks());
 
   EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.timedOut) << result.error;
   EXPECT_FALSE(result.error.empty());
   EXPECT_EQ(progress.ends, 0);
+}
+
+// A server that keeps sending, but below the speed floor or past the
+// deadline, never trips the inactivity time-out: the limits end the transfer
+// as a time-out, long before the body would be whole.
+TEST_F(HttpClientTest, ATransferBelowTheFloorOrPastTheDeadlineTimesOut) {
+  struct Case {
+    const char* name;
+    std::size_t size, piece;
+    std::chrono::milliseconds pause;
+    platform::TransferLimits limits;
+  };
+  const Case cases[] = {
+      // 20 bytes a second for 30 s, under a floor of 1 KB/s over 1 s.
+      {"trickle", 600, 1, std::chrono::milliseconds(50), {1024, 1000, 120000}},
+      // 80 KB/s for 30 s, well above the floor, with a deadline of 2 s.
+      {"endless", 2400 * 1024, 4 * 1024, std::chrono::milliseconds(50), {1024, 1000, 2000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("/") + c.name;
+    server.setPaced(path, std::string(c.size, 'p'), c.piece, c.pause);
+    options.limits = c.limits;
+    ProgressLog log;
+
+    const auto result = http->get(server.url(path), options, log.callbacks());
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.timedOut) << result.error;
+    EXPECT_FALSE(result.error.empty());
+    ASSERT_FALSE(log.works.empty());  // the body had begun to arrive
+    EXPECT_LT(log.works.back(), static_cast<std::int64_t>(c.size));
+    EXPECT_EQ(log.ends, 0);
+  }
 }
 
 TEST_F(HttpClientTest, CancelFromAnotherThreadEndsAStalledTransfer) {
@@ -110,6 +146,7 @@ TEST_F(HttpClientTest, CancelFromAnotherThreadEndsAStalledTransfer) {
 
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error, "cancelled");
+  EXPECT_FALSE(result.timedOut);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <asio/post.hpp>
 #include <asio/read_until.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/streambuf.hpp>
 #include <asio/write.hpp>
 #include <istream>
@@ -10,8 +11,9 @@
 namespace testing_http {
 
 struct TestHttpServer::Connection {
-  explicit Connection(asio::io_context& context) : socket(context) {}
+  explicit Connection(asio::io_context& context) : socket(context), pause(context) {}
   asio::ip::tcp::socket socket;
+  asio::steady_timer pause;  // between the pieces of a paced body
   asio::streambuf request;
   std::string response;
 };
@@ -54,6 +56,15 @@ void TestHttpServer::setStalled(const std::string& path) {
 void TestHttpServer::setUnannounced(const std::string& path, std::string body) {
   std::lock_guard lock(mutex_);
   routes_[path] = Route{std::move(body), false, false};
+}
+
+void TestHttpServer::setPaced(const std::string& path, std::string body, std::size_t piece,
+                              std::chrono::milliseconds pause) {
+  std::lock_guard lock(mutex_);
+  Route route{std::move(body)};
+  route.piece = std::max<std::size_t>(piece, 1);
+  route.pause = pause;
+  routes_[path] = std::move(route);
 }
 
 void TestHttpServer::setHeld(const std::string& path, std::string body) {
@@ -144,6 +155,17 @@ void TestHttpServer::answer(const std::shared_ptr<Connection>& connection) {
     mostHeld_ = std::max(mostHeld_, waiting_.size());
     return;
   }
+  if (found && route.piece > 0) {
+    connection->response =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(route.body.size()) +
+        "\r\nConnection: close\r\n\r\n";
+    auto paced = std::make_shared<const Route>(std::move(route));
+    asio::async_write(connection->socket, asio::buffer(connection->response),
+                      [this, connection, paced](const asio::error_code& error, std::size_t) {
+                        if (!error) sendPaced(connection, paced, 0);
+                      });
+    return;
+  }
   if (found && route.stalled) {
     connection->response = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
     held_.push_back(connection);
@@ -163,6 +185,26 @@ void TestHttpServer::answer(const std::shared_ptr<Connection>& connection) {
         if (stalled) return;
         asio::error_code ignored;
         connection->socket.shutdown(asio::socket_base::shutdown_send, ignored);
+      });
+}
+
+void TestHttpServer::sendPaced(const std::shared_ptr<Connection>& connection,
+                               const std::shared_ptr<const Route>& route, std::size_t offset) {
+  if (offset >= route->body.size()) {
+    asio::error_code ignored;
+    connection->socket.shutdown(asio::socket_base::shutdown_send, ignored);
+    return;
+  }
+  const std::size_t length = std::min(route->piece, route->body.size() - offset);
+  asio::async_write(
+      connection->socket, asio::buffer(route->body.data() + offset, length),
+      [this, connection, route, next = offset + length](const asio::error_code& error,
+                                                        std::size_t) {
+        if (error) return;  // the client has left
+        connection->pause.expires_after(route->pause);
+        connection->pause.async_wait([this, connection, route, next](const asio::error_code& e) {
+          if (!e) sendPaced(connection, route, next);
+        });
       });
 }
 

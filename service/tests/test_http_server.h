@@ -1,12 +1,13 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests: serves bodies the test
 // sets, 404 for every other path, can stall an answer (headers sent, body
-// withheld) until it stops, send a body without announcing its length, and
-// hold whole answers until the test releases them. One thread, any number
-// of connections.
+// withheld) until it stops, send a body without announcing its length or in
+// pieces with a pause after each, and hold whole answers until the test
+// releases them. One thread, any number of connections.
 #pragma once
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,6 +33,10 @@ class TestHttpServer {
   void setStalled(const std::string& path);
   // Sends the body with no Content-Length, ending it by closing.
   void setUnannounced(const std::string& path, std::string body);
+  // Announces the body's length, then sends it piece bytes at a time with
+  // the pause after each piece, until it ends or the client leaves.
+  void setPaced(const std::string& path, std::string body, std::size_t piece,
+                std::chrono::milliseconds pause);
   // Holds each request for the path, unanswered, until release(path).
   void setHeld(const std::string& path, std::string body);
   // Answers the held requests for the path.
@@ -50,10 +55,15 @@ class TestHttpServer {
     bool stalled = false;
     bool announced = true;
     bool held = false;
+    std::size_t piece = 0;  // paced when above 0
+    std::chrono::milliseconds pause{0};
   };
   struct Connection;
   void acceptNext();
   void answer(const std::shared_ptr<Connection>& connection);
+  // Sends the route's body from offset on, a piece at a time.
+  void sendPaced(const std::shared_ptr<Connection>& connection,
+                 const std::shared_ptr<const Route>& route, std::size_t offset);
 
   asio::io_context context_;
   asio::ip::tcp::acceptor acceptor_;

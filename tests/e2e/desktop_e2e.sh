@@ -20,6 +20,10 @@
 #             (Cancel) and the launcher goes on; the second time Tab to OK and Enter end it
 #   cache     the tray menu's cache command opens the cache dialog with the keyboard in its
 #             box: YES typed at once, Enter presses its button, the cache is emptied
+#   trickle   the update site announces a new build whose download sends a byte every 200 ms:
+#             the check-update window comes up over the blocked login window, the download
+#             fails as too slow under the speed floor (shortened for the run through
+#             LAUNCHER_TRANSFER_LIMITS), the window goes and the player logs in
 # The login case leaves screenshots of the login screen and the game window in the scratch
 # folder; a failure leaves one, and the window tree.
 set -uo pipefail
@@ -177,12 +181,24 @@ fi
 # The login page sends the player on by itself, but where the player logs in.
 site_options=(--scenario boot)
 [ "$case_name" = login ] || [ "$case_name" = cache ] && site_options=()
+launcher_options=(noupdate=1)
+if [ "$case_name" = trickle ]; then
+  # A new build announced, its download trickling; the update runs.
+  mkdir -p "$work/site/download"
+  head -c 300000 /dev/zero >"$work/site/download/launcher-new"
+  printf '1.0.9.0|%s|1|%s/download/launcher-new?scenario=trickle&pause=200' \
+    "$(crc32_of "$work/site/download/launcher-new")" "$site" >"$work/site/version.txt"
+  site_options=(--root "$work/site")
+  launcher_options=()
+  # Under 1 KB/s for 2 s fails; the product's own limits are 30 s and 10 minutes.
+  export LAUNCHER_TRANSFER_LIMITS=1024,2,60
+fi
 "$devsite" --port "$port" "${site_options[@]}" >"$work/devsite.out" 2>&1 &
 pids+=($!)
 wait_for 10 site_up || fail "the development site did not answer"
 
 cd "$work" || fail "no scratch folder"
-"$launcher" noupdate=1 >"$work/launcher.out" 2>&1 &
+"$launcher" "${launcher_options[@]}" >"$work/launcher.out" 2>&1 &
 launcher_pid=$!
 pids+=($launcher_pid)
 
@@ -347,6 +363,22 @@ cache)
   xdotool type --delay 80 YES
   xdotool key Return
   wait_for 15 logged "clear cache script: " || fail "YES and Enter did not clear the cache"
+  ;;
+
+trickle)
+  wait_for 30 logged '开始下载:.*scenario=trickle' || fail "the download did not begin"
+  wait_for 10 shown Tcheckupdate || fail "the check-update window did not come up"
+  logged 'transfer limits from LAUNCHER_TRANSFER_LIMITS:1024,2,60' || fail "the limits were not taken"
+  # The floor ends it within seconds; the byte-a-time download would take 17 hours.
+  wait_for 20 logged '版本更新结果:-1:版本检查异常:Operation too slow' ||
+    fail "the trickling download did not fail as too slow"
+  wait_for 5 hidden Tcheckupdate || fail "the check-update window stayed up"
+  wait_for 60 login_page_ready || fail "the login page did not load"
+  click_into login_field
+  xdotool key ctrl+a
+  xdotool type --delay 60 player9
+  wait_for 5 typed_account player9 || fail "the login page received '$(ask_site typed)'"
+  alive || fail "the launcher ended"
   ;;
 
 *)

@@ -15,6 +15,7 @@
 #include "login/login_form.h"
 #include "tests/support/edition_under_test.h"
 #include "tests/support/fake_platform.h"
+#include "tests/unit/program_arguments.h"
 #include "tests/unit/test_files.h"
 
 namespace {
@@ -391,6 +392,70 @@ TEST_F(GameWindowTest, RestartStartsTheResourceCacheServiceOnlyWhenItIsThere) {
   EXPECT_TRUE(system.programCalls()[0].arguments.empty());
 }
 
+// A page that opens windows in a loop: 20 window.open calls of web addresses
+// in half a second open 5, and no more until a minute has passed since the
+// first; the same address twice within 2 s opens once. The login and game
+// pages each have their own count.
+TEST_F(GameWindowTest, APageOpensAtMostAHandfulOfWindowsAMinuteAndEachAddressOnce) {
+  start();
+  handOver();
+  for (auto* browser : {&loginBrowser(), &gameBrowser()}) {
+    const std::string who = browser == &loginBrowser() ? "login" : "game";
+    SCOPED_TRACE(who);
+    std::vector<bool> cancelled;
+    for (int i = 0; i < 20; ++i) {
+      cancelled.push_back(browser->newWindow3("http://g/ad?n=" + std::to_string(i)));
+      app.advance(25);
+    }
+    EXPECT_EQ(std::count(cancelled.begin(), cancelled.end(), false), 5);
+    EXPECT_TRUE(std::all_of(cancelled.begin(), cancelled.begin() + 5, [](bool c) { return !c; }));
+    EXPECT_TRUE(logged(who + " NewWindow refused, 5 windows or programs started in the last " +
+                       "minute:http://g/ad?n=5"));
+    app.advance(60000);  // a minute after the first
+    EXPECT_FALSE(browser->newWindow3("http://g/pay"));
+    app.advance(1500);
+    EXPECT_TRUE(browser->newWindow3("http://g/pay"));
+    EXPECT_TRUE(logged(who + " NewWindow refused, the same again within 2 s:http://g/pay"));
+    app.advance(1000);
+    EXPECT_FALSE(browser->newWindow3("http://g/pay"));
+    app.advance(60000);
+  }
+}
+
+// Three restart=1 commands start the service once; it is started again only
+// once it has ended, and a page's starts count with its windows.
+TEST_F(GameWindowTest, RestartStartsTheServiceOnlyWhenItIsNotRunning) {
+  start();
+  handOver();
+  const std::string folder =
+      rt.shared.clientFolder.empty() ? system.tempFolder() : rt.shared.clientFolder;
+  const std::string program =
+      folder + (rt.shared.serviceProgram.empty() ? rt.constants.serviceProgramOld
+                                                 : rt.shared.serviceProgram);
+  testfiles::write(program, "MZ");
+  for (int i = 0; i < 3; ++i) {
+    gameBrowser().newWindow3("http://g/client_command.html?restart=1");
+    app.advance(3000);
+  }
+  EXPECT_EQ(system.programCalls().size(), 1u);
+  EXPECT_TRUE(logged("resource cache service already running:" + program));
+  system.setProgramRunning(program, false);
+  gameBrowser().newWindow3("http://g/client_command.html?restart=1");
+  EXPECT_EQ(system.programCalls().size(), 2u);
+  // Ended again at once: a start within 2 s of the last is refused, and so
+  // is one after 5 launches of the page within a minute.
+  system.setProgramRunning(program, false);
+  gameBrowser().newWindow3("http://g/client_command.html?restart=1");
+  EXPECT_EQ(system.programCalls().size(), 2u);
+  EXPECT_TRUE(logged("resource cache service refused, the same again within 2 s:" + program));
+  for (int i = 0; i < 3; ++i) gameBrowser().newWindow3("http://g/help" + std::to_string(i));
+  app.advance(3000);
+  gameBrowser().newWindow3("http://g/client_command.html?restart=1");
+  EXPECT_EQ(system.programCalls().size(), 2u);
+  EXPECT_TRUE(logged("resource cache service refused, 5 windows or programs started in the " +
+                     std::string("last minute:") + program));
+}
+
 TEST_F(GameWindowTest, TheAirHandOverStartsTheUpdaterBesideTheLauncherOrStays) {
   start();
   const std::string updater = system.tempFolder() + rt.profile.updaterProgram;
@@ -425,6 +490,27 @@ TEST_F(GameWindowTest, TheAirHandOverStartsTheUpdaterBesideTheLauncherOrStays) {
   loginBrowser().beforeNavigate2(air);
   EXPECT_EQ(system.shellCalls().size(), 2u);
 }
+
+// The AIR address reaches the updater as the page gave it, whatever its last
+// characters: the updater reads its one argument back from the parameters.
+class AirAddressTest : public GameWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AirAddressTest, TheUpdaterReadsTheAddressBackWhole) {
+  start();
+  testfiles::write(system.tempFolder() + rt.profile.updaterProgram, "MZ");
+  const std::string air =
+      "http://" + host() + "/" + rt.profile.airGameBootMarker + "pid=p&qid=q" + GetParam();
+  EXPECT_TRUE(loginBrowser().beforeNavigate2(air));
+  const auto calls = system.shellCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(testfiles::argumentsRead(calls[0].parameters), std::vector<std::string>{air});
+  EXPECT_TRUE(app.terminated());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, AirAddressTest,
+                         ::testing::Values("&agent=dev\\", "&agent=dev\\\\", "&agent=dev",
+                                           "&path=a\\b\\&agent=dev", "&agent=dev%5C",
+                                           "&agent=d e v\\"));
 
 TEST_F(GameWindowTest, ResizeZonesAndDraggingOfTheNormalWindow) {
   start();

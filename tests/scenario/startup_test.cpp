@@ -158,6 +158,40 @@ TEST_F(StartupTest, ParameterStringSwitches) {
   }
 }
 
+// LAUNCHER_TRANSFER_LIMITS sets the limits of the update's requests (the
+// server-info and ad-report workers copy the same); one that does not read
+// as three whole numbers is logged and the limits stay.
+TEST_F(StartupTest, TransferLimitsComeFromTheEnvironmentWhenTheyReadWell) {
+  const platform::TransferLimits defaults;
+  struct Case {
+    const char* value;
+    platform::TransferLimits limits;
+    const char* logLine;
+  };
+  const Case cases[] = {
+      {"2048,3,40", {2048, 3000, 40000}, "transfer limits from LAUNCHER_TRANSFER_LIMITS:2048,3,40"},
+      {"2048,3", defaults,
+       "transfer limits not taken, LAUNCHER_TRANSFER_LIMITS is not <bytes/s>,<s>,<s>:2048,3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    fake::FakePlatform p;
+    p.system().setEnvironment("LAUNCHER_TRANSFER_LIMITS", c.value);
+    launcher::Runtime r(p, launcher::currentEdition());
+    ASSERT_TRUE(launcher::startUp(r, {}));
+    r.updateWorker->Execute();  // the fake has no answer: one request, then the failure
+    const auto requests = p.fakeHttp().requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].limits.lowSpeedBytesPerSecond, c.limits.lowSpeedBytesPerSecond);
+    EXPECT_EQ(requests[0].limits.lowSpeedPeriodMs, c.limits.lowSpeedPeriodMs);
+    EXPECT_EQ(requests[0].limits.deadlineMs, c.limits.deadlineMs);
+    const auto lines =
+        testfiles::logMessages(p.system().tempFolder() + completed.profile.logFileName);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.logLine), lines.end());
+    launcher::shutDown(r);
+  }
+}
+
 TEST_F(StartupTest, DebugBuildNamesAskWhetherToSwitchUpdatingOff) {
   struct Case {
     const char* exeName;

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "tests/support/edition_under_test.h"
 #include "tests/support/launcher_sandbox.h"
+#include "tests/unit/file_links.h"
 #include "tests/unit/signature_test_keys.h"
 #include "tests/unit/test_files.h"
 
@@ -208,6 +209,45 @@ TEST_F(UpdateWorkerTest, AStoredDownloadOutsideTheLaunchersOwnNamesIsDownloadedA
                      ":not one of the launcher's downloads"));
 }
 
+// A link named like a stored download, leading to a build with the right
+// checksum: the replacement would copy whatever it leads to over the
+// launcher. It is not reused (refused as no file of its own, where the
+// checks before did not find it missing already) and the build is
+// downloaded afresh; what the link led to stays as it was.
+TEST_F(UpdateWorkerTest, AStoredDownloadThatIsALinkIsDownloadedAfresh) {
+  const std::pair<const char*, bool (*)(const std::filesystem::path&, const std::filesystem::path&)>
+      cases[] = {{"symbolic link", &testfiles::makeSymlink},
+                 {"hard link", &testfiles::makeHardLink}};
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    fake::LauncherSandbox box;
+    launcher::Runtime& r = box.rt;
+    const std::string dir = box.folder;
+    const std::string planted = dir + "planted.exe";
+    const std::string link = downloadIn(dir, "1");
+    const std::string fresh = downloadIn(dir, "4711");
+    testfiles::write(dir + "launcher.exe", oldBuild);
+    box.system.setExecutablePath(dir + "launcher.exe");
+    testfiles::write(planted, newBuild);
+    if (!make(fake::toPath(planted), fake::toPath(link))) {
+      ADD_FAILURE() << "this system made no " << name;
+      continue;
+    }
+    testfiles::write(box.paramPath, storedEntry(crcText(newBuild), dir + "launcher.exe", link));
+    box.http.setBody(kVersionUrl, answerFor(crcText(newBuild), "1"));
+    box.http.setBody(kEncodedDownloadUrl, newBuild);
+    r.update.initloaclparam(r.random);
+    launcher::TThreadUpdateSelf w(r, kVersionUrl, fresh, 1);
+    w.Execute();
+    EXPECT_EQ(w.status().FState, 7);
+    EXPECT_FALSE(box.logged("上次下载的是最新版本并且文件还存在,目标程序也不是最新版本"));
+    EXPECT_EQ(box.http.requestCount(kEncodedDownloadUrl), 1);
+    EXPECT_EQ(r.update.getTmpFile(), fresh);
+    EXPECT_EQ(testfiles::read(fresh), newBuild);
+    EXPECT_EQ(testfiles::read(planted), newBuild);
+  }
+}
+
 TEST_F(UpdateWorkerTest, AnswersAndDownloadsAreBounded) {
   struct Case {
     const char* name;
@@ -358,6 +398,10 @@ TEST_F(UpdateWorkerTest, EveryRequestHasTimeOuts) {
   ASSERT_FALSE(http.requests().empty());
   EXPECT_GT(http.requests()[0].connectTimeoutMs, 0u);
   EXPECT_GT(http.requests()[0].inactivityTimeoutMs, 0u);
+  // A server that sends a byte now and then is stopped by these.
+  EXPECT_GT(http.requests()[0].limits.lowSpeedBytesPerSecond, 0u);
+  EXPECT_GT(http.requests()[0].limits.lowSpeedPeriodMs, 0u);
+  EXPECT_GT(http.requests()[0].limits.deadlineMs, 0u);
   EXPECT_TRUE(http.requests()[0].cancellable);
 }
 

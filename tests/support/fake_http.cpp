@@ -24,7 +24,7 @@ platform::HttpResult FakeHttp::get(const platform::Text& url, const platform::Ht
   {
     std::lock_guard lock(mutex_);
     requests_.push_back({url, options.connectTimeoutMs, options.inactivityTimeoutMs,
-                         options.cancel != nullptr, options.maxBodyBytes});
+                         options.cancel != nullptr, options.maxBodyBytes, options.limits});
     auto it = routes_.find(url);
     handler = it != routes_.end() ? it->second : fallback_;
     chunkSize = chunkSize_;

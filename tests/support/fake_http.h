@@ -21,6 +21,7 @@ struct HttpRequest {
   std::uint32_t inactivityTimeoutMs = 0;
   bool cancellable = false;
   std::int64_t maxBodyBytes = 0;
+  platform::TransferLimits limits;
 };
 
 class FakeHttp : public platform::Http {

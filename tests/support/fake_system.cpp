@@ -305,7 +305,24 @@ std::uint32_t FakeSystem::startProgram(const platform::Text& programPath,
                                        const platform::Text& workingDirectory) {
   std::lock_guard lock(mutex_);
   programCalls_.push_back({programPath, arguments, workingDirectory});
+  if (startScriptResult_ != 0)
+    runningPrograms_.insert(launcher::asciiLower(launcher::fileNameOf(programPath)));
   return startScriptResult_;
+}
+
+bool FakeSystem::programRunning(const platform::Text& programPath) {
+  std::lock_guard lock(mutex_);
+  return runningPrograms_.count(launcher::asciiLower(launcher::fileNameOf(programPath))) > 0;
+}
+
+void FakeSystem::setProgramRunning(const platform::Text& programPath, bool running) {
+  std::lock_guard lock(mutex_);
+  const platform::Text name = launcher::asciiLower(launcher::fileNameOf(programPath));
+  if (running) {
+    runningPrograms_.insert(name);
+  } else {
+    runningPrograms_.erase(name);
+  }
 }
 
 std::vector<ScriptCall> FakeSystem::programCalls() const {

@@ -107,10 +107,13 @@ class FakeSystem : public platform::System {
                     const platform::Text& parameters, const platform::Text& directory,
                     platform::ShowMode show = platform::ShowMode::Normal,
                     platform::WindowHandle owner = 0) override;
-  // Recorded in programCalls().
+  // Recorded in programCalls(); a program started runs until the test ends
+  // it (setProgramRunning).
   std::uint32_t startProgram(const platform::Text& programPath,
                              const std::vector<platform::Text>& arguments,
                              const platform::Text& workingDirectory) override;
+  // By file name, letter case ignored.
+  bool programRunning(const platform::Text& programPath) override;
   std::uint32_t startScript(const platform::Text& scriptPath,
                             const std::vector<platform::Text>& arguments,
                             const platform::Text& workingDirectory) override;
@@ -211,6 +214,7 @@ class FakeSystem : public platform::System {
   void setWorkArea(platform::Rect area);
   void setMonitors(std::vector<platform::Rect> monitors);
   void setEnvironment(const platform::Text& name, const platform::Text& value);
+  void setProgramRunning(const platform::Text& programPath, bool running);
   std::vector<platform::Text> debugOutputs() const;
   void setResource(const platform::Text& name, platform::Bytes data);
   void setWritableByOthers(const platform::Text& path, bool writable);
@@ -253,6 +257,7 @@ class FakeSystem : public platform::System {
   bool shellExecuteResult_ = true;
   std::vector<ScriptCall> scriptCalls_;
   std::vector<ScriptCall> programCalls_;
+  std::set<platform::Text> runningPrograms_;  // lower-case file names
   std::uint32_t startScriptResult_ = 9999;
   std::function<void()> onExit_;
   std::optional<int> exitCode_;

@@ -118,9 +118,10 @@ TEST(LoginNavigationRules, OnlyAddressesThatStayOneQuotedArgumentGoToTheUpdater)
       {std::string("http://g/a\0b", 12), false},
       {"http://g/a\x7f", false},
       {"http://g/区", true},
-      // A backslash before the closing quote escapes it; a run of them is halved.
-      {"http://g/kestro_airgameboot.php?pid=1\\", false},
-      {"http://g/kestro_airgameboot.php?pid=1\\\\", false},
+      // Backslashes, also at the end: the quoting doubles them before the
+      // closing quote, so the updater reads them back as they are.
+      {"http://g/kestro_airgameboot.php?pid=1\\", true},
+      {"http://g/kestro_airgameboot.php?pid=1\\\\", true},
       {"http://g/a\\b?x=1", true},
   };
   for (const auto& [address, safe] : cases)

@@ -20,11 +20,15 @@
 
 #include "common/file_bytes.h"
 #include "common/paths.h"
+#include "common/text.h"
+#include "platform/plain_file.h"
+#include "platform/shared/ini_profile.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/desktop_entry.h"
 #include "platform/posix/replacement_script.h"
 #include "platform/shared/ini_profile.h"
 #include "platform/win32/replacement_script.h"
+#include "tests/unit/file_links.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -393,6 +397,54 @@ TEST(WholeFileTest, ALinkAtTheNameIsNeverFollowed) {
       EXPECT_EQ(readAll(planted), c.content) << c.name;
     }
   }
+}
+
+// ---- plain files ----
+
+// What a file of its own is: a regular file, not a link to one, with no
+// second name; anything else is refused with its reason and nothing read.
+TEST(NativeSystemTest, OnlyAPlainFileIsReadAsOne) {
+  ScratchFolder dir;
+  writeAll(dir / "target", "elsewhere");
+  fs::create_directory(dir / "folder");
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path&)> make;  // false: this system makes no such thing
+    const char* error;                          // nullptr: read whole
+  };
+  const Case cases[] = {
+      {"plain", [](const fs::path& p) { return writeAll(p, "plain file"), true; }, nullptr},
+      {"symbolic link",
+       [&](const fs::path& p) { return testfiles::makeSymlink(dir / "target", p); },
+       "a link, not a file of its own"},
+      {"hard link", [&](const fs::path& p) { return testfiles::makeHardLink(dir / "target", p); },
+       "a file with other names (hard links)"},
+#ifndef _WIN32
+      // A FIFO would hold up an ordinary open until someone writes into it.
+      {"fifo", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+       "not a regular file"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / c.name;
+    if (!c.make(path)) {
+      ADD_FAILURE() << "this system made no " << c.name;
+      continue;
+    }
+    const platform::PlainFileRead read = platform::readPlainFile(path, 1024);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(read.ok) << read.error;
+      EXPECT_EQ(std::string(read.content.begin(), read.content.end()), "plain file");
+    } else {
+      EXPECT_FALSE(read.ok);
+      EXPECT_EQ(read.error, c.error);
+      EXPECT_TRUE(read.content.empty());
+    }
+  }
+  EXPECT_FALSE(platform::readPlainFile(dir / "plain", 9).ok);  // over the limit
+  EXPECT_FALSE(platform::readPlainFile(dir / "missing", 1024).ok);
+  EXPECT_FALSE(platform::readPlainFile(dir / "folder", 1024).ok);
 }
 
 // ---- the temporary folder ----
@@ -1022,6 +1074,22 @@ TEST(NativeSystemTest, StartsAScriptDetachedInItsFolder) {
   EXPECT_EQ(out, "hello world");
   EXPECT_EQ(system->startScript(fromPath(dir / "missing" / "s"), {}, fromPath(dir / "missing")),
             0u);
+}
+
+// A program runs under its executable's file name, wherever it was started
+// from: this test program does (on Windows in any letter case), a name that
+// nothing runs does not.
+TEST(NativeSystemTest, TellsWhetherAProgramOfAFileNameRuns) {
+  const auto system = nativeSystem();
+  const std::string self = system->executablePath();
+  const std::string name = launcher::fileNameOf(self);
+  ASSERT_FALSE(name.empty());
+  EXPECT_TRUE(system->programRunning(self));
+  EXPECT_TRUE(system->programRunning(fromPath(fs::temp_directory_path() / toPath(name))));
+#ifdef _WIN32
+  EXPECT_TRUE(system->programRunning(launcher::asciiUpper(self)));
+#endif
+  EXPECT_FALSE(system->programRunning(launcher::folderOf(self) + "no-such-program-4711.exe"));
 }
 
 TEST(NativeSystemTest, ShellExecuteStartsAProgramWithItsParameters) {

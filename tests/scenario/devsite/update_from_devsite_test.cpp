@@ -198,6 +198,36 @@ TEST_F(UpdateFromDevSiteTest, ADownloadAboveTheLimitFailsAndStoresNothing) {
   }
 }
 
+// A download that trickles, a byte every 100 ms, never trips the inactivity
+// time-out; under a floor of 1 KB/s over a second it fails as a time-out
+// (the check-update window closes on that as on any failure), and nothing
+// is stored.
+TEST_F(UpdateFromDevSiteTest, ATricklingDownloadFailsAsATimeOutAndStoresNothing) {
+  serve("launcher-new.exe", newBuild);
+  testfiles::write(paramPath, "[param]\r\ngx=1\r\n");
+  publish(
+      answerFor(crcText(newBuild), "1", "/download/launcher-new.exe?scenario=trickle&pause=100"));
+  rt.transferLimits = {1024, 1000, 60000};
+  makeWorker(kVersionPath).start();
+  // Bounded: without the floor the download would take more than 8 hours.
+  const auto settled = [this] {
+    const std::int32_t state = worker->status().FState;
+    return state != 0 && state != 1 && state != 3;
+  };
+  for (int i = 0; i < 3000 && !settled(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(settled()) << worker->status().FStatusText;
+  worker->wait();
+  const auto s = worker->status();
+  EXPECT_EQ(s.FState, -2);
+  EXPECT_TRUE(s.FStatusText.starts_with("版本检查异常:")) << s.FStatusText;
+  EXPECT_GT(s.FWorkPos, 0);  // the trickle had begun
+  EXPECT_LT(s.FWorkPos, static_cast<std::int64_t>(newBuild.size()));
+  EXPECT_EQ(testfiles::read(paramPath), "[param]\r\ngx=1\r\n");
+  EXPECT_FALSE(fs::exists(fake::toPath(downloadPath)));
+  EXPECT_FALSE(rt.update.copyOnExit());
+}
+
 TEST_F(UpdateFromDevSiteTest, FailuresStoreNothingAndLeaveTheStateFile) {
   struct Case {
     const char* name;
