@@ -10,22 +10,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/open_file.h"
+
 namespace platform {
 namespace {
 
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using posix::OpenFile;
 
 PlainFileRead refused(std::string why) { return {false, {}, std::move(why)}; }
 

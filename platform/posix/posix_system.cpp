@@ -58,6 +58,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/posix/open_file.h"
 #include "platform/signature_check.h"
 
 #if defined(__GLIBC__) && (defined(__i386__) || defined(__x86_64__))
@@ -102,20 +103,6 @@ constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersi
 // Until a display back end answers these.
 constexpr Size kDefaultScreen{1920, 1080};
 constexpr Rect kDefaultWorkArea{0, 0, 1920, 1040};
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::optional<std::string> environment(const char* name) {
   const char* value = std::getenv(name);
@@ -329,7 +316,7 @@ void PosixSystem::sleep(std::uint32_t milliseconds) {
 
 AppendResult PosixSystem::appendExclusive(const Text& path, const Bytes& data) {
   // O_NOFOLLOW: a link planted at the log's name would send the lines elsewhere.
-  const UniqueFd fd(
+  const OpenFile fd(
       ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (fd.get() < 0) return AppendResult::Failed;
   if (const AppendResult locked = lockForWriting(fd.get()); locked != AppendResult::Ok)

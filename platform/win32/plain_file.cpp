@@ -8,22 +8,12 @@
 
 #include <algorithm>
 
+#include "platform/win32/open_handle.h"
+
 namespace platform {
 namespace {
 
-class OpenHandle {
- public:
-  explicit OpenHandle(HANDLE handle) : handle_(handle) {}
-  OpenHandle(const OpenHandle&) = delete;
-  OpenHandle& operator=(const OpenHandle&) = delete;
-  ~OpenHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
+using win32::OpenHandle;
 
 PlainFileRead refused(std::string why) { return {false, {}, std::move(why)}; }
 

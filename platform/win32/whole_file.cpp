@@ -10,27 +10,13 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/win32/open_handle.h"
+
 namespace platform {
 
 namespace {
 
-class OpenHandle {
- public:
-  explicit OpenHandle(HANDLE handle) : handle_(handle) {}
-  OpenHandle(const OpenHandle&) = delete;
-  OpenHandle& operator=(const OpenHandle&) = delete;
-  ~OpenHandle() { close(); }
-  HANDLE get() const { return handle_; }
-  bool close() {
-    if (handle_ == INVALID_HANDLE_VALUE) return true;
-    const HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(handle) != 0;
-  }
-
- private:
-  HANDLE handle_;
-};
+using win32::OpenHandle;
 
 class FreshFile {
  public:
