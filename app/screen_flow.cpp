@@ -101,10 +101,8 @@ void ScreenFlow::reload() {
     game->NavigateGame(game->FGameUrl);
   }
   if (Tpxwloginfrm* login = rt_.windows.login.get();
-      login != nullptr && login->form().showing() && login->wbrwsrwth1 != nullptr && !inGame) {
-    rt_.log.write("F5 reload login_url!!!");
-    login->LoginWeb(rt_.profile.loginPageUrl);
-  }
+      login != nullptr && login->form().showing() && login->wbrwsrwth1 != nullptr && !inGame)
+    reloadLoginPage(*login);
 }
 
 void ScreenFlow::reloadLoginPageKey() {
@@ -113,8 +111,12 @@ void ScreenFlow::reloadLoginPageKey() {
   if (login == nullptr || !login->form().showing() || rt_.shared.inGame ||
       (game != nullptr && game->form().showing()))
     return;
+  reloadLoginPage(*login);
+}
+
+void ScreenFlow::reloadLoginPage(Tpxwloginfrm& login) {
   rt_.log.write("F5 reload login_url!!!");
-  login->LoginWeb(rt_.profile.loginPageUrl);
+  login.LoginWeb(rt_.profile.loginPageUrl);
 }
 
 void ScreenFlow::showOrHide() {

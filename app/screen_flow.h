@@ -16,6 +16,7 @@
 namespace launcher {
 
 class Runtime;
+class Tpxwloginfrm;
 struct LoginNavigationDecision;
 
 class ScreenFlow {
@@ -86,6 +87,8 @@ class ScreenFlow {
   void setGameBounds(const platform::Rect& bounds);
 
  private:
+  void reloadLoginPage(Tpxwloginfrm& login);
+
   Runtime& rt_;
   bool shownToggle_ = true;
 };

@@ -63,6 +63,13 @@ class GameWindowTest : public ::testing::Test {
     return false;
   }
   std::string paramFile() { return rt.update.paramFilePath(); }
+  // Where the resource cache service the game page may restart lies.
+  std::string serviceProgramPath() {
+    const std::string folder =
+        rt.shared.clientFolder.empty() ? system.tempFolder() : rt.shared.clientFolder;
+    return folder + (rt.shared.serviceProgram.empty() ? rt.constants.serviceProgramOld
+                                                      : rt.shared.serviceProgram);
+  }
   std::string host() {
     return rt.profile.loginPageUrl.substr(7, rt.profile.loginPageUrl.find('/', 7) - 7);
   }
@@ -373,11 +380,7 @@ TEST_F(GameWindowTest, NewWindowsOutsideTheCommandsOpenOnlyWebAddressesAndBlankP
 TEST_F(GameWindowTest, RestartStartsTheResourceCacheServiceOnlyWhenItIsThere) {
   start();
   handOver();
-  const std::string folder =
-      rt.shared.clientFolder.empty() ? system.tempFolder() : rt.shared.clientFolder;
-  const std::string program =
-      folder + (rt.shared.serviceProgram.empty() ? rt.constants.serviceProgramOld
-                                                 : rt.shared.serviceProgram);
+  const std::string program = serviceProgramPath();
   std::filesystem::remove(launcher::toPath(program));
   gameBrowser().newWindow3("http://g/client_command.html?restart=1");
   EXPECT_TRUE(system.programCalls().empty());
@@ -427,11 +430,7 @@ TEST_F(GameWindowTest, APageOpensAtMostAHandfulOfWindowsAMinuteAndEachAddressOnc
 TEST_F(GameWindowTest, RestartStartsTheServiceOnlyWhenItIsNotRunning) {
   start();
   handOver();
-  const std::string folder =
-      rt.shared.clientFolder.empty() ? system.tempFolder() : rt.shared.clientFolder;
-  const std::string program =
-      folder + (rt.shared.serviceProgram.empty() ? rt.constants.serviceProgramOld
-                                                 : rt.shared.serviceProgram);
+  const std::string program = serviceProgramPath();
   testfiles::write(program, "MZ");
   for (int i = 0; i < 3; ++i) {
     gameBrowser().newWindow3("http://g/client_command.html?restart=1");

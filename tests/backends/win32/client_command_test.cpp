@@ -74,19 +74,12 @@ class Win32LauncherTest : public ::testing::Test {
     return condition();
   }
   static void closeQuestions() {
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM) -> BOOL {
-          wchar_t name[16] = {};
-          GetClassNameW(window, name, 16);
-          if (std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
-          wchar_t text[256] = {};
-          GetDlgItemTextW(window, 0xFFFF, text, 256);  // the box's message
-          ADD_FAILURE() << "a message box came up: " << platform::win32::narrow(text);
-          PostMessageW(window, WM_CLOSE, 0, 0);
-          return TRUE;
-        },
-        0);
+    if (HWND box = win32_test::openMessageBox()) {
+      wchar_t text[256] = {};
+      GetDlgItemTextW(box, 0xFFFF, text, 256);  // the box's message
+      ADD_FAILURE() << "a message box came up: " << platform::win32::narrow(text);
+      PostMessageW(box, WM_CLOSE, 0, 0);
+    }
   }
   std::string gameBoot(const std::string& query) {
     const std::string& login = rt_.profile.loginPageUrl;

@@ -42,6 +42,22 @@ inline bool desktopReady() {
   return false;
 }
 
+// The message box of this thread that is up, or null.
+inline HWND openMessageBox() {
+  HWND box = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+        *reinterpret_cast<HWND*>(data) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&box));
+  return box;
+}
+
 class UiTest : public ::testing::Test {
  protected:
   UiTest() : ready_(desktopReady()), app(GetModuleHandleW(nullptr)), windows(app) {}

@@ -80,21 +80,9 @@ class Win32Driver final : public contract::PlatformDriver {
   // The box's own button ends it as a click would; the answer codes are the
   // buttons' ids.
   bool answerOpenQuestion(platform::MessageBoxResult button) override {
-    struct Search {
-      HWND box = nullptr;
-    } search;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-          wchar_t name[16] = {};
-          GetClassNameW(window, name, 16);
-          if (std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
-          reinterpret_cast<Search*>(data)->box = window;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    if (search.box == nullptr) return false;
-    PostMessageW(search.box, WM_COMMAND, MAKEWPARAM(static_cast<int>(button), BN_CLICKED), 0);
+    HWND box = win32_test::openMessageBox();
+    if (box == nullptr) return false;
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(static_cast<int>(button), BN_CLICKED), 0);
     return true;
   }
 
