@@ -9,11 +9,8 @@
 //      transfer as a time-out
 //  [x] cancel flag polled by the progress callback
 //  [x] redirects followed (at most 10), http and https only
-//  [x] progress: onBegin with the announced length (0 when none) at the
-//      first body byte, onWork after every received piece, onEnd on success
-//  [x] body limit: an announced or received body above maxBodyBytes fails
-//      before it is taken
-//  [x] the body into the result, or piece by piece into the caller's sink
+//  [x] the body's rules (platform/shared/http_body.h): error pages not
+//      taken, the size limit, the announced length, the sink, progress
 //  [x] nothing thrown through libcurl: a failing sink or a failed
 //      allocation in a callback fails the request
 //  [x] proxy from the environment, or none at all
@@ -21,11 +18,12 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
+
+#include "platform/shared/http_body.h"
 
 namespace platform::posix {
 namespace {
@@ -37,62 +35,30 @@ struct EasyDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
-bool isSuccess(long status) { return status >= 200 && status < 300; }
-
 // What the callbacks of one transfer share.
 struct Transfer {
   CURL* handle = nullptr;
   const HttpOptions* options = nullptr;
-  const HttpProgress* progress = nullptr;
-  Bytes* body = nullptr;  // where the body goes without a sink
-  std::int64_t received = 0;
-  bool begun = false;
+  HttpBody* body = nullptr;
   Clock::time_point lastActivity = Clock::now();
   curl_off_t lastReceived = 0;
-  std::string failure;    // set by a callback that stopped the transfer
-  bool timedOut = false;  // the callback's failure is the inactivity time-out
+  std::string failure;    // set by the progress callback when it stopped the transfer
+  bool timedOut = false;  // that failure is the inactivity time-out
 };
 
-std::string tooLarge(std::int64_t limit) {
-  return "answer larger than " + std::to_string(limit) + " bytes";
+// The final answer's status and announced length (-1 when none).
+void beginBody(Transfer& t) {
+  long status = 0;
+  curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
+  curl_off_t total = -1;
+  curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  t.body->begin(static_cast<int>(status), total);
 }
 
 std::size_t takeBody(Transfer& t, const std::uint8_t* data, std::size_t length) {
-  long status = 0;
-  curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
   t.lastActivity = Clock::now();
-  if (!isSuccess(status)) return length;  // an error page: read and dropped
-  const std::int64_t limit = t.options->maxBodyBytes;
-  if (!t.begun) {
-    t.begun = true;
-    curl_off_t total = -1;
-    curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-    if (limit > 0 && total > limit) {
-      t.failure = tooLarge(limit);
-      return 0;
-    }
-    // Room for the announced body at once (within reason), so that a large
-    // download is not copied from buffer to buffer as it grows.
-    constexpr curl_off_t kMaxReserve = 256 * 1024 * 1024;
-    if (!t.options->bodySink && total > 0)
-      t.body->reserve(static_cast<std::size_t>(std::min(total, kMaxReserve)));
-    if (t.progress->onBegin) t.progress->onBegin(total < 0 ? 0 : total);
-  }
-  if (limit > 0 && static_cast<std::int64_t>(length) > limit - t.received) {
-    t.failure = tooLarge(limit);
-    return 0;
-  }
-  if (t.options->bodySink) {
-    if (!t.options->bodySink(data, length)) {
-      t.failure = "the body could not be stored";
-      return 0;
-    }
-  } else {
-    t.body->insert(t.body->end(), data, data + length);
-  }
-  t.received += static_cast<std::int64_t>(length);
-  if (t.progress->onWork) t.progress->onWork(t.received);
-  return length;
+  if (!t.body->begun()) beginBody(t);
+  return t.body->take(data, length) ? length : 0;
 }
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -152,11 +118,11 @@ void CurlHttp::perform(const Text& url, const HttpOptions& options, const HttpPr
     return;
   }
   CURL* h = easy.get();
+  HttpBody body(options, progress, result);
   Transfer transfer;
   transfer.handle = h;
   transfer.options = &options;
-  transfer.progress = &progress;
-  transfer.body = &result.body;
+  transfer.body = &body;
   char errorText[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -186,25 +152,17 @@ void CurlHttp::perform(const Text& url, const HttpOptions& options, const HttpPr
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.deadlineMs));
 
   const CURLcode code = curl_easy_perform(h);
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  result.status = static_cast<int>(status);
-  result.received = transfer.received;
-  if (code == CURLE_OK && isSuccess(status)) {
-    result.ok = true;
-    if (!transfer.begun && progress.onBegin) progress.onBegin(0);  // an empty body
-    if (progress.onEnd) progress.onEnd();
-    return;
-  }
-  result.body.clear();
-  result.timedOut = transfer.timedOut || code == CURLE_OPERATION_TIMEDOUT;
-  if (!transfer.failure.empty()) {
-    result.error = transfer.failure;
-  } else if (code != CURLE_OK) {
-    result.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
-  } else {
-    result.error = "HTTP status " + std::to_string(status);
-  }
+  // A body that is complete without a byte of it (empty, or an error page
+  // without one) has not been begun yet.
+  if (code == CURLE_OK && !body.begun()) beginBody(transfer);
+  std::string failure = transfer.failure;
+  // A piece the body's rules refused, a body whole at its announced length,
+  // or one that ended before it, is theirs to judge.
+  const bool bodysOwn = (code == CURLE_WRITE_ERROR && (body.stopped() || body.whole())) ||
+                        (code == CURLE_PARTIAL_FILE && body.announced());
+  if (failure.empty() && code != CURLE_OK && !bodysOwn)
+    failure = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+  body.finish(failure, transfer.timedOut || code == CURLE_OPERATION_TIMEDOUT);
 }
 
 }  // namespace platform::posix

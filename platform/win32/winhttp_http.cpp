@@ -12,11 +12,9 @@
 //      time-out
 //  [x] cancel flag, polled every 20 ms while waiting
 //  [x] redirects followed (WinHTTP's default policy), no response caching
-//  [x] progress: onBegin with Content-Length (0 when absent), onWork after
-//      every read of what has arrived, onEnd on success
-//  [x] body limit (announced or received), never beyond the announced
-//      length; the body into the result or piece by piece into the caller's
-//      sink; error pages are not read; nothing thrown to the caller
+//  [x] the body's rules (platform/shared/http_body.h): error pages not
+//      read, the size limit, the announced length, the sink, progress;
+//      nothing thrown to the caller
 //  [x] proxy: the system's default, or none
 //  [x] certificate verification: WinHTTP's default for https
 #include "platform/win32/winhttp_http.h"
@@ -35,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shared/http_body.h"
 #include "platform/shared/transfer_limit_watch.h"
 #include "platform/win32/wide.h"
 
@@ -182,6 +181,61 @@ class Request {
   std::shared_ptr<Completion> completion_ = std::make_shared<Completion>();
 };
 
+// Sends the request and takes its answer into the body; the failure of the
+// transfer itself (empty when the answer ended as the connection did).
+// received: the body bytes taken so far, for the transfer limits.
+std::string receive(Request& request, HttpBody& body, const std::int64_t& received) {
+  HINTERNET handle = request.handle();
+  DWORD read = 0;
+  request.arm();
+  if (!WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+                          0))
+    return errorText("WinHttpSendRequest", GetLastError());
+  if (std::string error = request.wait("WinHttpSendRequest", read, 0); !error.empty()) return error;
+  request.arm();
+  if (!WinHttpReceiveResponse(handle, nullptr))
+    return errorText("WinHttpReceiveResponse", GetLastError());
+  if (std::string error = request.wait("WinHttpReceiveResponse", read, 0); !error.empty())
+    return error;
+
+  DWORD status = 0;
+  DWORD size = sizeof(status);
+  if (!WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+    return errorText("WinHttpQueryHeaders", GetLastError());
+  DWORD length = 0;
+  size = sizeof(length);
+  const bool known =
+      WinHttpQueryHeaders(handle, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                          WINHTTP_HEADER_NAME_BY_INDEX, &length, &size, WINHTTP_NO_HEADER_INDEX);
+  if (!body.begin(static_cast<int>(status),
+                  known ? static_cast<std::int64_t>(length) : HttpBody::kUnannounced))
+    return {};  // an error page or a body too large: not read
+
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  for (;;) {
+    // What has arrived first: a read of the whole buffer may wait until it
+    // is full (Wine's does), and the speed floor must see every byte.
+    request.arm();
+    if (!WinHttpQueryDataAvailable(handle, nullptr))
+      return errorText("WinHttpQueryDataAvailable", GetLastError());
+    DWORD available = 0;
+    if (std::string error = request.wait("WinHttpQueryDataAvailable", available, received);
+        !error.empty())
+      return error;
+    if (available == 0) return {};  // the end of the body
+    request.arm();
+    const DWORD wanted = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
+    if (!WinHttpReadData(handle, buffer.data(), wanted, nullptr))
+      return errorText("WinHttpReadData", GetLastError());
+    if (std::string error = request.wait("WinHttpReadData", read, received); !error.empty())
+      return error;
+    if (read == 0) return {};
+    // A refused piece, or the body whole at its announced length.
+    if (!body.take(buffer.data(), read)) return {};
+  }
+}
+
 }  // namespace
 
 WinHttpHttp::WinHttpHttp(Proxy proxy) : proxy_(proxy) {}
@@ -246,104 +300,9 @@ void WinHttpHttp::perform(const Text& url, const HttpOptions& options, const Htt
     return;
   }
   Request request(handle, options);
-  DWORD read = 0;
-
-  request.arm();
-  if (!WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
-                          0)) {
-    result.error = errorText("WinHttpSendRequest", GetLastError());
-    return;
-  }
-  if (result.error = request.wait("WinHttpSendRequest", read, 0); !result.error.empty()) {
-    result.timedOut = request.timedOut();
-    return;
-  }
-  request.arm();
-  if (!WinHttpReceiveResponse(handle, nullptr)) {
-    result.error = errorText("WinHttpReceiveResponse", GetLastError());
-    return;
-  }
-  if (result.error = request.wait("WinHttpReceiveResponse", read, 0); !result.error.empty()) {
-    result.timedOut = request.timedOut();
-    return;
-  }
-
-  DWORD status = 0;
-  DWORD size = sizeof(status);
-  if (!WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
-    result.error = errorText("WinHttpQueryHeaders", GetLastError());
-    return;
-  }
-  result.status = static_cast<int>(status);
-  if (status < 200 || status >= 300) {
-    // The error page is not read.
-    result.error = "HTTP status " + std::to_string(status);
-    return;
-  }
-  DWORD length = 0;
-  size = sizeof(length);
-  const bool known =
-      WinHttpQueryHeaders(handle, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
-                          WINHTTP_HEADER_NAME_BY_INDEX, &length, &size, WINHTTP_NO_HEADER_INDEX);
-  const std::int64_t limit = options.maxBodyBytes;
-  const std::string tooLarge = "answer larger than " + std::to_string(limit) + " bytes";
-  if (limit > 0 && known && static_cast<std::int64_t>(length) > limit) {
-    result.error = tooLarge;
-    return;
-  }
-  if (progress.onBegin) progress.onBegin(known ? static_cast<std::int64_t>(length) : 0);
-
-  std::vector<std::uint8_t> buffer(64 * 1024);
-  for (;;) {
-    // What has arrived first: a read of the whole buffer may wait until it
-    // is full (Wine's does), and the speed floor must see every byte.
-    request.arm();
-    if (!WinHttpQueryDataAvailable(handle, nullptr)) {
-      result.error = errorText("WinHttpQueryDataAvailable", GetLastError());
-      return;
-    }
-    DWORD available = 0;
-    if (result.error = request.wait("WinHttpQueryDataAvailable", available, result.received);
-        !result.error.empty()) {
-      result.timedOut = request.timedOut();
-      return;
-    }
-    if (available == 0) break;  // the end of the body
-    request.arm();
-    const DWORD wanted = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
-    if (!WinHttpReadData(handle, buffer.data(), wanted, nullptr)) {
-      result.error = errorText("WinHttpReadData", GetLastError());
-      return;
-    }
-    if (result.error = request.wait("WinHttpReadData", read, result.received);
-        !result.error.empty()) {
-      result.timedOut = request.timedOut();
-      return;
-    }
-    if (read == 0) break;
-    const std::int64_t received = result.received + read;
-    if (limit > 0 && received > limit) {
-      result.error = tooLarge;
-      return;
-    }
-    if (known && received > static_cast<std::int64_t>(length)) {
-      result.error = "answer longer than announced";
-      return;
-    }
-    if (options.bodySink) {
-      if (!options.bodySink(buffer.data(), read)) {
-        result.error = "the body could not be stored";
-        return;
-      }
-    } else {
-      result.body.insert(result.body.end(), buffer.data(), buffer.data() + read);
-    }
-    result.received = received;
-    if (progress.onWork) progress.onWork(received);
-  }
-  result.ok = true;
-  if (progress.onEnd) progress.onEnd();
+  HttpBody body(options, progress, result);
+  const std::string failure = receive(request, body, result.received);
+  body.finish(failure, request.timedOut());
 }
 
 }  // namespace platform::win32

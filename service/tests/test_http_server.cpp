@@ -48,6 +48,19 @@ void TestHttpServer::setBody(const std::string& path, std::string body) {
   routes_[path] = Route{std::move(body), false};
 }
 
+void TestHttpServer::setAnswer(const std::string& path, int status, std::string body,
+                               std::optional<std::int64_t> announced) {
+  std::lock_guard lock(mutex_);
+  Route route{std::move(body)};
+  route.status = status;
+  if (announced && *announced < 0) {
+    route.announced = false;
+  } else {
+    route.length = announced;
+  }
+  routes_[path] = std::move(route);
+}
+
 void TestHttpServer::setStalled(const std::string& path) {
   std::lock_guard lock(mutex_);
   routes_[path] = Route{{}, true};
@@ -169,12 +182,16 @@ void TestHttpServer::answer(const std::shared_ptr<Connection>& connection) {
   if (found && route.stalled) {
     connection->response = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
     held_.push_back(connection);
-  } else if (found && !route.announced) {
-    connection->response = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + route.body;
   } else if (found) {
-    connection->response =
-        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(route.body.size()) +
-        "\r\nConnection: close\r\n\r\n" + route.body;
+    const std::string statusLine = "HTTP/1.1 " + std::to_string(route.status) +
+                                   (route.status == 200 ? " OK" : " Answer") + "\r\n";
+    const std::string length = route.announced
+                                   ? "Content-Length: " +
+                                         std::to_string(route.length.value_or(
+                                             static_cast<std::int64_t>(route.body.size()))) +
+                                         "\r\n"
+                                   : "";
+    connection->response = statusLine + length + "Connection: close\r\n\r\n" + route.body;
   } else {
     connection->response =
         "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,11 @@ class TestHttpServer {
   std::string url(const std::string& path) const;
 
   void setBody(const std::string& path, std::string body);
+  // Answers with this status and body, announcing the given length (the
+  // body's own when unset, none when negative), then closes: a length
+  // above the body's cuts the answer short.
+  void setAnswer(const std::string& path, int status, std::string body,
+                 std::optional<std::int64_t> announced = std::nullopt);
   // Sends the headers announcing a body, then nothing more.
   void setStalled(const std::string& path);
   // Sends the body with no Content-Length, ending it by closing.
@@ -55,7 +61,9 @@ class TestHttpServer {
     bool stalled = false;
     bool announced = true;
     bool held = false;
-    std::size_t piece = 0;  // paced when above 0
+    int status = 200;
+    std::optional<std::int64_t> length{};  // the announced length, when not the body's
+    std::size_t piece = 0;                 // paced when above 0
     std::chrono::milliseconds pause{0};
   };
   struct Connection;

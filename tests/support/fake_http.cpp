@@ -1,6 +1,9 @@
 #include "tests/support/fake_http.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "platform/shared/http_body.h"
 
 namespace fake {
 namespace {
@@ -11,7 +14,7 @@ bool cancelled(const platform::HttpOptions& options) {
 
 platform::HttpResult cancelledResult() {
   platform::HttpResult result;
-  result.error = "fake: the transfer was cancelled";
+  result.error = "cancelled";  // as the real clients say it
   return result;
 }
 
@@ -21,6 +24,7 @@ platform::HttpResult FakeHttp::get(const platform::Text& url, const platform::Ht
                                    const platform::HttpProgress& progress) {
   Handler handler;
   std::size_t chunkSize = 0;
+  std::optional<std::int64_t> announced;
   {
     std::lock_guard lock(mutex_);
     requests_.push_back({url, options.connectTimeoutMs, options.inactivityTimeoutMs,
@@ -28,41 +32,36 @@ platform::HttpResult FakeHttp::get(const platform::Text& url, const platform::Ht
     auto it = routes_.find(url);
     handler = it != routes_.end() ? it->second : fallback_;
     chunkSize = chunkSize_;
+    if (auto length = announced_.find(url); length != announced_.end()) announced = length->second;
   }
   if (cancelled(options)) return cancelledResult();
-  platform::HttpResult result;
+  platform::HttpResult answer;
   if (handler) {
-    result = handler(url);
+    answer = handler(url);
   } else {
-    result.error = "fake: no answer for " + url;
+    answer.error = "fake: no answer for " + url;
   }
-  if (!result.ok) return result;
+  // No status: the answer never came (a connection refused, a time-out).
+  if (answer.status == 0 && !answer.ok) return answer;
+  if (answer.ok && answer.status == 0) answer.status = 200;
 
-  const auto total = static_cast<std::int64_t>(result.body.size());
-  if (options.maxBodyBytes > 0 && total > options.maxBodyBytes) {
-    platform::HttpResult refused;
-    refused.status = result.status;
-    refused.error = "answer larger than " + std::to_string(options.maxBodyBytes) + " bytes";
-    return refused;
-  }
-  if (progress.onBegin) progress.onBegin(total);
-  std::int64_t received = 0;
-  do {
-    if (cancelled(options)) return cancelledResult();
-    received = std::min<std::int64_t>(total, received + static_cast<std::int64_t>(chunkSize));
-    if (progress.onWork) progress.onWork(received);
-  } while (received < total);
-  if (progress.onEnd) progress.onEnd();
-  result.received = total;
-  if (options.bodySink) {
-    if (total > 0 && !options.bodySink(result.body.data(), result.body.size())) {
-      platform::HttpResult refused;
-      refused.status = result.status;
-      refused.error = "the body could not be stored";
-      return refused;
+  // What came is played to the body's rules as a real client's transfer.
+  platform::HttpResult result;
+  platform::HttpBody body(options, progress, result);
+  const auto sent = static_cast<std::int64_t>(answer.body.size());
+  const std::int64_t length = announced.value_or(sent);
+  // As on the wire, what follows the announced length is not the body.
+  const std::int64_t size = length >= 0 ? std::min(sent, length) : sent;
+  if (body.begin(answer.status, length)) {
+    std::int64_t taken = 0;
+    while (taken < size) {
+      if (cancelled(options)) return cancelledResult();
+      const auto piece = std::min<std::int64_t>(size - taken, static_cast<std::int64_t>(chunkSize));
+      if (!body.take(answer.body.data() + taken, static_cast<std::size_t>(piece))) break;
+      taken += piece;
     }
-    result.body.clear();
   }
+  body.finish({}, false);
   return result;
 }
 
@@ -88,6 +87,11 @@ void FakeHttp::setUnreachable(const platform::Text& url) {
   setAnswer(url, {false, 0, {}, "fake: cannot connect to " + url});
 }
 
+void FakeHttp::setAnnouncedLength(const platform::Text& url, std::int64_t length) {
+  std::lock_guard lock(mutex_);
+  announced_[url] = length;
+}
+
 void FakeHttp::setFallback(Handler handler) {
   std::lock_guard lock(mutex_);
   fallback_ = std::move(handler);
@@ -96,6 +100,7 @@ void FakeHttp::setFallback(Handler handler) {
 void FakeHttp::clear() {
   std::lock_guard lock(mutex_);
   routes_.clear();
+  announced_.clear();
   fallback_ = nullptr;
   requests_.clear();
 }

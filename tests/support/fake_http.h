@@ -1,8 +1,11 @@
 // The fake HTTP client: answers from a table the test fills (a fixed answer
-// or a handler per address), records every request, and reports progress
-// for answers that are ok (onBegin with the body size, onWork in chunks,
-// onEnd). A body above the request's limit fails as a real client's does. An address with no answer
-// fails as an unreachable host would. Safe from any thread.
+// or a handler per address) and records every request. An answer with a
+// status goes through the same rules of the body as a real client's
+// (platform/shared/http_body.h), in pieces of the chunk size: the error
+// page, the size limit, the announced length (the body's own unless the
+// test sets another), the sink, progress. An answer without a status fails
+// as it is; an address with no answer fails as an unreachable host would.
+// Safe from any thread.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +42,9 @@ class FakeHttp : public platform::Http {
   void setBody(const platform::Text& url, const platform::Text& body);
   void setStatus(const platform::Text& url, int status);
   void setUnreachable(const platform::Text& url);
+  // The length the address's answer announces (HttpBody::kUnannounced for
+  // none) instead of its body's size.
+  void setAnnouncedLength(const platform::Text& url, std::int64_t length);
   // Answers every address that has no answer of its own.
   void setFallback(Handler handler);
   void clear();
@@ -51,6 +57,7 @@ class FakeHttp : public platform::Http {
  private:
   mutable std::mutex mutex_;
   std::map<platform::Text, Handler> routes_;
+  std::map<platform::Text, std::int64_t> announced_;
   Handler fallback_;
   std::size_t chunkSize_ = 16 * 1024;
   std::vector<HttpRequest> requests_;
