@@ -1,7 +1,8 @@
-// The self-update's download of a 10 MB executable: the update worker's run
-// (version page, download into memory, checksum, store) through the real
-// libcurl client, against curl(1) fetching the same file in the same run,
-// with the worker's peak memory above the idle process.
+// The self-update's download of an executable (10 MB unless the first
+// argument gives another size in MB): the update worker's run (version page,
+// download streamed to its file with the checksum taken as it arrives, store)
+// through the real libcurl client, against curl(1) fetching the same file
+// in the same run, with the worker's peak memory above the idle process.
 //
 // The server runs in a child process, so that its buffers do not count.
 #include <httplib.h>
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr std::size_t kSize = 10 * 1024 * 1024;
 constexpr int kRounds = 5;
 
 long peakRssKb() {
@@ -51,7 +51,9 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::size_t kSize = static_cast<std::size_t>(argc > 1 ? std::atoi(argv[1]) : 10) << 20;
+  if (kSize == 0) return 2;
   std::string build(kSize, '\0');
   std::mt19937 gen(7);
   for (char& c : build) c = static_cast<char>(gen());
@@ -89,9 +91,13 @@ int main() {
   long peakAbove = 0;
   for (int round = 0; round < kRounds; ++round) {
     const auto c0 = std::chrono::steady_clock::now();
-    const std::string cmd = "curl -s -o /dev/null " + base + "/dl/new.exe";
+    // curl(1) saves the file as the worker does, in the same kind of folder
+    // (the worker also flushes it to the disk before it is put in place).
+    const std::string saved = std::filesystem::temp_directory_path() / "update_download.curl";
+    const std::string cmd = "curl -s -o '" + saved + "' " + base + "/dl/new.exe";
     if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "curl failed\n");
     curlTimes.push_back(seconds(std::chrono::steady_clock::now() - c0));
+    std::filesystem::remove(saved);
 
     fake::FakePlatform platform;
     platform::posix::CurlHttp http(platform::posix::CurlHttp::Proxy::None);

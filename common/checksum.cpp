@@ -23,11 +23,12 @@ std::string calFileMd5(LogWriter& log, const std::string& path) {
 }
 
 std::string calBufferMd5(LogWriter& log, const void* data, std::size_t length) {
-  std::string result;
-  if (data != nullptr && length > 0) {
-    const CrcResult crc = bufferCrc32(data, length);
-    if (crc.ok) result = checksumText(crc.value);
-  }
+  if (data == nullptr || length == 0) return calBufferMd5(log, std::uint32_t{0}, std::int64_t{0});
+  return calBufferMd5(log, bufferCrc32(data, length).value, static_cast<std::int64_t>(length));
+}
+
+std::string calBufferMd5(LogWriter& log, std::uint32_t crc, std::int64_t length) {
+  const std::string result = length > 0 ? checksumText(crc) : std::string();
   log.writef("calBufferMd5:%s", result);
   return result;
 }

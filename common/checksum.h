@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "common/log.h"
@@ -15,5 +16,8 @@ std::string checksumText(std::uint32_t crc);
 std::string calFileMd5(LogWriter& log, const std::string& path);
 // Logs "calBufferMd5:%s" with the result; empty for no data.
 std::string calBufferMd5(LogWriter& log, const void* data, std::size_t length);
+// The same for a buffer that went by in pieces, of length bytes in all,
+// whose CRC-32 was taken as it went (Crc32).
+std::string calBufferMd5(LogWriter& log, std::uint32_t crc, std::int64_t length);
 
 }  // namespace launcher

@@ -16,19 +16,26 @@ namespace launcher {
 namespace {
 
 std::uint32_t crcOf(const unsigned char* data, std::size_t length) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+  Crc32 crc;
+  crc.add(data, length);
+  return crc.value();
+}
+
+}  // namespace
+
+void Crc32::add(const void* data, std::size_t length) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  uLong crc = crc_;
   // zlib takes lengths as uInt; feed large buffers in slices.
   while (length > 0) {
     const auto slice =
         static_cast<uInt>(std::min<std::size_t>(length, std::numeric_limits<uInt>::max() / 2));
-    crc = crc32(crc, data, slice);
-    data += slice;
+    crc = crc32(crc, bytes, slice);
+    bytes += slice;
     length -= slice;
   }
-  return static_cast<std::uint32_t>(crc);
+  crc_ = static_cast<std::uint32_t>(crc);
 }
-
-}  // namespace
 
 CrcResult bufferCrc32(const void* data, std::size_t length) {
   // Computed in place: a private copy of the bytes would give the same value

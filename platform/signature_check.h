@@ -2,15 +2,42 @@
 // Linux, CNG (BCrypt) and WinVerifyTrust on Windows.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/types.h"
 
 namespace platform {
 
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+// The SHA-256 of data that arrives in pieces (a download, as it comes).
+// Safe to use from a worker; one object per thread.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+
+  void add(const std::uint8_t* data, std::size_t size);
+  // The digest of all that was added; nullopt when the system's
+  // cryptography failed. Nothing may be added afterwards.
+  std::optional<Sha256Digest> finish();
+
+ private:
+  struct State;  // the back end's hash object
+  std::unique_ptr<State> state_;
+};
+
 // ECDSA P-256 over SHA-256; signature is r || s (64 bytes); publicKey is a
 // DER SubjectPublicKeyInfo. Any malformed input gives false.
 bool verifyP256Signature(const Bytes& data, const Bytes& signature, const Bytes& publicKey);
+// The same check for data whose SHA-256 is already known.
+bool verifyP256Digest(const Sha256Digest& digest, const Bytes& signature, const Bytes& publicKey);
 
 // The subject of the certificate that signed the file with a valid
 // Authenticode signature (no revocation look-ups); nullopt otherwise and on

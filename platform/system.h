@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/signature_check.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -191,8 +192,9 @@ class System {
   virtual void setFpuControlWord(std::uint32_t word) = 0;
 
   // Whether signature (64 bytes r || s: ECDSA P-256 over the data's SHA-256)
-  // was made for the data by the key (a DER SubjectPublicKeyInfo).
-  virtual bool verifySignature(const Bytes& data, const Bytes& signature,
+  // was made by the key (a DER SubjectPublicKeyInfo) for the data whose
+  // SHA-256 is digest (platform::Sha256, computed as the data arrives).
+  virtual bool verifySignature(const Sha256Digest& digest, const Bytes& signature,
                                const Bytes& publicKey) = 0;
   // The publisher named by a valid code signature of the file (checked
   // without network look-ups); nullopt when the file is unsigned, its

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 namespace platform {
@@ -24,5 +25,28 @@ enum class WholeFileResult {
 };
 
 WholeFileResult writeWholeFile(const std::filesystem::path& file, std::string_view content);
+
+// The same save for content that arrives in pieces (a download): the fresh
+// file is made at once, takes each piece as it comes, and is flushed and
+// renamed over the target only by commit(). Left uncommitted, it is removed.
+class WholeFileWriter {
+ public:
+  explicit WholeFileWriter(const std::filesystem::path& file);
+  ~WholeFileWriter();
+  WholeFileWriter(const WholeFileWriter&) = delete;
+  WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+  // Ok while every step has succeeded; else the first failure.
+  WholeFileResult state() const { return state_; }
+  // False once a piece has not all reached the file (state() says why).
+  bool write(std::string_view piece);
+  // Flushes and renames; the first failure when a step had failed before.
+  WholeFileResult commit();
+
+ private:
+  struct Fresh;  // the back end's open fresh file
+  std::unique_ptr<Fresh> fresh_;
+  WholeFileResult state_ = WholeFileResult::Ok;
+};
 
 }  // namespace platform

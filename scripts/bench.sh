@@ -43,9 +43,14 @@ startup() {
 }
 section "start-up against a bare WebKit window" startup
 
+# 10 MB, and 64 MB to show that the worker's memory does not grow with the file.
 update() {
-  build/linux/bin/update_download | tee "$results/update.txt"
-  [ "${PIPESTATUS[0]}" = 0 ]
+  local size ok=0
+  for size in 10 64; do
+    build/linux/bin/update_download "$size" | tee -a "$results/update.txt"
+    [ "${PIPESTATUS[0]}" = 0 ] || ok=1
+  done
+  return $ok
 }
 section "update download against curl" update
 
@@ -82,13 +87,20 @@ for line in startup.splitlines():
         rows.append(("start-up: launcher vs bare", f"time {m.group(1)} %, memory {m.group(2)} %"))
 
 update = read("update.txt")
+size = ""
 for line in update.splitlines():
-    m = re.match(r"\s+(curl\(1\)|update worker)\s+([\d.]+) ms\s+([\d.]+) MB/s", line)
+    m = re.match(r"update download of (\d+) MB", line)
     if m:
-        rows.append((f"update download: {m.group(1)}", f"{m.group(2)} ms, {m.group(3)} MB/s"))
+        size = f"{m.group(1)} MB"
+    m = re.match(r"\s+(curl\(1\)|update worker)\s+([\d.]+) ms\s+([\d.]+) MB/s(?:\s+\(([\d.]+)x curl)?",
+                 line)
+    if m:
+        ratio = f" ({m.group(4)}x curl)" if m.group(4) else ""
+        rows.append((f"update download {size}: {m.group(1)}",
+                     f"{m.group(2)} ms, {m.group(3)} MB/s{ratio}"))
     m = re.match(r"\s+worker peak memory above idle: (.*)", line)
     if m:
-        rows.append(("update download: worker memory", m.group(1)))
+        rows.append((f"update download {size}: worker memory", m.group(1)))
 
 service = read("service.txt")
 for line in service.splitlines():

@@ -80,6 +80,8 @@ class UpdateState {
 
   // The download file path; logs "getTmpFile:%s".
   std::string getTmpFile();
+  // The same path, without a log line.
+  std::string downloadPath() const { return downloadPath_.get(); }
   void setDownloadPath(std::string path);
 
   std::string currentVersion() const;

@@ -24,6 +24,13 @@ constexpr std::uint32_t kStepPauseMs = 10;
 constexpr std::uint32_t kRestartPauseMs = 500;
 constexpr std::uint32_t kConnectTimeoutMs = 15000;
 constexpr std::uint32_t kInactivityTimeoutMs = 30000;
+// The file the download goes to before it has passed its checks.
+std::filesystem::path partPathOf(const std::string& downloadPath) {
+  std::filesystem::path part = toPath(downloadPath);
+  part += ".part";
+  return part;
+}
+
 // A download without the signature this build requires is never stored.
 constexpr const char* kRefusedText = "版本更新异常:下载文件签名无效";
 }  // namespace
@@ -110,27 +117,39 @@ void TThreadUpdateSelf::IdHTTPWorkEnd() {
 }
 
 platform::Bytes TThreadUpdateSelf::get(const std::string& url, std::int64_t limit) {
+  return getResult(url, limit, nullptr).body;
+}
+
+void TThreadUpdateSelf::get(const std::string& url, std::int64_t limit,
+                            std::function<bool(const std::uint8_t*, std::size_t)> sink) {
+  getResult(url, limit, std::move(sink));
+}
+
+platform::HttpResult TThreadUpdateSelf::getResult(
+    const std::string& url, std::int64_t limit,
+    std::function<bool(const std::uint8_t*, std::size_t)> sink) {
   platform::HttpProgress progress;
   progress.onBegin = [this](std::int64_t total) { IdHTTPWorkBegin(total); };
   progress.onWork = [this](std::int64_t count) { IdHTTPWork(count); };
   progress.onEnd = [this] { IdHTTPWorkEnd(); };
   platform::HttpOptions options = httpOptions;
   options.maxBodyBytes = limit;
+  options.bodySink = std::move(sink);
   platform::HttpResult result = runtime_.platform.http().get(url, options, progress);
   if (!result.ok) {
     if (result.status != 0 && result.error.empty())
       throw std::runtime_error("HTTP/1.1 " + std::to_string(result.status));
     throw std::runtime_error(result.error.empty() ? "request failed" : result.error);
   }
-  return std::move(result.body);
+  return result;
 }
 
 // With an update-signing key in this build, the site publishes the download's
 // signature beside it (its address + ".sig", hexadecimal r || s). A stored
 // download is checked against the signature fetched again from the current
 // answer's address: the signature covers the content, not the address.
-std::string TThreadUpdateSelf::checkDetachedSignature(const platform::Bytes& data,
-                                                      const std::string& url) {
+std::string TThreadUpdateSelf::checkDetachedSignature(
+    const std::optional<platform::Sha256Digest>& digest, const std::string& url) {
   const platform::Bytes& key = runtime_.constants.updateSigningKey;
   if (key.empty()) return {};
   platform::Bytes signatureText;
@@ -141,7 +160,8 @@ std::string TThreadUpdateSelf::checkDetachedSignature(const platform::Bytes& dat
   }
   const platform::Bytes signature =
       hexBytes(std::string(signatureText.begin(), signatureText.end()));
-  if (!runtime_.system.verifySignature(data, signature, key)) return "signature does not match";
+  if (!digest || !runtime_.system.verifySignature(*digest, signature, key))
+    return "signature does not match";
   return {};
 }
 
@@ -154,9 +174,9 @@ std::string TThreadUpdateSelf::checkPublisher(const std::string& path) {
   return "publisher " + signer.value_or("(unsigned)") + " is not " + *ownSigner;
 }
 
-std::string TThreadUpdateSelf::refusalOf(const platform::Bytes& data,
+std::string TThreadUpdateSelf::refusalOf(const std::optional<platform::Sha256Digest>& digest,
                                          const std::string& downloadUrl, const std::string& path) {
-  if (std::string refusal = checkDetachedSignature(data, downloadUrl); !refusal.empty())
+  if (std::string refusal = checkDetachedSignature(digest, downloadUrl); !refusal.empty())
     return refusal;
   return checkPublisher(path);
 }
@@ -172,13 +192,13 @@ bool TThreadUpdateSelf::isOwnDownloadName(const std::string& path) const {
 // The download is written beside its final name and moved over it only when
 // complete and trusted, so that no partial or foreign executable is ever
 // left under that name.
-bool TThreadUpdateSelf::storeDownload(const platform::Bytes& data, const std::string& path) {
-  const std::filesystem::path target = toPath(path);
-  std::filesystem::path partial = target;
-  partial += ".part";
+bool TThreadUpdateSelf::storeDownload(StreamedDownload& download, const std::string& path) {
+  const std::filesystem::path partial = partPathOf(path);
   std::error_code ec;
   try {
-    writeFileBytes(partial, data, path);
+    // The pieces went to the ".part" file of the name asked for then.
+    if (download.part() != partial) throw std::runtime_error("Cannot create file \"" + path + "\"");
+    download.commitPart(path);
   } catch (const std::runtime_error&) {
     std::filesystem::remove(partial, ec);
     throw;
@@ -188,7 +208,7 @@ bool TThreadUpdateSelf::storeDownload(const platform::Bytes& data, const std::st
     std::filesystem::remove(partial, ec);
     return false;
   }
-  std::filesystem::rename(partial, target, ec);
+  std::filesystem::rename(partial, toPath(path), ec);
   if (ec) {
     std::filesystem::remove(partial, ec);
     throw std::runtime_error("Cannot create file \"" + path + "\"");
@@ -271,7 +291,9 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::reuseEarlierDownload(const VersionAns
                stored.lastmd5) {
       refusal = "changed while it was checked";
     } else {
-      refusal = refusalOf(file.content, answer.downloadUrl, stored.lastupdatetmp);
+      platform::Sha256 sha;
+      sha.add(file.content.data(), file.content.size());
+      refusal = refusalOf(sha.finish(), answer.downloadUrl, stored.lastupdatetmp);
     }
   }
   if (!refusal.empty()) {
@@ -288,25 +310,29 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::reuseEarlierDownload(const VersionAns
   return Step::Finished;
 }
 
-TThreadUpdateSelf::Step TThreadUpdateSelf::downloadAndTest(const VersionAnswer& answer,
-                                                           platform::Bytes& download) {
+TThreadUpdateSelf::Step TThreadUpdateSelf::downloadAndTest(
+    const VersionAnswer& answer, std::optional<StreamedDownload>& download) {
   LogWriter& log = runtime_.log;
   resetWork();
   status_.update([&answer](UpdateStatusRecord& r) { r.FCurUrl = answer.downloadUrl; });
   setState(Downloading, "下载新版本");
   log.writef("开始下载:%s", answer.downloadUrl);
-  download = get(encodeDownloadUrl(answer.downloadUrl), runtime_.constants.updateDownloadLimit);
+  std::optional<std::filesystem::path> part;
+  if (runtime_.update.updatesEnabled()) part = partPathOf(runtime_.update.downloadPath());
+  download.emplace(std::move(part), !runtime_.constants.updateSigningKey.empty());
+  get(encodeDownloadUrl(answer.downloadUrl), runtime_.constants.updateDownloadLimit,
+      [&d = *download](const std::uint8_t* data, std::size_t size) { return d.take(data, size); });
   log.writef("下载结束:%s", answer.downloadUrl);
   runtime_.system.sleep(kStepPauseMs);
   setState(Downloaded, "新版本下载完成");
 
-  const std::string received = calBufferMd5(log, download.data(), download.size());
+  const std::string received = calBufferMd5(log, download->crc(), download->size());
   log.writef("新版本下载完成:%s:%s", answer.expected, received);
   if (received != answer.expected) {
     setState(Failed, "版本更新异常:下载后文件校验失败");
     return Step::Failed;
   }
-  if (const std::string refusal = checkDetachedSignature(download, answer.downloadUrl);
+  if (const std::string refusal = checkDetachedSignature(download->digest(), answer.downloadUrl);
       !refusal.empty()) {
     log.writef("下载文件签名校验失败:%s", refusal);
     setState(Failed, kRefusedText);
@@ -316,7 +342,7 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::downloadAndTest(const VersionAnswer& 
 }
 
 TThreadUpdateSelf::Step TThreadUpdateSelf::storeAndSettle(const VersionAnswer& answer,
-                                                          const platform::Bytes& download) {
+                                                          StreamedDownload& download) {
   UpdateState& update = runtime_.update;
   runtime_.system.sleep(kStepPauseMs);
   bool saved = false;
@@ -363,11 +389,11 @@ void TThreadUpdateSelf::Execute() {
   Step step = Step::Next;
   try {
     VersionAnswer answer;
-    platform::Bytes download;
+    std::optional<StreamedDownload> download;
     step = checkVersion(answer);
     if (step == Step::Next) step = reuseEarlierDownload(answer);
     if (step == Step::Next) step = downloadAndTest(answer, download);
-    if (step == Step::Next) step = storeAndSettle(answer, download);
+    if (step == Step::Next) step = storeAndSettle(answer, *download);
   } catch (const std::exception& error) {
     setState(Failed, std::string("版本检查异常:") + error.what());
     step = Step::Failed;

@@ -9,10 +9,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/http.h"
+#include "update/streamed_download.h"
 #include "update/update_state.h"
 
 namespace launcher {
@@ -72,12 +75,19 @@ class TThreadUpdateSelf {
   // the newest and passes the same checks as a fresh one.
   Step reuseEarlierDownload(const VersionAnswer& answer);
   // Fetches the new build and tests its checksum and signatures.
-  Step downloadAndTest(const VersionAnswer& answer, platform::Bytes& download);
+  // The build goes by in pieces: to its checksums and, when it is to be
+  // stored, to its ".part" file.
+  Step downloadAndTest(const VersionAnswer& answer, std::optional<StreamedDownload>& download);
   // Stores the tested build and settles how it replaces the running one.
-  Step storeAndSettle(const VersionAnswer& answer, const platform::Bytes& download);
+  Step storeAndSettle(const VersionAnswer& answer, StreamedDownload& download);
 
   // GET with the transfer handlers attached; throws on failure.
   platform::Bytes get(const std::string& url, std::int64_t limit);
+  platform::HttpResult getResult(const std::string& url, std::int64_t limit,
+                                 std::function<bool(const std::uint8_t*, std::size_t)> sink);
+  // The same with the body handed to sink piece by piece.
+  void get(const std::string& url, std::int64_t limit,
+           std::function<bool(const std::uint8_t*, std::size_t)> sink);
   void IdHTTPWorkBegin(std::int64_t total);
   void IdHTTPWork(std::int64_t count);
   void IdHTTPWorkEnd();
@@ -85,16 +95,18 @@ class TThreadUpdateSelf {
   // Why a build may not be installed: its detached signature (when this
   // build requires one) or, for a code-signed launcher, the publisher of the
   // file at path. Empty when it passes.
-  std::string refusalOf(const platform::Bytes& data, const std::string& downloadUrl,
-                        const std::string& path);
-  std::string checkDetachedSignature(const platform::Bytes& data, const std::string& url);
+  // digest: the build's SHA-256, nullopt when it could not be taken.
+  std::string refusalOf(const std::optional<platform::Sha256Digest>& digest,
+                        const std::string& downloadUrl, const std::string& path);
+  std::string checkDetachedSignature(const std::optional<platform::Sha256Digest>& digest,
+                                     const std::string& url);
   std::string checkPublisher(const std::string& path);
   // Whether path names one of this edition's downloads in the temporary
   // folder (the only files the launcher ever installs).
   bool isOwnDownloadName(const std::string& path) const;
-  // Writes the download under its final name; false (nothing stored) when it
-  // fails the publisher check.
-  bool storeDownload(const platform::Bytes& data, const std::string& path);
+  // Puts the download's ".part" file in place and moves it to its final
+  // name; false (nothing stored) when it fails the publisher check.
+  bool storeDownload(StreamedDownload& download, const std::string& path);
 
   Runtime& runtime_;
   UpdateStatus& status_;

@@ -136,6 +136,9 @@ void CurlHttp::perform(const Text& url, const HttpOptions& options, const HttpPr
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutMs));
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  // Pieces as large as curl(1) takes them: fewer calls into the body's rules
+  // and the sink for a large download.
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 100L * 1024);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);

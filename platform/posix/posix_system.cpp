@@ -625,9 +625,9 @@ std::optional<std::vector<Text>> PosixSystem::urlCacheEntries() { return std::nu
 
 bool PosixSystem::deleteUrlCacheEntry(const Text& /*url*/) { return false; }
 
-bool PosixSystem::verifySignature(const Bytes& data, const Bytes& signature,
+bool PosixSystem::verifySignature(const Sha256Digest& digest, const Bytes& signature,
                                   const Bytes& publicKey) {
-  return verifyP256Signature(data, signature, publicKey);
+  return verifyP256Digest(digest, signature, publicKey);
 }
 
 std::optional<Text> PosixSystem::codeSigner(const Text& path) { return authenticodeSigner(path); }

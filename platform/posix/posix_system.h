@@ -71,7 +71,8 @@ class PosixSystem : public System {
 
   void setFpuControlWord(std::uint32_t word) override;
 
-  bool verifySignature(const Bytes& data, const Bytes& signature, const Bytes& publicKey) override;
+  bool verifySignature(const Sha256Digest& digest, const Bytes& signature,
+                       const Bytes& publicKey) override;
   std::optional<Text> codeSigner(const Text& path) override;
   std::optional<std::vector<Text>> urlCacheEntries() override;
   bool deleteUrlCacheEntry(const Text& url) override;

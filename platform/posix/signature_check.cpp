@@ -18,6 +18,9 @@ struct PkeyFree {
 struct MdCtxFree {
   void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
 };
+struct PkeyCtxFree {
+  void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
+};
 struct SigFree {
   void operator()(ECDSA_SIG* p) const { ECDSA_SIG_free(p); }
 };
@@ -26,7 +29,36 @@ struct BnFree {
 };
 }  // namespace
 
+struct Sha256::State {
+  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx{EVP_MD_CTX_new()};
+  bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {}
+Sha256::~Sha256() = default;
+
+void Sha256::add(const std::uint8_t* data, std::size_t size) {
+  if (state_->ok && size > 0) state_->ok = EVP_DigestUpdate(state_->ctx.get(), data, size) == 1;
+}
+
+std::optional<Sha256Digest> Sha256::finish() {
+  Sha256Digest digest{};
+  unsigned int length = 0;
+  if (!state_->ok || EVP_DigestFinal_ex(state_->ctx.get(), digest.data(), &length) != 1 ||
+      length != digest.size())
+    return std::nullopt;
+  state_->ok = false;
+  return digest;
+}
+
 bool verifyP256Signature(const Bytes& data, const Bytes& signature, const Bytes& publicKey) {
+  Sha256 hash;
+  hash.add(data.data(), data.size());
+  const std::optional<Sha256Digest> digest = hash.finish();
+  return digest && verifyP256Digest(*digest, signature, publicKey);
+}
+
+bool verifyP256Digest(const Sha256Digest& digest, const Bytes& signature, const Bytes& publicKey) {
   if (signature.size() != 64 || publicKey.empty()) return false;
   const unsigned char* keyBytes = publicKey.data();
   std::unique_ptr<EVP_PKEY, PkeyFree> key(
@@ -46,11 +78,12 @@ bool verifyP256Signature(const Bytes& data, const Bytes& signature, const Bytes&
   const Bytes derSignature(der, der + derLength);
   OPENSSL_free(der);
 
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1)
+  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
+  if (!ctx || EVP_PKEY_verify_init(ctx.get()) != 1 ||
+      EVP_PKEY_CTX_set_signature_md(ctx.get(), EVP_sha256()) != 1)
     return false;
-  return EVP_DigestVerify(ctx.get(), derSignature.data(), derSignature.size(), data.data(),
-                          data.size()) == 1;
+  return EVP_PKEY_verify(ctx.get(), derSignature.data(), derSignature.size(), digest.data(),
+                         digest.size()) == 1;
 }
 
 std::optional<Text> authenticodeSigner(const Text&) { return std::nullopt; }

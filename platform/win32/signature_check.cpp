@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/win32/wide.h"
@@ -52,20 +53,48 @@ struct Hash {
   }
 };
 
-bool sha256(const Bytes& data, std::array<unsigned char, 32>& digest) {
-  Algorithm sha(BCRYPT_SHA256_ALGORITHM);
-  Hash hash;
-  if (!sha.handle || BCryptCreateHash(sha.handle, &hash.handle, nullptr, 0, nullptr, 0, 0) != 0)
-    return false;
-  if (!data.empty() && BCryptHashData(hash.handle, const_cast<PUCHAR>(data.data()),
-                                      static_cast<ULONG>(data.size()), 0) != 0)
-    return false;
-  return BCryptFinishHash(hash.handle, digest.data(), static_cast<ULONG>(digest.size()), 0) == 0;
-}
-
 }  // namespace
 
+struct Sha256::State {
+  Algorithm sha{BCRYPT_SHA256_ALGORITHM};
+  Hash hash;
+  bool ok = false;
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {
+  state_->ok =
+      state_->sha.handle != nullptr &&
+      BCryptCreateHash(state_->sha.handle, &state_->hash.handle, nullptr, 0, nullptr, 0, 0) == 0;
+}
+Sha256::~Sha256() = default;
+
+void Sha256::add(const std::uint8_t* data, std::size_t size) {
+  // BCrypt takes lengths as ULONG: large pieces go in slices.
+  while (state_->ok && size > 0) {
+    const ULONG slice = static_cast<ULONG>(std::min<std::size_t>(size, 1u << 30));
+    state_->ok = BCryptHashData(state_->hash.handle, const_cast<PUCHAR>(data), slice, 0) == 0;
+    data += slice;
+    size -= slice;
+  }
+}
+
+std::optional<Sha256Digest> Sha256::finish() {
+  Sha256Digest digest{};
+  if (!state_->ok || BCryptFinishHash(state_->hash.handle, digest.data(),
+                                      static_cast<ULONG>(digest.size()), 0) != 0)
+    return std::nullopt;
+  state_->ok = false;
+  return digest;
+}
+
 bool verifyP256Signature(const Bytes& data, const Bytes& signature, const Bytes& publicKey) {
+  Sha256 hash;
+  hash.add(data.data(), data.size());
+  const std::optional<Sha256Digest> digest = hash.finish();
+  return digest && verifyP256Digest(*digest, signature, publicKey);
+}
+
+bool verifyP256Digest(const Sha256Digest& digest, const Bytes& signature, const Bytes& publicKey) {
   if (signature.size() != 64 || publicKey.size() != kP256SpkiHeader.size() + 65) return false;
   if (!std::equal(kP256SpkiHeader.begin(), kP256SpkiHeader.end(), publicKey.begin()) ||
       publicKey[kP256SpkiHeader.size()] != 0x04)
@@ -76,17 +105,16 @@ bool verifyP256Signature(const Bytes& data, const Bytes& signature, const Bytes&
   std::memcpy(blob.data(), &header, sizeof header);
   std::memcpy(blob.data() + sizeof header, publicKey.data() + kP256SpkiHeader.size() + 1, 64);
 
-  std::array<unsigned char, 32> digest{};
-  if (!sha256(data, digest)) return false;
   Algorithm ecdsa(BCRYPT_ECDSA_P256_ALGORITHM);
   Key key;
   if (!ecdsa.handle ||
       BCryptImportKeyPair(ecdsa.handle, nullptr, BCRYPT_ECCPUBLIC_BLOB, &key.handle, blob.data(),
                           static_cast<ULONG>(blob.size()), 0) != 0)
     return false;
-  return BCryptVerifySignature(
-             key.handle, nullptr, digest.data(), static_cast<ULONG>(digest.size()),
-             const_cast<PUCHAR>(signature.data()), static_cast<ULONG>(signature.size()), 0) == 0;
+  return BCryptVerifySignature(key.handle, nullptr, const_cast<PUCHAR>(digest.data()),
+                               static_cast<ULONG>(digest.size()),
+                               const_cast<PUCHAR>(signature.data()),
+                               static_cast<ULONG>(signature.size()), 0) == 0;
 }
 
 std::optional<Text> authenticodeSigner(const Text& path) {

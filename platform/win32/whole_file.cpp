@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/win32/open_handle.h"
@@ -46,14 +47,24 @@ bool writeAll(HANDLE handle, std::string_view content) {
 
 }  // namespace
 
-WholeFileResult writeWholeFile(const std::filesystem::path& file, std::string_view content) {
+// The fresh file is closed before it may be removed.
+struct WholeFileWriter::Fresh {
+  Fresh(std::wstring target, std::wstring path, HANDLE created)
+      : target(std::move(target)), file(std::move(path)), handle(created) {}
+  std::wstring target;
+  FreshFile file;
+  OpenHandle handle;
+};
+
+WholeFileWriter::WholeFileWriter(const std::filesystem::path& file) {
+  state_ = WholeFileResult::CannotCreate;
   const std::wstring target = file.wstring();
-  if (!file.has_filename()) return WholeFileResult::CannotCreate;
+  if (!file.has_filename()) return;
   DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     attributes = FILE_ATTRIBUTE_NORMAL;
   } else if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-    return WholeFileResult::CannotCreate;  // as an in-place rewrite would fail
+    return;  // as an in-place rewrite would fail
   }
   attributes &= FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
   if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
@@ -69,16 +80,35 @@ WholeFileResult writeWholeFile(const std::filesystem::path& file, std::string_vi
     created = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
     if (created != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  if (created == INVALID_HANDLE_VALUE) return WholeFileResult::CannotCreate;
-  FreshFile fresh(std::move(name));
-  OpenHandle handle(created);  // closed before the fresh file may be removed
-  if (!writeAll(handle.get(), content) || !FlushFileBuffers(handle.get()) || !handle.close())
-    return WholeFileResult::CannotWrite;
-  if (!MoveFileExW(fresh.path().c_str(), target.c_str(),
+  if (created == INVALID_HANDLE_VALUE) return;
+  fresh_ = std::make_unique<Fresh>(target, std::move(name), created);
+  state_ = WholeFileResult::Ok;
+}
+
+WholeFileWriter::~WholeFileWriter() = default;
+
+bool WholeFileWriter::write(std::string_view piece) {
+  if (state_ != WholeFileResult::Ok) return false;
+  if (!writeAll(fresh_->handle.get(), piece)) state_ = WholeFileResult::CannotWrite;
+  return state_ == WholeFileResult::Ok;
+}
+
+WholeFileResult WholeFileWriter::commit() {
+  if (state_ != WholeFileResult::Ok) return state_;
+  state_ = WholeFileResult::CannotWrite;
+  if (!FlushFileBuffers(fresh_->handle.get()) || !fresh_->handle.close()) return state_;
+  if (!MoveFileExW(fresh_->file.path().c_str(), fresh_->target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return WholeFileResult::CannotWrite;
-  fresh.keep();
-  return WholeFileResult::Ok;
+    return state_;
+  fresh_->file.keep();
+  state_ = WholeFileResult::Ok;
+  return state_;
+}
+
+WholeFileResult writeWholeFile(const std::filesystem::path& file, std::string_view content) {
+  WholeFileWriter writer(file);
+  writer.write(content);
+  return writer.commit();
 }
 
 }  // namespace platform

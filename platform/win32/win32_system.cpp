@@ -660,9 +660,9 @@ bool Win32System::deleteUrlCacheEntry(const Text& url) {
   return DeleteUrlCacheEntryW(widen(url).c_str()) != FALSE;
 }
 
-bool Win32System::verifySignature(const Bytes& data, const Bytes& signature,
+bool Win32System::verifySignature(const Sha256Digest& digest, const Bytes& signature,
                                   const Bytes& publicKey) {
-  return verifyP256Signature(data, signature, publicKey);
+  return verifyP256Digest(digest, signature, publicKey);
 }
 
 std::optional<Text> Win32System::codeSigner(const Text& path) { return authenticodeSigner(path); }

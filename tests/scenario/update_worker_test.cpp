@@ -177,6 +177,54 @@ TEST_F(UpdateWorkerTest, ANewBuildIsDownloadedTestedStoredAndAnnouncedByRestartM
   }
 }
 
+// What a download leaves in the folder besides the build itself: its
+// ".part" file or the fresh file a save fills.
+std::vector<std::string> leftovers(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(fake::toPath(dir))) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".part") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
+
+// A build many times the memory the worker may take goes to its file as it
+// arrives, byte for byte, with every check and log line as for a small one.
+TEST_F(UpdateWorkerTest, ALargeBuildGoesToItsFileAsItArrives) {
+  std::string large(24 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 131 % 251);
+  const std::string crc = crcText(large);
+  answer(answerFor(crc, "1"));
+  http.setBody(kEncodedDownloadUrl, large);
+  http.setChunkSize(64 * 1024);
+  auto w = worker();
+  w->Execute();
+
+  EXPECT_EQ(w->status().FState, 7);
+  EXPECT_TRUE(testfiles::read(downloadPath) == large);
+  EXPECT_TRUE(leftovers(folder).empty());
+  const auto requests = http.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_FALSE(requests[0].streamed);  // the version page, a few bytes
+  EXPECT_TRUE(requests[1].streamed);
+  const std::string size = std::to_string(large.size());
+  const std::vector<std::string> expected = {
+      "开始下载:" + std::string(kDownloadUrl),
+      "开始下载(IdHTTPWorkBegin):" + size,
+      "结束下载(IdHTTPWorkEnd):" + size,
+      "下载结束:" + std::string(kDownloadUrl),
+      "calBufferMd5:" + crc,
+      "新版本下载完成:" + crc + ":" + crc,
+      "getTmpFile:" + downloadPath,
+  };
+  const auto lines = log();
+  auto from = std::find(lines.begin(), lines.end(), expected.front());
+  ASSERT_NE(from, lines.end());
+  EXPECT_EQ(std::vector<std::string>(
+                from, from + std::min<std::ptrdiff_t>(lines.end() - from, expected.size())),
+            expected);
+}
+
 TEST_F(UpdateWorkerTest, AValidEarlierDownloadIsReusedWithoutATransfer) {
   const std::string earlier = downloadIn(folder, "1");
   testfiles::write(earlier, newBuild);
@@ -305,6 +353,15 @@ TEST_F(UpdateWorkerTest, FailuresLeaveTheStateFileAsItWas) {
          h.setUnreachable(kEncodedDownloadUrl);
        },
        -2, ""},
+      {"download cut short",
+       [&](fake::FakeHttp& h) {
+         h.setBody(kVersionUrl, answerFor(newCrc, "1"));
+         h.setBody(kEncodedDownloadUrl, newBuild);
+         h.setAnnouncedLength(kEncodedDownloadUrl, static_cast<std::int64_t>(newBuild.size()) + 1);
+       },
+       -2,
+       "版本检查异常:answer shorter than announced: " + std::to_string(newBuild.size()) + " of " +
+           std::to_string(newBuild.size() + 1) + " bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,6 +383,7 @@ TEST_F(UpdateWorkerTest, FailuresLeaveTheStateFileAsItWas) {
     }
     EXPECT_EQ(testfiles::read(box.paramPath), "[param]\r\ngx=1\r\n");
     EXPECT_FALSE(std::filesystem::exists(fake::toPath(downloadIn(dir, "4711"))));
+    EXPECT_TRUE(leftovers(dir).empty());
     EXPECT_FALSE(r.update.copyOnExit());
     // The last line is written before the state becomes -2.
     const auto lines = box.log();

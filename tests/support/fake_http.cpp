@@ -28,7 +28,8 @@ platform::HttpResult FakeHttp::get(const platform::Text& url, const platform::Ht
   {
     std::lock_guard lock(mutex_);
     requests_.push_back({url, options.connectTimeoutMs, options.inactivityTimeoutMs,
-                         options.cancel != nullptr, options.maxBodyBytes, options.limits});
+                         options.cancel != nullptr, options.maxBodyBytes, options.limits,
+                         static_cast<bool>(options.bodySink)});
     auto it = routes_.find(url);
     handler = it != routes_.end() ? it->second : fallback_;
     chunkSize = chunkSize_;

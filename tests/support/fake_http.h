@@ -25,6 +25,7 @@ struct HttpRequest {
   bool cancellable = false;
   std::int64_t maxBodyBytes = 0;
   platform::TransferLimits limits;
+  bool streamed = false;  // the body was asked for piece by piece (a sink)
 };
 
 class FakeHttp : public platform::Http {

@@ -599,9 +599,10 @@ std::vector<platform::Text> FakeSystem::deletedUrlCacheEntries() const {
   return deletedUrlCacheEntries_;
 }
 
-bool FakeSystem::verifySignature(const platform::Bytes& data, const platform::Bytes& signature,
+bool FakeSystem::verifySignature(const platform::Sha256Digest& digest,
+                                 const platform::Bytes& signature,
                                  const platform::Bytes& publicKey) {
-  return platform::verifyP256Signature(data, signature, publicKey);
+  return platform::verifyP256Digest(digest, signature, publicKey);
 }
 
 std::optional<platform::Text> FakeSystem::codeSigner(const platform::Text& path) {

@@ -149,7 +149,7 @@ class FakeSystem : public platform::System {
   bool writableByOthers(const platform::Text& path) override;
   void setFpuControlWord(std::uint32_t word) override;
   // The real check of this system's cryptography.
-  bool verifySignature(const platform::Bytes& data, const platform::Bytes& signature,
+  bool verifySignature(const platform::Sha256Digest& digest, const platform::Bytes& signature,
                        const platform::Bytes& publicKey) override;
   // Signers set by the test (setCodeSigner), none by default.
   std::optional<platform::Text> codeSigner(const platform::Text& path) override;
