@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/screen_flow.h"
+#include "app/startup_trace.h"
 #include "app/workers.h"
 #include "common/build_profile.h"
 #include "common/log.h"
@@ -90,6 +91,8 @@ class Runtime {
   // from the environment, see app/transfer_limits_setting.h); each worker
   // copies them when it starts.
   platform::TransferLimits transferLimits;
+  // The start-up's phases, for the benchmark (off unless asked for).
+  StartupTrace trace{system};
 
   // The windows: start-up makes them, the screen flow passes what goes
   // between them; no window reaches another through here.

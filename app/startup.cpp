@@ -60,12 +60,17 @@ void runLauncherMode(Runtime& rt) {
   if (rt.app.findWindowByClass(kAnimationWindowClass) == 0 && rt.profile.desktopAnimation)
     launchAnimationCopy(rt);
 
+  rt.trace.mark("windows begin");
   rt.windows.background = std::make_unique<TDLGBG>(rt);
   rt.app.setMainForm(rt.windows.background->form());
+  rt.trace.mark("background window created");
   rt.windows.login = std::make_unique<Tpxwloginfrm>(rt);
+  rt.trace.mark("login window created");
   rt.windows.checkUpdate = std::make_unique<Tcheckupdate>(rt);
   rt.windows.game = std::make_unique<Tpxwgamefrm>(rt);
+  rt.trace.mark("game window created");
   rt.windows.clear = std::make_unique<Tclearfrm>(rt);
+  rt.trace.mark("windows created");
 
   rt.startup.hotKeyId = rt.app.globalAddAtom(kHotKeyAtomName) - 0xC000;
   if (rt.profile.launcherMode != 6)
@@ -160,8 +165,12 @@ void runLauncher(platform::Platform& platform, const std::vector<std::string>& a
 void runLauncher(platform::Platform& platform, Edition edition,
                  const std::vector<std::string>& arguments) {
   Runtime rt(platform, std::move(edition));
+  rt.trace.mark("runtime ready");
   try {
-    if (startUp(rt, arguments)) rt.app.run();
+    if (startUp(rt, arguments)) {
+      rt.trace.mark("loop");
+      rt.app.run();
+    }
   } catch (...) {
     // Whatever escapes start-up or the loop still ends through the exit steps.
   }

@@ -9,6 +9,9 @@ alternately RUNS times with a fresh TMPDIR and HOME:
   - the peak PSS of the whole process tree (the program and WebKit's network
     and web processes; PSS counts shared pages once), sampled every 50 ms
     from the start until 3 s after the document completed.
+Both also note their start-up's phases (LAUNCHER_STARTUP_TRACE: steady clock
+milliseconds, the clock of time.monotonic here); the medians of each phase
+from the process's start are printed beside each other.
 Needs a display (the bench script runs it under xvfb-run) and the development
 site on 127.0.0.1:18090, which it starts when none answers.
 
@@ -70,8 +73,23 @@ def tree_pss_kb(root):
     return total
 
 
+def read_trace(path, start):
+    """The phases the program noted, in ms from its start."""
+    phases = {}
+    try:
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                stamp, _, phase = line.strip().partition(" ")
+                phases.setdefault(phase, float(stamp) - start * 1000.0)
+    except OSError:
+        pass
+    return phases
+
+
 def measure(command, done_when, env):
-    """Runs one program; returns (ms to document complete, peak PSS in MB)."""
+    """Runs one program; returns (ms to document complete, peak PSS in MB, phases)."""
+    trace = os.path.join(env["TMPDIR"], "startup-trace.txt")
+    env = dict(env, LAUNCHER_STARTUP_TRACE=trace)
     start = time.monotonic()
     proc = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                             text=True)
@@ -100,7 +118,7 @@ def measure(command, done_when, env):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-    return (complete_at - start) * 1000.0, peak / 1024.0
+    return (complete_at - start) * 1000.0, peak / 1024.0, read_trace(trace, start)
 
 
 def fresh_env(scratch):
@@ -165,14 +183,30 @@ def main():
     print(f"{'':24}{'start to document complete':>30}{'peak PSS of the tree':>26}")
     medians = {}
     for name, samples in results.items():
-        times = [t for t, _ in samples]
-        pss = [m for _, m in samples]
+        times = [t for t, _, _ in samples]
+        pss = [m for _, m, _ in samples]
         medians[name] = (statistics.median(times), statistics.median(pss))
         print(f"{name:24}{statistics.median(times):>12.0f} ms ({min(times):.0f}-{max(times):.0f})"
               f"{statistics.median(pss):>15.0f} MB ({min(pss):.0f}-{max(pss):.0f})")
     bare, ours = medians["bare WebKitGTK window"], medians["launcher"]
     print(f"{'launcher vs bare':24}{(ours[0] / bare[0] - 1) * 100:>+15.1f} %"
           f"{(ours[1] / bare[1] - 1) * 100:>+26.1f} %")
+    print()
+    print("phases, median ms from the process's start")
+    order = []
+    for samples in results.values():
+        for _, _, phases in samples:
+            for phase in sorted(phases, key=phases.get):
+                if phase not in order:
+                    order.append(phase)
+    print(f"{'':28}{'bare':>8}{'launcher':>10}")
+    for phase in sorted(order, key=lambda p: statistics.median(
+            [ph[p] for samples in results.values() for _, _, ph in samples if p in ph])):
+        row = []
+        for name in results:
+            values = [ph[phase] for _, _, ph in results[name] if phase in ph]
+            row.append(f"{statistics.median(values):.0f}" if values else "-")
+        print(f"  phase {phase:<20}{row[0]:>8}{row[1]:>10}")
 
 
 if __name__ == "__main__":

@@ -35,6 +35,7 @@ void Tpxwloginfrm::startFlashCheck() {
   try {
     check.setSilent(true);
     check.navigate(runtime_.profile.flashCheckUrl + "?agent=" + runtime_.profile.operatorTag);
+    runtime_.trace.mark("flash check asked");
   } catch (const std::exception&) {
   }
   check.setBounds({-100, -100, 0, 0});
@@ -43,6 +44,7 @@ void Tpxwloginfrm::startFlashCheck() {
 void Tpxwloginfrm::wbrwsrwthcheckflashverBeforeNavigate2(platform::NavigationRequest& request) {
   const std::string address = request.url;
   runtime_.log.writef("checkflashver url:%s", address);
+  runtime_.trace.mark("flash check navigates");
   if (!isFlashVerdict(address, runtime_.profile.flashCheckMarker)) return;
   request.cancel = true;
   if (flashQuestionOpen_) {

@@ -33,6 +33,7 @@ constexpr std::int32_t kMaxNavCount = 20;
 void Tpxwloginfrm::LoginWeb(const std::string& address) {
   try {
     runtime_.log.write("LoginWeb:" + address);
+    runtime_.trace.mark("login page asked");
     FMonitoredUrl = address;
     FDownloadCount = 0;
     FRefTick = runtime_.app.tickCount();
@@ -52,6 +53,7 @@ void Tpxwloginfrm::LoginWeb(const std::string& address) {
 
 void Tpxwloginfrm::FormShow() {
   if (!loginShown_) {
+    runtime_.trace.mark("login shown");
     try {
       TEnhancedWebBrowserUI& ui = wbrwsrwth1->UISettings;
       ui.EnableScrollBars = false;
@@ -195,6 +197,7 @@ void Tpxwloginfrm::wbrwsrwth1DocumentComplete(const std::string& address, bool t
     const platform::ReadyState ready = browser.readyState();
     if (ready == platform::ReadyState::Complete) {
       runtime_.log.writef("login DownloadOk[%d,%d]", static_cast<int>(ready), FLoadState);
+      runtime_.trace.mark("login page complete");
       if (FLoadState >= 0) FLoadState = 1;
     }
     if (FAccountProbe && FLoadState > 0 && (topLevel || !browser.busy())) ProbeAccountField();

@@ -1,0 +1,24 @@
+#include "app/startup_trace.h"
+
+#include <fstream>
+
+#include "common/paths.h"
+#include "platform/system.h"
+
+namespace launcher {
+
+StartupTrace::StartupTrace(platform::System& system) {
+  const std::string reference = std::string("%") + kStartupTraceVariable + "%";
+  const std::string value = system.expandEnvironment(reference);
+  if (value != reference) path_ = value;
+}
+
+void StartupTrace::mark(std::string_view phase) {
+  if (path_.empty() || reached_.contains(phase)) return;
+  reached_.emplace(phase);
+  const auto ms = std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch());
+  std::ofstream out(toPath(path_), std::ios::app);
+  out << std::fixed << ms.count() << ' ' << phase << '\n';
+}
+
+}  // namespace launcher

@@ -1,0 +1,36 @@
+// Time stamps of the start-up's phases, for the start-up benchmark. When
+// the environment variable LAUNCHER_STARTUP_TRACE names a file, each phase
+// the first time it is reached is appended there as one line,
+// "<milliseconds of the steady clock> <phase>" (the clock a benchmark on the
+// same machine reads as its monotonic clock). Off otherwise; nothing of it
+// reaches the log. Main thread only.
+#pragma once
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class System;
+}
+
+namespace launcher {
+
+inline constexpr const char* kStartupTraceVariable = "LAUNCHER_STARTUP_TRACE";
+
+class StartupTrace {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit StartupTrace(platform::System& system);
+
+  // Notes the phase at this moment, once.
+  void mark(std::string_view phase);
+
+ private:
+  std::string path_;  // empty when tracing is off
+  std::set<std::string, std::less<>> reached_;
+};
+
+}  // namespace launcher
