@@ -75,15 +75,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
 
+#include "common/file_bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
-#include "platform/plain_file.h"
 #include "platform/posix/cache_script.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/desktop_entry.h"
@@ -499,8 +498,14 @@ void PosixSystem::exitProcess(int code) { ::_exit(code); }
 Text PosixSystem::desktopFolder() const {
   std::string home = homeFolder();
   while (home.size() > 1 && home.back() == '/') home.pop_back();
-  const PlainFileRead dirs = readPlainFile(configHome() / "user-dirs.dirs", kUserDirsLimit);
-  const std::string text = dirs.ok ? std::string(dirs.content.begin(), dirs.content.end()) : "";
+  // Read as the shell sources it: through a link, too (dotfile managers link it).
+  std::string text;
+  try {
+    const Bytes dirs = launcher::readFileBytes(configHome() / "user-dirs.dirs", kUserDirsLimit);
+    text.assign(dirs.begin(), dirs.end());
+  } catch (const std::runtime_error&) {
+    // none, or unreadable: the default folder
+  }
   const std::string folder = userDirFromText(text, "DESKTOP", home == "/" ? std::string() : home)
                                  .value_or(launcher::fromPath(launcher::toPath(home) / "Desktop"));
   return folder == home ? Text() : folder;

@@ -922,6 +922,11 @@ TEST(NativeSystemTest, WritesADesktopShortcut) {
   // A desktop set to the home folder is one switched off: there is none.
   writeAll(dir / "config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/\"\n");
   EXPECT_EQ(system->desktopFolder(), "");
+  // The file is read through a link, as the shell reads it.
+  writeAll(dir / "dotfiles-user-dirs", "XDG_DESKTOP_DIR=\"$HOME/Linked\"\n");
+  fs::remove(dir / "config" / "user-dirs.dirs");
+  fs::create_symlink(dir / "dotfiles-user-dirs", dir / "config" / "user-dirs.dirs");
+  EXPECT_EQ(system->desktopFolder(), fromPath(dir / "Linked"));
 #endif
 }
 
