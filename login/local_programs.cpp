@@ -243,12 +243,22 @@ bool startServiceProgram(Runtime& rt) {
   return true;
 }
 
+std::string menuEntryName(const std::string& editionTag) { return "kestro-launcher-" + editionTag; }
+
 void writeDesktopShortcut(Runtime& rt) {
+  const std::string program = rt.system.executablePath();
   try {
-    createShortcut(rt, rt.system.executablePath(), "", rt.profile.launcherTitle + ".lnk",
-                   rt.profile.launcherTitle);
+    createShortcut(rt, program, "", rt.profile.launcherTitle + ".lnk", rt.profile.launcherTitle);
   } catch (const std::exception& error) {
     rt.log.writef("desktop shortcut error:%s", std::string(error.what()));
+  }
+  // The applications menu's entry (where the platform has one), kept
+  // current with the shortcut, under a name of the edition's.
+  try {
+    rt.system.writeMenuEntry(menuEntryName(rt.startup.editionTag), program, "", folderOf(program),
+                             rt.profile.launcherTitle);
+  } catch (const std::exception& error) {
+    rt.log.writef("menu entry error:%s", std::string(error.what()));
   }
 }
 

@@ -56,8 +56,12 @@ enum class ResourceFileKind { Data, Program };
 bool writeResourceFile(platform::System& system, const std::string& name, const std::string& path,
                        ResourceFileKind kind = ResourceFileKind::Data);
 
-// The launcher's shortcut on the desktop, named after the launcher title.
-// A failure is logged and goes no further.
+// The launcher's shortcut on the desktop, named after the launcher title,
+// and its entry in the applications menu. A failure of either is logged and
+// goes no further.
 void writeDesktopShortcut(Runtime& rt);
+
+// The menu entry's name for an edition tag: "kestro-launcher-<tag>".
+std::string menuEntryName(const std::string& editionTag);
 
 }  // namespace launcher

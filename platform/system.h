@@ -165,6 +165,13 @@ class System {
   // suffix. Throws std::runtime_error on failure.
   virtual void writeShortcut(const Text& linkPath, const Text& target, const Text& arguments,
                              const Text& workingDirectory, const Text& description) = 0;
+  // Writes the program's entry in the desktop's applications menu, under
+  // name (a file name without extension, one per program), titled title,
+  // with the program's icon; it replaces the entry written before. A
+  // platform whose only such entry is the desktop shortcut writes nothing.
+  // Throws std::runtime_error on failure.
+  virtual void writeMenuEntry(const Text& name, const Text& target, const Text& arguments,
+                              const Text& workingDirectory, const Text& title) = 0;
 
   // nullopt when the adapters cannot be listed.
   virtual std::optional<std::vector<NetworkAdapter>> networkAdapters() = 0;

@@ -15,4 +15,6 @@ BUILD_PACKAGES+=(libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev libcp
 RUN_PACKAGES=(xvfb xauth x11-utils xdotool imagemagick curl fonts-wqy-microhei trayer)
 # A real window manager for the player's flows, and wmctrl to ask it for a maximise.
 RUN_PACKAGES+=(openbox wmctrl)
+# gio: the menu entry's run launches it as the desktop's menu does.
+RUN_PACKAGES+=(libglib2.0-bin)
 TEST_PACKAGES+=("${RUN_PACKAGES[@]}")

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Linux preset, starts the development site and the launcher on it.
-# Installs what it needs first. Arguments go to the launcher (default
+# Installs what it needs first. EDITION=<tag> runs that edition's launcher
+# (editions/<tag>/; the preset builds one for every edition folder), else the
+# preset's own edition's. Arguments go to the launcher (default
 # "noupdate=1"). With a display the launcher runs until it is closed; without
 # one both run under Xvfb for RUN_SECONDS (default 10), a screenshot of the
-# screen is saved and its path printed.
+# screen is saved and its path printed. The launcher's log is named with its
+# real path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -14,6 +17,53 @@ cmake --build --preset linux -j2
 bin="$PWD/build/linux/bin"
 out="$PWD/build/linux/run"
 mkdir -p "$out"
+
+# The edition's launcher, and the names its profile gives its files.
+chosen=$(sed -n 's/^EDITION:STRING=//p' build/linux/CMakeCache.txt)
+edition=${EDITION:-$chosen}
+if [ "$edition" = "$chosen" ]; then
+  launcher="$bin/launcher"
+  names="$bin/edition_names"
+else
+  launcher="$bin/editions/$edition/launcher"
+  names="$bin/edition_names_$edition"
+fi
+if [ ! -x "$launcher" ] || [ ! -x "$names" ]; then
+  echo "No launcher of edition '$edition': editions/$edition/edition.cmake makes one" \
+    "(editions: $(cd editions && ls -d */ | tr -d / | tr '\n' ' '))" >&2
+  exit 2
+fi
+eval "$("$names")"
+
+# Where the launcher keeps its log (platform/posix/temp_folder.h): in the
+# temporary folder when no other user can write it; in a folder of this
+# user's own inside it (kestro-launcher-<uid>) when others can but it is
+# sticky, as /tmp is; else in ~/.cache/kestro-launcher. Should the launcher
+# refuse its folder (it says why on standard error), the log is looked for
+# in the others.
+temp=${TMPDIR:-/tmp}
+cache=${XDG_CACHE_HOME:-}
+[ "${cache:0:1}" = / ] || cache="$HOME/.cache"
+log_folders=("$temp" "$temp/kestro-launcher-$(id -u)" "$cache/kestro-launcher")
+mode=$(stat -L -c %a "$temp" 2>/dev/null || echo 700)
+if (((8#$mode & 8#022) != 0)); then
+  if (((8#$mode & 8#1000) != 0)); then
+    log_folders=("$temp/kestro-launcher-$(id -u)" "$cache/kestro-launcher" "$temp")
+  else
+    log_folders=("$cache/kestro-launcher" "$temp/kestro-launcher-$(id -u)" "$temp")
+  fi
+fi
+print_log() {
+  local folder
+  for folder in "${log_folders[@]}"; do
+    if [ -f "$folder/$EDITION_LOG" ]; then
+      echo "Launcher log: $folder/$EDITION_LOG"
+      return
+    fi
+  done
+  echo "Launcher log: none written yet (expected at ${log_folders[0]}/$EDITION_LOG)"
+}
+echo "Edition $edition: $launcher"
 args=("$@")
 [ ${#args[@]} -gt 0 ] || args=(noupdate=1)
 
@@ -33,7 +83,9 @@ stop_site() { [ -z "$site_pid" ] || kill -TERM "$site_pid" 2>/dev/null || true; 
 trap stop_site EXIT
 
 if [ -n "${DISPLAY:-}" ]; then
-  "$bin/launcher" "${args[@]}"
+  echo "Launcher log: ${log_folders[0]}/$EDITION_LOG"
+  "$launcher" "${args[@]}" || true
+  print_log
   exit 0
 fi
 
@@ -51,8 +103,8 @@ kill -TERM "$pid"
 wait "$pid"
 EOF
 echo "No display: running the launcher under Xvfb for ${RUN_SECONDS:-10} s."
-xvfb-run -a -s "-screen 0 1600x900x24" bash "$session" "$bin/launcher" "${RUN_SECONDS:-10}" \
+xvfb-run -a -s "-screen 0 1600x900x24" bash "$session" "$launcher" "${RUN_SECONDS:-10}" \
   "$shot" "${args[@]}"
 rm -f "$session"
 echo "Screenshot of the login screen: $shot"
-echo "Launcher log: ${TMPDIR:-/tmp}/aa_updateself_orvuzqx_log.txt"
+print_log

@@ -30,7 +30,8 @@ std::string scriptCommandLine(const std::string& scriptPath, const std::string& 
 
 // Writes a shortcut on the user's desktop. fileName must end in ".lnk" (any
 // case); otherwise std::runtime_error "快捷方式的扩展名必须是 'LNK'!" and nothing
-// is written.
+// is written. Without a desktop folder nothing is written either, and the log
+// says so.
 void createShortcut(Runtime& runtime, const std::string& target, const std::string& arguments,
                     const std::string& fileName, const std::string& description);
 

@@ -1,6 +1,5 @@
 #include "update/update_worker.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -233,22 +232,18 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::checkVersion(VersionAnswer& answer) {
   runtime_.system.sleep(kStepPauseMs);
   log.writef("获得版本信息:%s", bodyText);
 
-  const std::string text = removeEnclosingQuotes(bodyText);
-  const std::vector<std::string> pieces = splitVersionAnswer(text);
-  if (pieces.size() < 4) {
-    setState(Failed, format("版本检查异常:参数错误:%s", text));
+  const VersionAnswerReading reading = readVersionAnswer(bodyText);
+  if (reading.problem == VersionAnswerProblem::TooFewPieces) {
+    setState(Failed, format("版本检查异常:参数错误:%s", reading.text));
     return Step::Finished;
   }
-  // A quoted run keeps line breaks inside a piece; such a version or
-  // address would end its line in the state file or the log and begin
-  // lines of the server's making.
-  if (std::any_of(pieces.begin(), pieces.end(),
-                  [](const std::string& piece) { return holdsAsciiControls(piece); })) {
-    setState(Failed, format("版本检查异常:参数错误:%s", withLayoutControlsEscaped(text)));
+  if (reading.problem == VersionAnswerProblem::ControlCharacters) {
+    setState(Failed, format("版本检查异常:参数错误:%s", withLayoutControlsEscaped(reading.text)));
     return Step::Finished;
   }
-  update.setCurrentVersion(pieces[0]);
-  answer.expected = asciiLower(pieces[1]);
+  const std::vector<std::string>& pieces = reading.pieces;
+  update.setCurrentVersion(pieces[kVersionPiece]);
+  answer.expected = asciiLower(pieces[kChecksumPiece]);
   const std::string own = update.calSelfMd5(true);
   if (answer.expected == own) {
     setState(UpToDate, "版本检查通过");
@@ -257,9 +252,9 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::checkVersion(VersionAnswer& answer) {
     return Step::Finished;
   }
   log.writef("版本检查有差异:%s:%s", answer.expected, own);
-  answer.restartMode = restartModeOf(pieces[2]);
-  answer.downloadUrl = pieces[3];
-  if (pieces.size() > 5) update.setServerInfoOverride(pieces[5]);
+  answer.restartMode = restartModeOf(pieces[kRestartModePiece]);
+  answer.downloadUrl = pieces[kDownloadPiece];
+  if (pieces.size() > kServerInfoPiece) update.setServerInfoOverride(pieces[kServerInfoPiece]);
   return Step::Next;
 }
 

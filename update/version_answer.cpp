@@ -1,6 +1,9 @@
 #include "update/version_answer.h"
 
+#include <algorithm>
+
 #include "common/profile_file.h"
+#include "common/text_controls.h"
 
 namespace launcher {
 
@@ -39,6 +42,21 @@ int restartModeOf(const std::string& piece) {
   std::int64_t value = 0;
   if (!parseInteger(piece, value) || value < INT32_MIN || value > INT32_MAX) return 0;
   return static_cast<int>(value);
+}
+
+// A quoted run keeps line breaks inside a piece; such a version or address
+// would end its line in the state file or the log and begin lines of the
+// server's making.
+VersionAnswerReading readVersionAnswer(std::string_view body) {
+  VersionAnswerReading reading;
+  reading.text = removeEnclosingQuotes(body);
+  reading.pieces = splitVersionAnswer(reading.text);
+  if (reading.pieces.size() < 4)
+    reading.problem = VersionAnswerProblem::TooFewPieces;
+  else if (std::any_of(reading.pieces.begin(), reading.pieces.end(),
+                       [](const std::string& piece) { return holdsAsciiControls(piece); }))
+    reading.problem = VersionAnswerProblem::ControlCharacters;
+  return reading;
 }
 
 }  // namespace launcher

@@ -3,6 +3,13 @@
 # this one carry.
 set(EDITION_SOURCES ${CMAKE_CURRENT_LIST_DIR}/edition.cpp ${CMAKE_CURRENT_LIST_DIR}/orvu_edition.cpp)
 set(EDITION_TESTS ${CMAKE_CURRENT_LIST_DIR}/orvu_edition_test.cpp)
+# The build's version text: the launcher's current version until an update
+# names another, and what the Windows file properties show with the product
+# (the completed launcher title) and the edition. EDITION_ICON is the
+# Windows program's icon (the MAINICON resource below is the window icon).
+set(EDITION_VERSION "1.0.8.0")
+set(EDITION_PRODUCT_NAME "orvuSaltmere极速登录器")
+set(EDITION_ICON ${CMAKE_CURRENT_LIST_DIR}/../../resources/MAINICON.ico)
 set(EDITION_RESOURCES
   MEMCONFIG ${CMAKE_CURRENT_LIST_DIR}/MEMCONFIG.ini
   dlqbg ${CMAKE_CURRENT_LIST_DIR}/../../resources/dlqbg.png

@@ -16,6 +16,11 @@
 #ifndef LAUNCHER_UPDATE_SIGNING_KEY
 #define LAUNCHER_UPDATE_SIGNING_KEY ""
 #endif
+// The build's version text, EDITION_VERSION of the edition's edition.cmake
+// (the Windows version resource shows the same).
+#ifndef LAUNCHER_EDITION_VERSION
+#define LAUNCHER_EDITION_VERSION "1.0.8.0"
+#endif
 
 namespace launcher {
 
@@ -69,7 +74,7 @@ BuildProfile orvuProfile() {
 EditionConstants orvuConstants() {
   EditionConstants c;
   c.updateMode = 1;
-  c.currentVersion = "1.0.8.0";
+  c.currentVersion = LAUNCHER_EDITION_VERSION;
   c.settingsFileName = "pm_config.ini";
   c.clientFolderName = "\\vtkngame\\zqx\\";
   c.serviceProgramOld = "zqxhelper.exe";

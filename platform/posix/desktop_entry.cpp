@@ -53,7 +53,8 @@ std::string desktopExecArgument(const std::string& argument) {
 }
 
 std::string desktopEntryText(const std::vector<std::string>& command,
-                             const std::string& workingDirectory, const std::string& name) {
+                             const std::string& workingDirectory, const std::string& name,
+                             const std::string& icon, const std::string& categories) {
   std::string exec;
   for (const std::string& argument : command) {
     if (!exec.empty()) exec += ' ';
@@ -63,6 +64,8 @@ std::string desktopEntryText(const std::vector<std::string>& command,
   text += "Name=" + escapeValue(name) + "\n";
   text += "Exec=" + escapeValue(exec) + "\n";
   if (!workingDirectory.empty()) text += "Path=" + escapeValue(workingDirectory) + "\n";
+  if (!icon.empty()) text += "Icon=" + escapeValue(icon) + "\n";
+  if (!categories.empty()) text += "Categories=" + escapeValue(categories) + "\n";
   text += "Terminal=false\n";
   return text;
 }

@@ -39,9 +39,12 @@
 //      file manager); a ".sh" script runs hidden under /bin/sh. Show modes and owners have no
 //      meaning for another program's windows here and are not passed on.
 //  [~] HOSTS file: /etc/hosts (the environment has no %SystemRoot%)
-//  [~] shell link: a freedesktop .desktop launcher next to where the .lnk would be
+//  [~] shell link: a freedesktop .desktop launcher next to where the .lnk would be; the
+//      desktop folder is the XDG one (user-dirs.dirs, as xdg-user-dir DESKTOP reads it)
+//  [~] menu entry (none on Windows): a desktop entry in <data>/applications with the
+//      program's icon in <data>/icons/hicolor/48x48/apps
 //  [~] drives: one, fixed: the user's data folder ($XDG_DATA_HOME, else ~/.local/share),
-//      with the free space of its file system; desktop folder from user-dirs.dirs
+//      with the free space of its file system
 //  [~] debugger output: stderr, only when LAUNCHER_DEBUG_OUTPUT is set
 // Lacking here:
 //  [ ] screen size and work area: fixed defaults until a display back end overrides them
@@ -72,12 +75,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
 
+#include "common/file_bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/posix/cache_script.h"
@@ -87,6 +90,7 @@
 #include "platform/posix/replacement_script.h"
 #include "platform/posix/running_programs.h"
 #include "platform/posix/temp_folder.h"
+#include "platform/posix/user_dirs.h"
 #include "platform/whole_file.h"
 
 extern char** environ;
@@ -98,6 +102,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kConfigFolder = "kestro-launcher";
+// user-dirs.dirs holds a line per folder; anything far larger is not one.
+constexpr std::int64_t kUserDirsLimit = 64 * 1024;
 constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // Until a display back end answers these.
@@ -485,28 +491,47 @@ CacheScript PosixSystem::cacheScript(const CacheScriptRequest& request) const {
 
 void PosixSystem::exitProcess(int code) { ::_exit(code); }
 
-// XDG_DESKTOP_DIR of user-dirs.dirs ("$HOME/..." or an absolute path), else ~/Desktop.
+// The desktop folder as xdg-user-dir DESKTOP gives it: XDG_DESKTOP_DIR of
+// user-dirs.dirs, else ~/Desktop. A desktop set to the home folder itself
+// is one switched off (that is how xdg-user-dirs disables a folder): there
+// is none then.
 Text PosixSystem::desktopFolder() const {
-  const std::string home = homeFolder();
-  std::ifstream dirs(configHome() / "user-dirs.dirs");
-  std::string line;
-  while (std::getline(dirs, line)) {
-    std::string text = launcher::trim(line);
-    constexpr std::string_view kKey = "XDG_DESKTOP_DIR=";
-    if (!launcher::startsWith(text, kKey)) continue;
-    text = launcher::trim(std::string_view(text).substr(kKey.size()));
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-      text = text.substr(1, text.size() - 2);
-    for (const std::string_view variable : {"$HOME", "${HOME}"}) {
-      if (launcher::startsWith(text, variable)) {
-        text = home + text.substr(variable.size());
-        break;
-      }
-    }
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    if (!text.empty() && text.front() == '/') return text;
+  std::string home = homeFolder();
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  // Read as the shell sources it: through a link, too (dotfile managers link it).
+  std::string text;
+  try {
+    const Bytes dirs = launcher::readFileBytes(configHome() / "user-dirs.dirs", kUserDirsLimit);
+    text.assign(dirs.begin(), dirs.end());
+  } catch (const std::runtime_error&) {
+    // none, or unreadable: the default folder
   }
-  return launcher::fromPath(launcher::toPath(home) / "Desktop");
+  const std::string folder = userDirFromText(text, "DESKTOP", home == "/" ? std::string() : home)
+                                 .value_or(launcher::fromPath(launcher::toPath(home) / "Desktop"));
+  return folder == home ? Text() : folder;
+}
+
+// The menu entry is a desktop entry in the data folder's applications/, and
+// the program's icon (its MAINICON resource, 48 x 48) goes into the icon
+// theme the menus look in, under the entry's name.
+void PosixSystem::writeMenuEntry(const Text& name, const Text& target, const Text& arguments,
+                                 const Text& workingDirectory, const Text& title) {
+  std::error_code error;
+  std::string iconName;
+  if (const std::optional<Bytes> icon = resource("MAINICON")) {
+    const fs::path iconFile = dataHome() / "icons" / "hicolor" / "48x48" / "apps" / (name + ".png");
+    fs::create_directories(iconFile.parent_path(), error);
+    if (writeWholeFile(iconFile, std::string_view(reinterpret_cast<const char*>(icon->data()),
+                                                  icon->size())) != WholeFileResult::Ok)
+      throw std::runtime_error("cannot write the menu icon " + launcher::fromPath(iconFile));
+    iconName = name;
+  }
+  const fs::path entry = dataHome() / "applications" / (name + ".desktop");
+  fs::create_directories(entry.parent_path(), error);
+  std::vector<std::string> command{target};
+  for (std::string& arg : splitCommandLine(arguments)) command.push_back(std::move(arg));
+  if (!writeTextFile(entry, desktopEntryText(command, workingDirectory, title, iconName, "Game;")))
+    throw std::runtime_error("cannot write the menu entry " + launcher::fromPath(entry));
 }
 
 void PosixSystem::writeShortcut(const Text& linkPath, const Text& target, const Text& arguments,

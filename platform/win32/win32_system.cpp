@@ -482,6 +482,10 @@ Text Win32System::desktopFolder() const {
   return narrow(path);
 }
 
+// The desktop shortcut is the launcher's only entry on Windows: no Start
+// menu entry is made.
+void Win32System::writeMenuEntry(const Text&, const Text&, const Text&, const Text&, const Text&) {}
+
 void Win32System::writeShortcut(const Text& linkPath, const Text& target, const Text& arguments,
                                 const Text& workingDirectory, const Text& description) {
   const ComScope com;  // outlives the interfaces below

@@ -43,6 +43,8 @@ class Win32System : public System {
   [[noreturn]] void exitProcess(int code) override;
 
   Text desktopFolder() const override;
+  void writeMenuEntry(const Text& name, const Text& target, const Text& arguments,
+                      const Text& workingDirectory, const Text& title) override;
   void writeShortcut(const Text& linkPath, const Text& target, const Text& arguments,
                      const Text& workingDirectory, const Text& description) override;
 

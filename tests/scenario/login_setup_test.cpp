@@ -12,6 +12,7 @@
 
 #include "app/runtime.h"
 #include "app/startup.h"
+#include "common/paths.h"
 #include "common/text.h"
 #include "game/game_form.h"
 #include "login/local_programs.h"
@@ -296,6 +297,13 @@ TEST_F(LoginSetupTest, TheShortcutIsWrittenUnlessAHelperLiesBesideTheLauncher) {
   EXPECT_EQ(launcher::fileNameOf(shortcuts[0].linkPath), rt.profile.launcherTitle + ".lnk");
   EXPECT_EQ(shortcuts[0].target, system.executablePath());
   EXPECT_EQ(shortcuts[0].description, rt.profile.launcherTitle);
+  // The menu entry with it, named after the edition.
+  const auto entries = system.menuEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].linkPath, "kestro-launcher-" + rt.startup.editionTag);
+  EXPECT_EQ(entries[0].target, system.executablePath());
+  EXPECT_EQ(entries[0].workingDirectory, launcher::folderOf(system.executablePath()));
+  EXPECT_EQ(entries[0].description, rt.profile.launcherTitle);
   launcher::shutDown(rt);
 
   fake::FakePlatform p;
@@ -303,7 +311,21 @@ TEST_F(LoginSetupTest, TheShortcutIsWrittenUnlessAHelperLiesBesideTheLauncher) {
   testfiles::write(p.system().tempFolder() + r.constants.serviceProgramOld, "x");
   ASSERT_TRUE(launcher::startUp(r, {"noupdate=1"}));
   EXPECT_TRUE(p.system().shortcuts().empty());
+  EXPECT_TRUE(p.system().menuEntries().empty());
   launcher::shutDown(r);
+}
+
+// A user without a desktop folder gets the menu entry alone, and a plain
+// line in the log instead of an error.
+TEST_F(LoginSetupTest, WithoutADesktopFolderOnlyTheMenuEntryIsWritten) {
+  std::filesystem::remove_all(launcher::toPath(system.desktopFolder()));
+  start();
+  EXPECT_TRUE(system.shortcuts().empty());
+  EXPECT_FALSE(std::filesystem::exists(launcher::toPath(system.desktopFolder())));
+  EXPECT_EQ(system.menuEntries().size(), 1u);
+  EXPECT_TRUE(logged("no desktop folder, desktop shortcut skipped:" + system.desktopFolder()));
+  for (const auto& line : log())
+    EXPECT_EQ(line.rfind("desktop shortcut error:", 0), std::string::npos);
 }
 
 TEST_F(LoginSetupTest, AFailedShortcutIsLoggedAndTheSetUpGoesOn) {

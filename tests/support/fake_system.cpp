@@ -405,6 +405,19 @@ void FakeSystem::writeShortcut(const platform::Text& linkPath, const platform::T
     throw std::runtime_error("fake: cannot write " + linkPath);
 }
 
+void FakeSystem::writeMenuEntry(const platform::Text& name, const platform::Text& target,
+                                const platform::Text& arguments,
+                                const platform::Text& workingDirectory,
+                                const platform::Text& title) {
+  std::lock_guard lock(mutex_);
+  menuEntries_.push_back({name, target, arguments, workingDirectory, title});
+}
+
+std::vector<ShortcutCall> FakeSystem::menuEntries() const {
+  std::lock_guard lock(mutex_);
+  return menuEntries_;
+}
+
 std::vector<ShortcutCall> FakeSystem::shortcuts() const {
   std::lock_guard lock(mutex_);
   return shortcuts_;

@@ -130,6 +130,9 @@ class FakeSystem : public platform::System {
   void writeShortcut(const platform::Text& linkPath, const platform::Text& target,
                      const platform::Text& arguments, const platform::Text& workingDirectory,
                      const platform::Text& description) override;
+  void writeMenuEntry(const platform::Text& name, const platform::Text& target,
+                      const platform::Text& arguments, const platform::Text& workingDirectory,
+                      const platform::Text& title) override;
   std::optional<std::vector<platform::NetworkAdapter>> networkAdapters() override;
   std::vector<platform::Text> logicalDrives() override;
   platform::DriveType driveType(const platform::Text& root) override;
@@ -206,6 +209,9 @@ class FakeSystem : public platform::System {
   void setOnExit(std::function<void()> onExit);
   std::vector<ShortcutCall> shortcuts() const;
   void setShortcutFails(bool fails);
+  // The menu entries written, each as a shortcut whose link path is the
+  // entry's name and whose description is its title.
+  std::vector<ShortcutCall> menuEntries() const;
 
   void setNetworkAdapters(std::optional<std::vector<platform::NetworkAdapter>> adapters);
   // Default: one fixed drive with 64 GB free, a folder in the per-test folder.
@@ -262,6 +268,7 @@ class FakeSystem : public platform::System {
   std::function<void()> onExit_;
   std::optional<int> exitCode_;
   std::vector<ShortcutCall> shortcuts_;
+  std::vector<ShortcutCall> menuEntries_;
   bool shortcutFails_ = false;
   std::optional<std::vector<platform::NetworkAdapter>> adapters_;
   std::vector<FakeDrive> drives_;

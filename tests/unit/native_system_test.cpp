@@ -22,7 +22,6 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/plain_file.h"
-#include "platform/shared/ini_profile.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/desktop_entry.h"
 #include "platform/posix/replacement_script.h"
@@ -43,6 +42,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/posix/embedded_resources.h"
 #include "platform/posix/network_adapters.h"
 #include "platform/posix/posix_system.h"
 #include "platform/posix/temp_folder.h"
@@ -918,8 +918,46 @@ TEST(NativeSystemTest, WritesADesktopShortcut) {
   EXPECT_NE(fs::status(entry).permissions() & fs::perms::owner_exec, fs::perms::none);
   EXPECT_THROW(system->writeShortcut(fromPath(dir / "no" / "x.lnk"), "/bin/true", "", "/", "x"),
                std::runtime_error);
+
+  // A desktop set to the home folder is one switched off: there is none.
+  writeAll(dir / "config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/\"\n");
+  EXPECT_EQ(system->desktopFolder(), "");
+  // The file is read through a link, as the shell reads it.
+  writeAll(dir / "dotfiles-user-dirs", "XDG_DESKTOP_DIR=\"$HOME/Linked\"\n");
+  fs::remove(dir / "config" / "user-dirs.dirs");
+  fs::create_symlink(dir / "dotfiles-user-dirs", dir / "config" / "user-dirs.dirs");
+  EXPECT_EQ(system->desktopFolder(), fromPath(dir / "Linked"));
 #endif
 }
+
+#ifndef _WIN32
+// The menu entry and its icon, in the data folder that $XDG_DATA_HOME names
+// (else ~/.local/share), rewritten in place at every call.
+TEST(NativeSystemTest, WritesTheMenuEntryWithTheProgramsIcon) {
+  ScratchFolder dir;
+  const ScopedEnvironment home("HOME", fromPath(dir / "home"));
+  platform::posix::PosixSystem system(platform::posix::embeddedResources());
+  const std::optional<platform::Bytes> icon = system.resource("MAINICON");
+  ASSERT_TRUE(icon);
+  for (const bool dataHomeSet : {false, true}) {
+    const fs::path data = dataHomeSet ? dir / "data" : dir / "home" / ".local" / "share";
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", dataHomeSet ? fromPath(data) : "");
+    const fs::path entry = data / "applications" / "kestro-launcher-zqx_t.desktop";
+    const fs::path iconFile =
+        data / "icons" / "hicolor" / "48x48" / "apps" / "kestro-launcher-zqx_t.png";
+    for (const char* program : {"/opt/old/launcher", "/opt/my game/launcher"}) {
+      system.writeMenuEntry("kestro-launcher-zqx_t", program, "", "/opt/my game", "My Game");
+      EXPECT_EQ(readAll(entry),
+                std::string("[Desktop Entry]\nType=Application\nName=My Game\nExec=") +
+                    platform::posix::desktopExecArgument(program) +
+                    "\nPath=/opt/my game\nIcon=kestro-launcher-zqx_t\nCategories=Game;\n"
+                    "Terminal=false\n");
+    }
+    const std::string written = readAll(iconFile);
+    EXPECT_EQ(written, std::string(icon->begin(), icon->end()));
+  }
+}
+#endif
 
 // ---- network adapters and drives ----
 

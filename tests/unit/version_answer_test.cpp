@@ -34,6 +34,21 @@ TEST(VersionAnswerTest, QuotesAndPieces) {
         << c.body;
 }
 
+TEST(VersionAnswerTest, WhatTheWorkerRefuses) {
+  using launcher::VersionAnswerProblem;
+  const std::pair<const char*, VersionAnswerProblem> cases[] = {
+      {"1.0|abc|2|http://h/a.exe", VersionAnswerProblem::None},
+      {"\"1.0|abc|2|http://h/a.exe\"", VersionAnswerProblem::None},
+      {"1.0|abc||http://h/a.exe", VersionAnswerProblem::TooFewPieces},
+      {"", VersionAnswerProblem::TooFewPieces},
+      // A quoted run keeps its line break, and the answer is refused.
+      {"'1.0\n2'|abc|2|http://h/a.exe", VersionAnswerProblem::ControlCharacters},
+      {"1.0\t|abc|2|http://h/a.exe", VersionAnswerProblem::ControlCharacters},
+  };
+  for (const auto& [body, problem] : cases)
+    EXPECT_EQ(launcher::readVersionAnswer(body).problem, problem) << body;
+}
+
 TEST(VersionAnswerTest, RestartModeIsAWholeNumberOrZero) {
   const std::pair<const char*, int> cases[] = {{"2", 2}, {"1", 1}, {"0", 0},   {"7", 7},
                                                {"x", 0}, {"", 0},  {"1.5", 0}, {"-1", -1}};

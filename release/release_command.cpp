@@ -1,0 +1,158 @@
+#include "release/release_command.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "common/build_profile.h"
+#include "common/checksum.h"
+#include "common/crc_code.h"
+#include "common/file_bytes.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "platform/signature_check.h"
+#include "platform/whole_file.h"
+#include "release/release_error.h"
+#include "release/signing_key.h"
+#include "release/version_page_answer.h"
+
+namespace release {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: launcher-release keygen <private key file>\n"
+    "       launcher-release sign <file> <private key file>\n"
+    "       launcher-release version <file> <version text> <address> [restart mode] [reserved] "
+    "[server-info address]\n"
+    "       launcher-release verify <file> <public key>\n";
+
+enum ExitCode { kDone = 0, kDoesNotHold = 1, kRefused = 2 };
+
+// A build the launcher would take: a file of its own, not empty, no larger
+// than the launcher downloads.
+platform::Bytes readBuild(const std::string& path) {
+  std::error_code error;
+  if (!fs::exists(launcher::toPath(path), error)) throw ReleaseError("no such file: " + path);
+  if (!fs::is_regular_file(launcher::toPath(path), error))
+    throw ReleaseError("not a plain file: " + path);
+  const std::int64_t limit = launcher::EditionConstants{}.updateDownloadLimit;
+  platform::Bytes bytes;
+  try {
+    bytes = launcher::readFileBytes(launcher::toPath(path), limit);
+  } catch (const std::runtime_error& failure) {
+    throw ReleaseError("cannot read " + path + " (the launcher takes at most " +
+                       std::to_string(limit) + " bytes): " + failure.what());
+  }
+  if (bytes.empty()) throw ReleaseError(path + " is empty");
+  return bytes;
+}
+
+std::string signaturePath(const std::string& file) { return file + ".sig"; }
+
+int keygen(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) throw ReleaseError("keygen takes one argument, the private key file");
+  const SigningKey key = SigningKey::generate();
+  key.savePrivate(args[0]);
+  out << hexText(key.publicKeyDer()) << '\n';
+  err << "wrote the private key to " << args[0]
+      << " (mode 0600; keep it off shared folders and out of the build tree).\n"
+         "The line above is the public key: build with -DUPDATE_SIGNING_KEY=<that line>.\n";
+  return kDone;
+}
+
+int sign(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2) throw ReleaseError("sign takes two arguments, the file and the key file");
+  const platform::Bytes build = readBuild(args[0]);
+  const SigningKey key = SigningKey::loadPrivate(args[1]);
+  const platform::Bytes signature = key.sign(build);
+  // Checked as the launcher checks it before it is published.
+  if (!platform::verifyP256Signature(build, signature, key.publicKeyDer()))
+    throw ReleaseError("the new signature does not verify; nothing was written");
+  const std::string path = signaturePath(args[0]);
+  const fs::path file = launcher::toPath(path);
+  if (platform::writeWholeFile(file, hexText(signature) + "\n") != platform::WholeFileResult::Ok)
+    throw ReleaseError("cannot write " + path);
+  // The site serves it: readable by all, as the build beside it.
+  std::error_code error;
+  fs::permissions(file,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read,
+                  error);
+  out << path << '\n';
+  err << "signed " << args[0] << " (" << build.size() << " bytes) with the key of " << args[1]
+      << "\n";
+  return kDone;
+}
+
+int version(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 3 || args.size() > 6)
+    throw ReleaseError(
+        "version takes the file, the version text, the address, and at most a restart mode, a "
+        "reserved field and a server-info address");
+  const platform::Bytes build = readBuild(args[0]);
+  ReleaseFields fields;
+  fields.version = args[1];
+  fields.checksum = launcher::checksumText(launcher::bufferCrc32(build.data(), build.size()).value);
+  fields.downloadUrl = args[2];
+  fields.restartMode = args.size() > 3 ? args[3] : "1";
+  if (args.size() > 4) fields.reserved = args[4];
+  if (args.size() > 5) fields.serverInfoUrl = args[5];
+  const std::string answer = composeVersionAnswer(fields);
+  out << answer << '\n';
+  err << "The launcher reads this answer as:\n" << describeVersionAnswer(answer);
+  std::error_code error;
+  if (!fs::exists(launcher::toPath(signaturePath(args[0])), error))
+    err << "note: " << signaturePath(args[0])
+        << " does not exist; a launcher built with a signing key refuses the download without "
+           "it (launcher-release sign)\n";
+  return kDone;
+}
+
+int verify(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+  if (args.size() != 2)
+    throw ReleaseError("verify takes two arguments, the file and the public key");
+  const platform::Bytes build = readBuild(args[0]);
+  const SigningKey key = SigningKey::loadPublic(args[1]);
+  const std::string path = signaturePath(args[0]);
+  platform::Bytes signatureText;
+  try {
+    signatureText = launcher::readFileBytes(launcher::toPath(path), 64 * 1024);
+  } catch (const std::runtime_error&) {
+    out << "no signature: cannot read " << path << '\n';
+    return kDoesNotHold;
+  }
+  // Read as the launcher reads what the site serves.
+  const platform::Bytes signature =
+      launcher::hexBytes(std::string(signatureText.begin(), signatureText.end()));
+  if (!platform::verifyP256Signature(build, signature, key.publicKeyDer())) {
+    out << "the signature does not hold: " << path << " is not a signature of " << args[0]
+        << " by this key\n";
+    return kDoesNotHold;
+  }
+  out << "the signature holds: " << path << " signs " << args[0] << '\n';
+  return kDone;
+}
+
+}  // namespace
+
+int runReleaseCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  using Command = std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&)>;
+  const std::map<std::string, Command> commands{
+      {"keygen", keygen}, {"sign", sign}, {"version", version}, {"verify", verify}};
+  const auto command = args.empty() ? commands.end() : commands.find(args[0]);
+  if (command == commands.end()) {
+    err << kUsage;
+    return kRefused;
+  }
+  try {
+    return command->second(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+  } catch (const ReleaseError& refusal) {
+    err << "launcher-release " << args[0] << ": " << refusal.what() << '\n';
+    return kRefused;
+  }
+}
+
+}  // namespace release
