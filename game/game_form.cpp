@@ -179,6 +179,10 @@ void Tpxwgamefrm::loadFaces(platform::ImageButton& button, const std::string& na
 // Titles carry zones, player names and server names from pages and
 // servers: line breaks, other control characters and bidirectional
 // overrides (a U+202E shows the rest reversed) are taken out.
+void Tpxwgamefrm::pageSource(std::function<void(const platform::Text& html)> done) {
+  wbrwsrwth_game->browser().pageSource(std::move(done));
+}
+
 void Tpxwgamefrm::setTitles(const std::string& title) {
   const std::string shown = withoutLayoutControls(title);
   form_->setCaption(shown);

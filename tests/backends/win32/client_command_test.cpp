@@ -21,6 +21,7 @@
 #include "tests/support/edition_under_test.h"
 #include "tests/support/fake_http.h"
 #include "tests/support/fake_system.h"
+#include "tests/support/form_inspector.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST_F(Win32LauncherTest, AClientCommandThroughTheSinkSizesAndNamesTheGameWindow
 
   // The login page goes to a game-boot address: the hand-over cancels the
   // navigation and the game window takes the player.
-  win32_test::SinkEvents loginPage(win32Browser(login.wbrwsrwth1->browser()));
+  win32_test::SinkEvents loginPage(win32Browser(launcher::FormInspector::loginPage(login)));
   ASSERT_TRUE(loginPage.ready());
   EXPECT_TRUE(loginPage.beforeNavigate2(gameBoot("zoneid=12&u=a"), "", true));
   EXPECT_EQ(loginPage.lastResult(), S_OK);
@@ -110,7 +111,7 @@ TEST_F(Win32LauncherTest, AClientCommandThroughTheSinkSizesAndNamesTheGameWindow
   ASSERT_TRUE(runUntil([&] { return game.form().visible() && !login.form().visible(); }));
 
   // The game page's client command, as a new window the launcher refuses.
-  win32_test::SinkEvents gamePage(win32Browser(game.wbrwsrwth_game->browser()));
+  win32_test::SinkEvents gamePage(win32Browser(launcher::FormInspector::gamePage(game)));
   ASSERT_TRUE(gamePage.ready());
   const platform::Rect before = game.form().bounds();
   EXPECT_TRUE(gamePage.newWindow3(
@@ -120,7 +121,7 @@ TEST_F(Win32LauncherTest, AClientCommandThroughTheSinkSizesAndNamesTheGameWindow
   EXPECT_EQ(game.form().bounds(), (platform::Rect{before.left, before.top, 1024, 768}));
   const std::string title = fake::zoneTitle(rt_.profile, "12") + ":Li";
   EXPECT_EQ(game.form().caption(), title);
-  EXPECT_EQ(game.stlbr_title->caption(), title);
+  EXPECT_EQ(launcher::FormInspector::gameTitle(game).caption(), title);
   wchar_t shown[256] = {};
   GetWindowTextW(platform::win32::toHwnd(game.form().handle()), shown, 256);
   EXPECT_EQ(platform::win32::narrow(shown), title) << "the window's own caption";
