@@ -13,7 +13,6 @@
 #include "common/paths.h"
 #include "game/game_form.h"
 #include "login/login_form.h"
-#include "service/tests/temp_folder.h"
 #include "tests/support/launcher_sandbox.h"
 #include "tests/unit/test_files.h"
 
@@ -64,7 +63,7 @@ class ClearDialogTest : public ::testing::Test {
   }
   std::vector<std::string> log() { return sandbox.log(); }
 
-  testing_files::TempFolder scratch;
+  testfiles::ScratchFolder scratch{"clear-dialog"};
   CurrentFolder current{scratch.path()};
   fake::LauncherSandbox sandbox;
   fake::FakePlatform& platform = sandbox.platform;

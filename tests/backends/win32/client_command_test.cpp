@@ -22,6 +22,7 @@
 #include "tests/support/fake_http.h"
 #include "tests/support/fake_system.h"
 #include "tests/support/form_inspector.h"
+#include "tests/unit/test_files.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ platform::win32::Win32Browser& win32Browser(platform::Browser& browser) {
 class Win32LauncherTest : public ::testing::Test {
  protected:
   Win32LauncherTest()
-      : folder_(fs::temp_directory_path() / "win32-launcher-test"),
-        system_(clock_, prepared(folder_)),
+      : system_(clock_, folder_.path()),
         platform_(GetModuleHandleW(nullptr), system_, http_),
         rt_(platform_, launcher::currentEdition()) {}
   ~Win32LauncherTest() override { launcher::shutDown(rt_); }
@@ -51,12 +51,6 @@ class Win32LauncherTest : public ::testing::Test {
     }
   }
 
-  static fs::path prepared(const fs::path& folder) {
-    std::error_code error;
-    fs::remove_all(folder, error);
-    fs::create_directories(folder, error);
-    return folder;
-  }
   // Runs the real loop until the condition holds; false when the bound
   // passed first (a safety net). A message box is a failure: it is named
   // and closed.
@@ -87,7 +81,7 @@ class Win32LauncherTest : public ::testing::Test {
     return login.substr(0, login.find('/', 7)) + "/" + rt_.profile.gameBootMarker + query;
   }
 
-  fs::path folder_;
+  testfiles::ScratchFolder folder_{"win32-launcher"};
   platform::win32::OleSession ole_;
   fake::VirtualClock clock_;
   fake::FakeSystem system_;
