@@ -116,7 +116,7 @@ class Tpxwloginfrm : public LauncherForm {
   // stays as it is, and the log says so.
   void fillPlaceholdersIn(std::string& text);
   void reloadPendingPage(std::uint32_t now);
-  void loadFaces(platform::ImageButton& button, const char* down, const char* over, const char* up);
+  bool loadFaces(platform::ImageButton& button, const std::string& name);
 
   // The monitor's process-wide state (main thread only).
   std::uint32_t settleTick_ = 0;  // 0 while the page is not loaded
