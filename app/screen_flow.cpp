@@ -38,10 +38,10 @@ void ScreenFlow::enterGame(const LoginNavigationDecision& decision) {
     try {
       rt_.shared.inGame = true;
       rt_.log.writef("fix login stop jumpurl:%s", decision.gameAddress);
-      game->FGameUrl = decision.gameAddress;
+      game->setGameAddress(decision.gameAddress);
       game->form().show();
       if (Tpxwloginfrm* login = rt_.windows.login.get()) login->stopPage();
-      game->NavigateGame(game->FGameUrl);
+      game->NavigateGame(game->gameAddress());
     } catch (const std::exception&) {
       if (!game->form().showing()) {
         rt_.shared.inGame = false;
@@ -52,7 +52,8 @@ void ScreenFlow::enterGame(const LoginNavigationDecision& decision) {
   }
   if (decision.readsZone) {
     if (!decision.zone.empty() && game != nullptr)
-      game->setTitles(handOverTitle(game->FZoneTitlePattern, rt_.profile.gameTitle, decision.zone));
+      game->setTitles(
+          handOverTitle(game->zoneTitlePattern(), rt_.profile.gameTitle, decision.zone));
     TGetServerInfo::start(rt_);
   }
 }
@@ -71,7 +72,7 @@ void ScreenFlow::changeZone(const std::string& zone) {
   rt_.shared.inGame = true;
   Tpxwgamefrm* game = rt_.windows.game.get();
   if (!zone.empty() && game != nullptr)
-    game->setTitles(gameBootTitle(game->FZoneTitlePattern, rt_.profile.platformBrand,
+    game->setTitles(gameBootTitle(game->zoneTitlePattern(), rt_.profile.platformBrand,
                                   rt_.profile.gameTitle, zone));
   TGetServerInfo::start(rt_);
 }
@@ -94,14 +95,13 @@ void ScreenFlow::namePlayer(const std::string& hint) {
 
 void ScreenFlow::reload() {
   const bool inGame = rt_.shared.inGame;
-  if (Tpxwgamefrm* game = rt_.windows.game.get(); game != nullptr && game->form().showing() &&
-                                                  game->wbrwsrwth_game != nullptr &&
-                                                  !game->FGameUrl.empty() && inGame) {
+  if (Tpxwgamefrm* game = rt_.windows.game.get();
+      game != nullptr && game->form().showing() && !game->gameAddress().empty() && inGame) {
     rt_.log.write("F5 reload game_url!!!");
-    game->NavigateGame(game->FGameUrl);
+    game->NavigateGame(game->gameAddress());
   }
   if (Tpxwloginfrm* login = rt_.windows.login.get();
-      login != nullptr && login->form().showing() && login->wbrwsrwth1 != nullptr && !inGame)
+      login != nullptr && login->form().showing() && !inGame)
     reloadLoginPage(*login);
 }
 
@@ -171,8 +171,8 @@ void ScreenFlow::closeButton() {
 
 bool ScreenFlow::gameInPlay() const {
   const Tpxwgamefrm* game = rt_.windows.game.get();
-  return game != nullptr && game->form().showing() && game->wbrwsrwth_game != nullptr &&
-         !game->FGameUrl.empty() && rt_.shared.inGame;
+  return game != nullptr && game->form().showing() && !game->gameAddress().empty() &&
+         rt_.shared.inGame;
 }
 
 platform::WindowHandle ScreenFlow::playerWindow() const {
@@ -228,15 +228,11 @@ void ScreenFlow::passKeyboardToLogin() {
 void ScreenFlow::playerPageSource(
     std::function<void(bool gamePage, const platform::Text& html)> done) {
   if (gameInPlay()) {
-    rt_.windows.game->wbrwsrwth_game->browser().pageSource(
-        [done](const platform::Text& html) { done(true, html); });
+    rt_.windows.game->pageSource([done](const platform::Text& html) { done(true, html); });
   }
-  const Tpxwloginfrm* login = rt_.windows.login.get();
-  if (login != nullptr && login->form().showing() && login->wbrwsrwth1 != nullptr &&
-      !rt_.shared.inGame) {
-    login->wbrwsrwth1->browser().pageSource(
-        [done](const platform::Text& html) { done(false, html); });
-  }
+  Tpxwloginfrm* login = rt_.windows.login.get();
+  if (login != nullptr && login->form().showing() && !rt_.shared.inGame)
+    login->pageSource([done](const platform::Text& html) { done(false, html); });
 }
 
 void ScreenFlow::setGameBounds(const platform::Rect& bounds) {

@@ -82,7 +82,7 @@ void runLauncherMode(Runtime& rt) {
   });
   Tpxwloginfrm& login = *rt.windows.login;
   rt.app.setExceptionHandler([&login](const std::exception& e) { login.ApplicationException(e); });
-  rt.windows.checkUpdate->tmr1->setEnabled(true);
+  rt.windows.checkUpdate->startPolling();
   rt.startup.messageHook = rt.app.installGetMessageHook(
       [&rt](int code, std::uintptr_t wParam, platform::Message* message) {
         return rightButtonFilter(rt, code, wParam, message);
@@ -232,7 +232,7 @@ void launchAnimationCopy(Runtime& rt) {
 
 bool isInLoginBrowser(Runtime& rt, platform::WindowHandle window) {
   if (window == 0 || !rt.windows.login || !rt.windows.login->form().showing()) return false;
-  const platform::WindowHandle browser = rt.windows.login->wbrwsrwth1->handle();
+  const platform::WindowHandle browser = rt.windows.login->pageWindow();
   for (platform::WindowHandle w = window; w != 0; w = rt.app.parentWindow(w))
     if (w == browser) return true;
   return false;

@@ -38,14 +38,15 @@ class TDLGBG : public LauncherForm {
   void WMMove();
   void tmr1Timer();
 
+ private:
+  friend struct FormInspector;  // the tests' view of the blend
+
   // Blend operation, flags, constant opacity, alpha format.
   std::array<std::uint8_t, 4> FBlend{0, 0, 255, 1};
 
- private:
   // Moves the login window to this window's corner, shown or not.
   void placeLogin(bool force);
 
- public:
   // The follow step, every 10 ms, enabled from the start.
   std::unique_ptr<platform::Timer> tmr1;
 };

@@ -31,7 +31,7 @@ class THbnDesktopAniS5 : public LauncherForm {
   void mniN1Click();
   void mnicloseClick();
 
- public:
+ private:
   std::unique_ptr<platform::Image> img1;  // the animated picture
 
   // The picture's popup menu and the indices of its items.
@@ -39,7 +39,6 @@ class THbnDesktopAniS5 : public LauncherForm {
   int mniN1 = -1;
   int mniclose = -1;
 
- private:
   // Registers the running executable to start in animation mode at logon.
   void registerAutorun();
   // Opens the launcher through the shell; the animation goes on.

@@ -1,5 +1,6 @@
 #include "game/game_form.h"
 
+#include "app/button_faces.h"
 #include "app/runtime.h"
 #include "common/text_controls.h"
 #include "game/frame_geometry.h"
@@ -167,13 +168,17 @@ void Tpxwgamefrm::FormCreate() {
   loadFaces(*smgbtnclose, "GBTNCLOSE");
 }
 
+// The normal, hover and pressed faces; a face that is no picture leaves the
+// button's later faces as they are, and the other buttons load theirs.
 void Tpxwgamefrm::loadFaces(platform::ImageButton& button, const std::string& name) {
   using Face = platform::ImageButton::Face;
-  const std::pair<const char*, Face> faces[] = {
-      {"UP", Face::Normal}, {"OVER", Face::Over}, {"DOWN", Face::Down}};
-  for (const auto& [suffix, face] : faces)
-    if (const auto picture = runtime_.system.resource(name + suffix))
-      button.setFace(face, *picture);
+  const ButtonFace faces[] = {
+      {name + "UP", Face::Normal}, {name + "OVER", Face::Over}, {name + "DOWN", Face::Down}};
+  loadButtonFaces(runtime_, button, faces);
+}
+
+void Tpxwgamefrm::pageSource(std::function<void(const platform::Text& html)> done) {
+  wbrwsrwth_game->browser().pageSource(std::move(done));
 }
 
 // Titles carry zones, player names and server names from pages and

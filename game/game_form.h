@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,8 +34,16 @@ class Tpxwgamefrm : public LauncherForm {
 
   // The one way to load an address in the game browser.
   void NavigateGame(const std::string& address);
+  // The address the window's first showing loads, and the one F5 reloads.
+  void setGameAddress(const std::string& address) { FGameUrl = address; }
+  const std::string& gameAddress() const { return FGameUrl; }
+  // The zone-title pattern for the rest of the run (the brand rules of a
+  // zone change may replace it).
+  ZoneTitlePattern& zoneTitlePattern() { return FZoneTitlePattern; }
   // Both titles: the window's caption and the title label.
   void setTitles(const std::string& title);
+  // The source of the game page, for the cache dialog.
+  void pageSource(std::function<void(const platform::Text& html)> done);
 
   void FormCreate();
   void FormShow();
@@ -64,6 +73,9 @@ class Tpxwgamefrm : public LauncherForm {
   void smgbtnhuifuClick();
   void mniNresetwinClick();
 
+ private:
+  friend struct FormInspector;  // the tests' view of the window's state
+
   // The game address: the address last passed to NavigateGame.
   std::string FGameUrl;
   // The game page has fixed the window's size: no resize zones, no dragging.
@@ -76,7 +88,6 @@ class Tpxwgamefrm : public LauncherForm {
   // replace the profile's).
   ZoneTitlePattern FZoneTitlePattern;
 
- private:
   // The new windows the game page opens and the service its commands start.
   LaunchLimiter launches_;
 
@@ -89,7 +100,6 @@ class Tpxwgamefrm : public LauncherForm {
   // it was aimed at the window or at its title label or icon.
   std::optional<platform::Point> titleBarPoint(const platform::Message& message) const;
 
- public:
   std::unique_ptr<platform::Image> titleimage;
   std::unique_ptr<platform::Label> stlbr_title;
 

@@ -174,6 +174,12 @@ void Tpxwloginfrm::stackWindows() { runtime_.flow.stackWindows(); }
 
 void Tpxwloginfrm::stopPage() { wbrwsrwth1->browser().stop(); }
 
+platform::WindowHandle Tpxwloginfrm::pageWindow() const { return wbrwsrwth1->handle(); }
+
+void Tpxwloginfrm::pageSource(std::function<void(const platform::Text& html)> done) {
+  wbrwsrwth1->browser().pageSource(std::move(done));
+}
+
 void Tpxwloginfrm::setTrayHint(const std::string& hint) { trycn1->setHint(hint); }
 
 }  // namespace launcher

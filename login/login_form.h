@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,10 @@ class Tpxwloginfrm : public LauncherForm {
   void setTrayHint(const std::string& hint);
   // Shows the login window (the background window's show handler does).
   void show();
+  // The login browser's window, which the right-button filter looks for.
+  platform::WindowHandle pageWindow() const;
+  // The source of the login page, for the cache dialog.
+  void pageSource(std::function<void(const platform::Text& html)> done);
   void FormShow();
   void tmr1Timer();
   void wbrwsrwth1DownloadBegin();
@@ -100,20 +105,9 @@ class Tpxwloginfrm : public LauncherForm {
   void startFlashCheck();
   void wbrwsrwthcheckflashverBeforeNavigate2(platform::NavigationRequest& request);
 
-  // 0: the page load is pending; 1: the page counts as loaded; -1: the last
-  // navigation failed.
-  std::int32_t FLoadState = 0;
-  std::uint32_t FRefTick = 0;  // tick of the settle rule
-  std::int32_t FNavCount = 0;
-  std::int32_t FDownloadCount = 0;
-  // The address the page monitor watches (the last one LoginWeb loaded);
-  // the automatic reload asks for it again.
-  std::string FMonitoredUrl;
-  bool FAccountProbe = false;  // the account probe runs at the next chance
-  // The browser's rectangle after set-up, re-applied once the page is shown.
-  platform::Rect loginBrowserRect;
-
  private:
+  friend struct FormInspector;  // the tests' view of the page monitor
+
   void applyBuiltInLayout();
   void readSettingsFile();
   void readSettingsFileAgain();
@@ -122,7 +116,7 @@ class Tpxwloginfrm : public LauncherForm {
   // stays as it is, and the log says so.
   void fillPlaceholdersIn(std::string& text);
   void reloadPendingPage(std::uint32_t now);
-  void loadFaces(platform::ImageButton& button, const char* down, const char* over, const char* up);
+  bool loadFaces(platform::ImageButton& button, const std::string& name);
 
   // The monitor's process-wide state (main thread only).
   std::uint32_t settleTick_ = 0;  // 0 while the page is not loaded
@@ -140,7 +134,19 @@ class Tpxwloginfrm : public LauncherForm {
   // Opens an address in the browser program (its start page when empty).
   void openInBrowserProgram(const std::string& address);
 
- public:
+  // 0: the page load is pending; 1: the page counts as loaded; -1: the last
+  // navigation failed.
+  std::int32_t FLoadState = 0;
+  std::uint32_t FRefTick = 0;  // tick of the settle rule
+  std::int32_t FNavCount = 0;
+  std::int32_t FDownloadCount = 0;
+  // The address the page monitor watches (the last one LoginWeb loaded);
+  // the automatic reload asks for it again.
+  std::string FMonitoredUrl;
+  bool FAccountProbe = false;  // the account probe runs at the next chance
+  // The browser's rectangle after set-up, re-applied once the page is shown.
+  platform::Rect loginBrowserRect;
+
   std::unique_ptr<platform::Label> lblVer;
 
   std::unique_ptr<platform::ImageButton> smgbtnkefu;

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/button_faces.h"
 #include "app/runtime.h"
 #include "common/ini_document.h"
 #include "common/paths.h"
@@ -58,8 +59,7 @@ void Tpxwloginfrm::FormCreate() {
 
   try {
     applyBuiltInLayout();
-    loadFaces(*smgbtnclose, "CLOSEDOWN", "CLOSEOVER", "CLOSEUP");
-    loadFaces(*smgbtnmini, "MINIDOWN", "MINIOVER", "MINIUP");
+    if (loadFaces(*smgbtnclose, "CLOSE")) loadFaces(*smgbtnmini, "MINI");
   } catch (const std::exception&) {
     // The remaining layout and faces keep their design values.
   }
@@ -215,18 +215,16 @@ void Tpxwloginfrm::applyBuiltInLayout() {
 
 // Loads the pressed, hover and normal faces in this order; a face that is
 // neither a bitmap nor a PNG ends the loading there.
-void Tpxwloginfrm::loadFaces(platform::ImageButton& button, const char* down, const char* over,
-                             const char* up) {
+// The pressed, hover and normal faces, then the picture's size: a face that
+// is no picture ends the set-up's layout step there.
+bool Tpxwloginfrm::loadFaces(platform::ImageButton& button, const std::string& name) {
   using Face = platform::ImageButton::Face;
-  const std::pair<const char*, Face> faces[] = {
-      {down, Face::Down}, {over, Face::Over}, {up, Face::Normal}};
-  for (const auto& [name, face] : faces) {
-    const auto picture = runtime_.system.resource(name);
-    if (picture && !button.setFace(face, *picture))
-      throw std::runtime_error(std::string(name) + ": not a picture");
-  }
+  const ButtonFace faces[] = {
+      {name + "DOWN", Face::Down}, {name + "OVER", Face::Over}, {name + "UP", Face::Normal}};
+  if (!loadButtonFaces(runtime_, button, faces)) return false;
   button.repaint();
   button.setAutoSize(true);
+  return true;
 }
 
 }  // namespace launcher

@@ -33,7 +33,7 @@ class Tclearfrm : public LauncherForm {
   // there were; throws when the cache cannot be listed.
   std::uint32_t emptyUrlCache();
 
- public:
+ private:
   std::unique_ptr<platform::CheckBox> chkclearIE;
   std::unique_ptr<platform::CheckBox> chkclearFlash;
   std::unique_ptr<platform::Label> lblHitt;  // the confirmation text
@@ -41,7 +41,6 @@ class Tclearfrm : public LauncherForm {
   std::unique_ptr<platform::Button> btnclear;
   std::unique_ptr<platform::Memo> mmoLog;  // progress lines, kept for the whole run
 
- private:
   void saveSources();
   void restoreGameSize();
   void logLine(const std::string& line);

@@ -52,6 +52,8 @@ void Tcheckupdate::FormCreate() {
   form_->setBounds(centredOnScreen(form_->bounds(), runtime_.system.screenSize()));
 }
 
+void Tcheckupdate::startPolling() { tmr1->setEnabled(true); }
+
 void Tcheckupdate::FormShow() { form_->setZOrder(platform::ZOrder::Topmost); }
 
 void Tcheckupdate::keepOnTop() {

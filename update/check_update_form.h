@@ -21,6 +21,8 @@ class Tcheckupdate : public LauncherForm {
   void FormShow();
   // One poll of the worker's status record.
   void tmr1Timer();
+  // Starts the poll (start-up does, just before the message loop).
+  void startPolling();
   // The stacking step's part: while it is up, above the login window.
   void keepOnTop();
 
@@ -32,7 +34,6 @@ class Tcheckupdate : public LauncherForm {
   void showOverLogin();
   void setLoginEnabled(bool enabled);
 
- public:
   std::unique_ptr<platform::Label> lbl1;
   std::unique_ptr<platform::ProgressBar> pb1;
   // The poll of the worker's status record, every 500 ms; disabled until

@@ -1,11 +1,13 @@
 // The check-update window polling the worker's status record.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/runtime.h"
 #include "app/startup.h"
 #include "common/format.h"
 #include "login/login_form.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/launcher_sandbox.h"
 #include "tests/unit/test_files.h"
 #include "update/check_update_form.h"
 #include "update/update_worker.h"
@@ -14,11 +16,7 @@ namespace {
 
 class CheckUpdateWindowTest : public ::testing::Test {
  protected:
-  CheckUpdateWindowTest() { EXPECT_TRUE(launcher::startUp(rt, {})); }
-  ~CheckUpdateWindowTest() override {
-    if (!shutDownDone) launcher::shutDown(rt);
-  }
-  bool shutDownDone = false;
+  CheckUpdateWindowTest() { EXPECT_TRUE(sandbox.startUp({})); }
 
   void publish(int state, std::int64_t max = -1, std::int64_t pos = -1, std::string text = {}) {
     rt.update.status.update([&](launcher::UpdateStatusRecord& r) {
@@ -31,15 +29,18 @@ class CheckUpdateWindowTest : public ::testing::Test {
   }
   launcher::Tcheckupdate& window() { return *rt.windows.checkUpdate; }
   platform::Form& login() { return rt.windows.login->form(); }
-  std::string label() { return window().lbl1->caption(); }
+  std::string label() { return sandbox.checkUpdateWindow.status().caption(); }
+  fake::FakeProgressBar& progress() { return sandbox.checkUpdateWindow.progress(); }
+  fake::FakeTimer& poll() { return sandbox.checkUpdateWindow.poll(); }
   // One of the edition's questions, with the completed game title.
   std::string question(launcher::UiText text) {
     return launcher::format(rt.texts[text], rt.profile.gameTitle);
   }
 
-  fake::FakePlatform platform;
-  fake::FakeApplication& app = platform.application();
-  launcher::Runtime rt{platform, launcher::currentEdition()};
+  fake::LauncherSandbox sandbox;
+  fake::FakePlatform& platform = sandbox.platform;
+  fake::FakeApplication& app = sandbox.app;
+  launcher::Runtime& rt = sandbox.rt;
 };
 
 TEST_F(CheckUpdateWindowTest, WhileCheckingItStaysHiddenAndShowsTheState) {
@@ -51,7 +52,7 @@ TEST_F(CheckUpdateWindowTest, WhileCheckingItStaysHiddenAndShowsTheState) {
     platform.advance(500);
     EXPECT_EQ(label(), text);
     EXPECT_FALSE(window().form().visible());
-    EXPECT_TRUE(window().tmr1->enabled());
+    EXPECT_TRUE(poll().enabled());
   }
 }
 
@@ -60,9 +61,9 @@ TEST_F(CheckUpdateWindowTest, APassedCheckUpdatesTheVersionAndClosesForGood) {
   publish(2);
   platform.advance(500);
   EXPECT_EQ(label(), "已经是最新版,不需要更新");
-  EXPECT_EQ(rt.windows.login->lblVer->caption(), "ver:1.0.9.0");
+  EXPECT_EQ(sandbox.loginWindow.version().caption(), "ver:1.0.9.0");
   EXPECT_FALSE(window().form().visible());
-  EXPECT_FALSE(window().tmr1->enabled());
+  EXPECT_FALSE(poll().enabled());
   EXPECT_TRUE(login().enabled());
 }
 
@@ -77,22 +78,22 @@ TEST_F(CheckUpdateWindowTest, ADownloadShowsTheWindowOverTheDisabledLoginWithPro
   platform.advance(500);
   EXPECT_TRUE(window().form().visible());
   EXPECT_FALSE(login().enabled());
-  EXPECT_EQ(window().pb1->maximum(), 1000);
-  EXPECT_EQ(window().pb1->position(), 400);
+  EXPECT_EQ(progress().maximum(), 1000);
+  EXPECT_EQ(progress().position(), 400);
   EXPECT_EQ(window().form().bounds(), (platform::Rect{426, 355, 347, 90}));  // from 426.5, 355
 
   login().setBounds({101, 50, 1000, 700});  // it follows a moved login window
   publish(4, 1000, 1000);
   platform.advance(500);
   EXPECT_EQ(window().form().bounds().left, 428);  // from 427.5
-  EXPECT_EQ(window().pb1->position(), 1000);
+  EXPECT_EQ(progress().position(), 1000);
   EXPECT_EQ(label(), "最新版下载成功");
 }
 
 TEST_F(CheckUpdateWindowTest, NoAnnouncedSizeKeepsTheBarEmptyUntilStored) {
   publish(3, 0, 0);
   platform.advance(500);
-  EXPECT_EQ(window().pb1->position(), 0);
+  EXPECT_EQ(progress().position(), 0);
   publish(5, 0, 0);
   platform.advance(500);
   EXPECT_EQ(label(), "最新版更新成功");
@@ -105,9 +106,10 @@ TEST_F(CheckUpdateWindowTest, CancellingTheQuestionLeavesTheReplacementForTheExi
   // The question is asked from the main loop, not inside the timer's tick,
   // in front of the window over the blocked login window.
   bool inTick = false;
-  window().tmr1->setOnTimer([&] {
+  const std::function<void()> tick = poll().handler();
+  poll().setOnTimer([&] {
     inTick = true;
-    window().tmr1Timer();
+    tick();
     inTick = false;
   });
   app.setWhileBoxOpen([&](const fake::MessageBoxCall&) {
@@ -125,16 +127,15 @@ TEST_F(CheckUpdateWindowTest, CancellingTheQuestionLeavesTheReplacementForTheExi
   EXPECT_EQ(label(), "最新版更新成功,是否需要运行新版本？");
   EXPECT_FALSE(window().form().visible());
   EXPECT_TRUE(login().enabled());
-  EXPECT_FALSE(window().tmr1->enabled());
+  EXPECT_FALSE(poll().enabled());
   EXPECT_TRUE(rt.update.copyOnExit());
   platform.advance(5000);
   EXPECT_EQ(app.messageBoxes().size(), 1u);  // asked once
 
   // The program's end replaces the executable, without restart.
-  shutDownDone = true;
   std::optional<int> code;
   try {
-    launcher::shutDown(rt);
+    sandbox.shutDown();
   } catch (const fake::ProcessExit& e) {
     code = e.code;
   }
@@ -157,8 +158,7 @@ TEST_F(CheckUpdateWindowTest, TheEndOfTheRunEndsTheQuestionAndTheExitStepsStillR
   EXPECT_TRUE(app.terminated());
   EXPECT_FALSE(window().form().visible());
   EXPECT_TRUE(login().enabled());
-  shutDownDone = true;
-  EXPECT_THROW(launcher::shutDown(rt), fake::ProcessExit);
+  EXPECT_THROW(sandbox.shutDown(), fake::ProcessExit);
   ASSERT_EQ(platform.system().scriptCalls().size(), 1u);
   const std::string script = testfiles::read(platform.system().scriptCalls()[0].scriptPath);
   EXPECT_EQ(platform.system().replacementScript(false).content,
@@ -184,13 +184,13 @@ TEST_F(CheckUpdateWindowTest, FailuresAreShownAndTheWindowClosesInTheSameTick) {
   const std::tuple<int, const char*, const char*> cases[] = {
       {-1, "版本检查异常:x", "版本检查异常:x"}, {-2, "版本检查异常:x", "版本检查异常:x:-2"}};
   for (const auto& [state, text, shown] : cases) {
-    window().tmr1->setEnabled(true);
+    poll().setEnabled(true);
     publish(state, -1, -1, text);
     platform.advance(500);
     EXPECT_EQ(label(), shown);
     EXPECT_FALSE(window().form().visible());
     EXPECT_TRUE(login().enabled());
-    EXPECT_FALSE(window().tmr1->enabled());
+    EXPECT_FALSE(poll().enabled());
   }
 }
 

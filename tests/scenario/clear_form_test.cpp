@@ -13,8 +13,7 @@
 #include "common/paths.h"
 #include "game/game_form.h"
 #include "login/login_form.h"
-#include "service/tests/temp_folder.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/launcher_sandbox.h"
 #include "tests/unit/test_files.h"
 
 namespace {
@@ -44,59 +43,45 @@ class ClearDialogTest : public ::testing::Test {
     system.setEnvironment("SystemDrive", "C:");
     system.setEnvironment("HOMEDRIVE", "C:");
     system.setEnvironment("HOMEPATH", "\\Users\\player");
-    EXPECT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
-    app.run();
-    // Start-up's own call (the desktop animation's copy, in an edition with
-    // it) is set aside: the tests read the calls the dialog makes.
-    EXPECT_EQ(system.takeShellCalls().size(), rt.profile.desktopAnimation ? 1u : 0u);
+    EXPECT_TRUE(sandbox.start());
   }
-  ~ClearDialogTest() override { launcher::shutDown(rt); }
 
   launcher::Tclearfrm& dialog() { return *rt.windows.clear; }
-  fake::FakeEdit& edit() { return *dynamic_cast<fake::FakeEdit*>(dialog().edtYes.get()); }
-  fake::FakeButton& clearButton() {
-    return *dynamic_cast<fake::FakeButton*>(dialog().btnclear.get());
-  }
-  fake::FakeCheckBox& box(std::unique_ptr<platform::CheckBox>& b) {
-    return *dynamic_cast<fake::FakeCheckBox*>(b.get());
-  }
+  fake::FakeEdit& edit() { return sandbox.clearDialog.edit(); }
+  fake::FakeButton& clearButton() { return sandbox.clearDialog.clearButton(); }
+  fake::FakeCheckBox& browserBox() { return sandbox.clearDialog.browserBox(); }
+  fake::FakeCheckBox& flashBox() { return sandbox.clearDialog.flashBox(); }
+  fake::FakeMemo& memo() { return sandbox.clearDialog.memo(); }
   launcher::Tpxwgamefrm& game() { return *rt.windows.game; }
-  fake::FakeBrowser& browserOf(launcher::TWebBrowserWithUI& b) {
-    return *platform.desktop().find<fake::FakeBrowser>(b.handle());
-  }
   void enterGame() {
-    rt.shared.inGame = true;
-    rt.windows.background->form().hide();
-    rt.windows.login->form().hide();
-    game().form().show();
-    game().NavigateGame(kGameUrl);
+    ASSERT_TRUE(sandbox.enterGame(kGameUrl));
+    ASSERT_TRUE(game().form().visible());
   }
   // Types a text into the box letter by letter, as a player does.
   void typeLetters(const std::string& word) {
     for (char c : word) edit().type(edit().text() + c);
   }
-  std::vector<std::string> log() {
-    return testfiles::logMessages(system.tempFolder() + rt.profile.logFileName);
-  }
+  std::vector<std::string> log() { return sandbox.log(); }
 
-  testing_files::TempFolder scratch;
+  testfiles::ScratchFolder scratch{"clear-dialog"};
   CurrentFolder current{scratch.path()};
-  fake::FakePlatform platform;
-  fake::FakeApplication& app = platform.application();
-  fake::FakeSystem& system = platform.system();
-  launcher::Runtime rt{platform, launcher::currentEdition()};
+  fake::LauncherSandbox sandbox;
+  fake::FakePlatform& platform = sandbox.platform;
+  fake::FakeApplication& app = sandbox.app;
+  fake::FakeSystem& system = sandbox.system;
+  launcher::Runtime& rt = sandbox.rt;
 };
 
 TEST_F(ClearDialogTest, CreatedCentredWithItsTexts) {
   const platform::Rect bounds = dialog().form().bounds();
   EXPECT_EQ(bounds, (platform::Rect{(1920 - 318) / 2, (1080 - 231) / 2, 318, 231}));
-  EXPECT_EQ(dialog().chkclearIE->caption(), "清理浏览器缓存");
-  EXPECT_FALSE(dialog().chkclearIE->checked());
-  EXPECT_EQ(dialog().chkclearFlash->caption(), "清理FLASH缓存");
-  EXPECT_TRUE(dialog().chkclearFlash->checked());
-  EXPECT_EQ(dialog().btnclear->caption(), "清理缓存");
+  EXPECT_EQ(browserBox().caption(), "清理浏览器缓存");
+  EXPECT_FALSE(browserBox().checked());
+  EXPECT_EQ(flashBox().caption(), "清理FLASH缓存");
+  EXPECT_TRUE(flashBox().checked());
+  EXPECT_EQ(clearButton().caption(), "清理缓存");
   EXPECT_EQ(
-      dialog().lblHitt->caption(),
+      sandbox.clearDialog.confirmation().caption(),
       "该操作会删除缓存中所有的文件和状态，是否继续\r清理缓存？\r若继续，在输入框中输入\"YES\":");
 }
 
@@ -173,7 +158,7 @@ TEST_F(ClearDialogTest, SizeInGamePutsTheGameWindowBackToItsSavedPlace) {
 }
 
 TEST_F(ClearDialogTest, SrcSavesTheLoginPageAtLoginAndTheGamePageInGame) {
-  browserOf(*rt.windows.login->wbrwsrwth1).setPageSource("<html>登录 ü</html>");
+  sandbox.loginWindow.page().setPageSource("<html>登录 ü</html>");
   typeLetters("SRC");
   EXPECT_EQ(edit().text(), "");
   EXPECT_EQ(testfiles::read("loginsrcsave.html"), "<html>登录 ü</html>");  // UTF-8, no BOM
@@ -181,7 +166,7 @@ TEST_F(ClearDialogTest, SrcSavesTheLoginPageAtLoginAndTheGamePageInGame) {
 
   fs::remove("loginsrcsave.html");
   enterGame();
-  browserOf(*game().wbrwsrwth_game).setPageSource("<html>game</html>");
+  sandbox.gameWindow.page().setPageSource("<html>game</html>");
   typeLetters("src");
   EXPECT_EQ(testfiles::read("gamesrcsave.html"), "<html>game</html>");
   EXPECT_FALSE(fs::exists("loginsrcsave.html"));
@@ -190,15 +175,14 @@ TEST_F(ClearDialogTest, SrcSavesTheLoginPageAtLoginAndTheGamePageInGame) {
 // The example of the dialog's design: both boxes, C:, C:\Users\player.
 TEST_F(ClearDialogTest, ClearingWithBothBoxesWritesAndRunsTheScript) {
   system.setUrlCache(std::vector<platform::Text>{"http://a/1", "http://a/2", "http://b/3"});
-  box(dialog().chkclearIE).click();
+  browserBox().click();
   typeLetters("YES");
   clearButton().click();
 
   EXPECT_FALSE(clearButton().enabled());
   EXPECT_EQ(edit().text(), "");
-  EXPECT_EQ(dialog().mmoLog->lines(),
-            (std::vector<std::string>{"清理浏览器缓存", "API清理浏览器缓存:3", "清理flash缓存",
-                                      "清理dns缓存"}));
+  EXPECT_EQ(memo().lines(), (std::vector<std::string>{"清理浏览器缓存", "API清理浏览器缓存:3",
+                                                      "清理flash缓存", "清理dns缓存"}));
   EXPECT_EQ(system.deletedUrlCacheEntries(),
             (std::vector<std::string>{"http://a/1", "http://a/2", "http://b/3"}));
 
@@ -236,12 +220,12 @@ TEST_F(ClearDialogTest, WhatTheBoxesLeaveInTheLogAndTheScript) {
       {false, true, {"清理flash缓存", "清理dns缓存"}, 4},
   };
   for (const Case& c : cases) {
-    box(dialog().chkclearIE).setChecked(c.browser);
-    box(dialog().chkclearFlash).setChecked(c.flash);
-    const std::size_t before = dialog().mmoLog->lines().size();
+    browserBox().setChecked(c.browser);
+    flashBox().setChecked(c.flash);
+    const std::size_t before = memo().lines().size();
     typeLetters("yes");
     clearButton().click();
-    const std::vector<std::string> all = dialog().mmoLog->lines();
+    const std::vector<std::string> all = memo().lines();
     EXPECT_EQ(
         std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
         c.lines);
@@ -250,17 +234,17 @@ TEST_F(ClearDialogTest, WhatTheBoxesLeaveInTheLogAndTheScript) {
               c.scriptLines);
   }
   // The log keeps every line; two clearings got two scripts.
-  EXPECT_EQ(dialog().mmoLog->lines().size(), 6u);
+  EXPECT_EQ(memo().lines().size(), 6u);
   const auto calls = system.shellCalls();
   EXPECT_NE(calls[0].file, calls[1].file);
 }
 
 TEST_F(ClearDialogTest, AFailingUrlCacheIsReportedAndTheClearingGoesOn) {
   system.setUrlCacheError("no cache here");
-  box(dialog().chkclearIE).click();
+  browserBox().click();
   typeLetters("YES");
   clearButton().click();
-  const std::vector<std::string> lines = dialog().mmoLog->lines();
+  const std::vector<std::string> lines = memo().lines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[1], "API清理浏览器缓存(error):no cache here");
   EXPECT_EQ(lines[2], "API清理浏览器缓存:0");
@@ -277,7 +261,7 @@ TEST_F(ClearDialogTest, AHomeFolderThatIsNotThereLeavesTheFlashLinesOutAndSaysSo
     EXPECT_EQ(script.find(".sol"), std::string::npos) << home;
     EXPECT_EQ(script.find("ipconfig /flushdns "), 0u) << home;
   }
-  const auto lines = dialog().mmoLog->lines();
+  const auto lines = memo().lines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.starts_with("left out: "); }),
             2);

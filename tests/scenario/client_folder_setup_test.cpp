@@ -16,7 +16,7 @@
 #include "login/local_programs.h"
 #include "login/login_form.h"
 #include "tests/support/edition_under_test.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/launcher_sandbox.h"
 #include "tests/unit/test_files.h"
 
 namespace {
@@ -47,7 +47,8 @@ launcher::Edition withClientFolder() {
 // registry keys, and the two service builds as resources.
 struct ClientFolderRun {
   explicit ClientFolderRun(std::uint64_t freeMb = 5000,
-                           std::vector<std::string> runtimes = {"v2.0.50727", "v4"}) {
+                           std::vector<std::string> runtimes = {"v2.0.50727", "v4"})
+      : sandbox(withClientFolder()) {
     fs::create_directories(platform.folder() / "drive");
     drive = launcher::fromPath(platform.folder() / "drive");
     system.setDrives({{drive, platform::DriveType::Fixed, freeMb * 1048576}});
@@ -56,10 +57,8 @@ struct ClientFolderRun {
     system.setResource("RESHELPER", bytes("older build"));
     system.setResource("RESHELPER4", bytes("newer build"));
   }
-  ~ClientFolderRun() { launcher::shutDown(rt); }
-
   void start() {
-    ASSERT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
+    ASSERT_TRUE(sandbox.startUp());
     app.run();
   }
   std::string onDrive() const {
@@ -70,19 +69,15 @@ struct ClientFolderRun {
   std::string setting(const std::string& folder, const std::string& key) {
     return system.readProfileString(folder + settingsFile(), "setup", key, "<none>");
   }
-  bool logged(const std::string& line) const {
-    for (const std::string& l :
-         testfiles::logMessages(system.tempFolder() + completed.profile.logFileName))
-      if (l == line) return true;
-    return false;
-  }
+  bool logged(const std::string& line) const { return sandbox.logged(line); }
   std::string compiledLogin() const { return completed.profile.loginPageUrl; }
 
-  fake::FakePlatform platform;
-  fake::FakeSystem& system = platform.system();
-  fake::FakeApplication& app = platform.application();
+  fake::LauncherSandbox sandbox;
+  fake::FakePlatform& platform = sandbox.platform;
+  fake::FakeSystem& system = sandbox.system;
+  fake::FakeApplication& app = sandbox.app;
   const launcher::Edition completed = fake::completedEdition(withClientFolder());
-  launcher::Runtime rt{platform, withClientFolder()};
+  launcher::Runtime& rt = sandbox.rt;
   std::string drive;
 };
 

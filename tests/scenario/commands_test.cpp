@@ -10,8 +10,7 @@
 #include "browser/background_form.h"
 #include "game/game_form.h"
 #include "login/login_form.h"
-#include "tests/support/fake_platform.h"
-#include "tests/unit/test_files.h"
+#include "tests/support/launcher_sandbox.h"
 #include "tools/clear_form.h"
 
 namespace {
@@ -21,47 +20,31 @@ using platform::WindowState;
 
 constexpr const char* kGameUrl = "http://127.0.0.1:8080/kestro_gameboot.php?zoneid=3";
 
+using LoginButton = fake::LoginWindowOnDesktop::Button;
+
 class CommandsTest : public ::testing::Test {
  protected:
-  CommandsTest() {
-    EXPECT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
-    app.run();
-    // Start-up's own call (the desktop animation's copy, in an edition with
-    // it) is set aside: the tests read the calls the commands make.
-    EXPECT_EQ(system.takeShellCalls().size(), rt.profile.desktopAnimation ? 1u : 0u);
-  }
-  ~CommandsTest() override { launcher::shutDown(rt); }
+  CommandsTest() { EXPECT_TRUE(sandbox.start()); }
 
   launcher::Tpxwloginfrm& login() { return *rt.windows.login; }
   launcher::Tpxwgamefrm& game() { return *rt.windows.game; }
   platform::Form& background() { return rt.windows.background->form(); }
-  fake::FakeBrowser& loginBrowser() {
-    return *platform.desktop().find<fake::FakeBrowser>(login().wbrwsrwth1->handle());
-  }
-  fake::FakeBrowser& gameBrowser() {
-    return *platform.desktop().find<fake::FakeBrowser>(game().wbrwsrwth_game->handle());
-  }
-  fake::FakePopupMenu& trayMenu() { return *dynamic_cast<fake::FakePopupMenu*>(login().pm1.get()); }
-  fake::FakeTrayIcon& tray() { return *dynamic_cast<fake::FakeTrayIcon*>(login().trycn1.get()); }
-  fake::FakeImageButton& button(std::unique_ptr<platform::ImageButton>& b) {
-    return *dynamic_cast<fake::FakeImageButton*>(b.get());
-  }
+  fake::FakeBrowser& loginBrowser() { return sandbox.loginWindow.page(); }
+  fake::FakeBrowser& gameBrowser() { return sandbox.gameWindow.page(); }
+  fake::FakePopupMenu& trayMenu() { return sandbox.loginWindow.trayMenu(); }
+  fake::FakeTrayIcon& tray() { return sandbox.loginWindow.tray(); }
+  fake::FakeImageButton& button(LoginButton which) { return sandbox.loginWindow.button(which); }
 
   // The hand-over as the player meets it: the login page goes to a
   // game-boot address, the login screen hides, and the game window shows and
   // loads the game address (its own first show, then the hand-over).
   void enterGame() {
-    ASSERT_TRUE(loginBrowser().beforeNavigate2(kGameUrl));
-    app.advance(0);
+    ASSERT_TRUE(sandbox.enterGame(kGameUrl));
     ASSERT_TRUE(rt.shared.inGame);
     ASSERT_TRUE(game().form().visible());
     ASSERT_EQ(gameBrowser().navigations().size(), 2u);
   }
-  bool logged(const std::string& line) {
-    for (const auto& l : testfiles::logMessages(system.tempFolder() + rt.profile.logFileName))
-      if (l == line) return true;
-    return false;
-  }
+  bool logged(const std::string& line) { return sandbox.logged(line); }
   struct Screen {
     bool background, login, game;
     friend bool operator==(const Screen&, const Screen&) = default;
@@ -70,10 +53,10 @@ class CommandsTest : public ::testing::Test {
     return {background().visible(), login().form().visible(), game().form().visible()};
   }
 
-  fake::FakePlatform platform;
-  fake::FakeApplication& app = platform.application();
-  fake::FakeSystem& system = platform.system();
-  launcher::Runtime rt{platform, launcher::currentEdition()};
+  fake::LauncherSandbox sandbox;
+  fake::FakeApplication& app = sandbox.app;
+  fake::FakeSystem& system = sandbox.system;
+  launcher::Runtime& rt = sandbox.rt;
 };
 
 TEST_F(CommandsTest, TheTrayMenuCarriesItsItemsWithTheirShortcutLabels) {
@@ -88,7 +71,7 @@ TEST_F(CommandsTest, TheTrayMenuCarriesItsItemsWithTheirShortcutLabels) {
   }
   EXPECT_TRUE(menu.isSeparator(4));
   EXPECT_TRUE(tray().visible());
-  EXPECT_EQ(tray().popupMenu(), login().pm1.get());
+  EXPECT_EQ(tray().popupMenu(), &trayMenu());
 }
 
 TEST_F(CommandsTest, ReloadAtTheLoginScreenLoadsTheLoginPageOnly) {
@@ -179,13 +162,13 @@ TEST_F(CommandsTest, TheQuitQuestionIsInFrontOfTheWindowThePlayerSees) {
 
 TEST_F(CommandsTest, TheCloseButtonAsksUnlessItHides) {
   app.queueAnswer(MessageBoxResult::Cancel);
-  button(login().smgbtnclose).click();
+  button(LoginButton::Close).click();
   EXPECT_EQ(app.messageBoxes().size(), 1u);
   EXPECT_FALSE(app.terminated());
   EXPECT_EQ(screen(), (Screen{true, true, false}));
 
   rt.profile.closeToHide = true;
-  button(login().smgbtnclose).click();
+  button(LoginButton::Close).click();
   EXPECT_EQ(app.messageBoxes().size(), 1u);
   EXPECT_EQ(screen(), (Screen{false, false, false}));
 }
@@ -195,7 +178,7 @@ TEST_F(CommandsTest, TheCloseButtonAsksUnlessItHides) {
 TEST_F(CommandsTest, MinimiseAndRestoreActOnEveryVisibleWindowAndOnlyThose) {
   platform::Form& clear = rt.windows.clear->form();
   ASSERT_FALSE(clear.visible());
-  button(login().smgbtnmini).click();
+  button(LoginButton::Minimise).click();
   EXPECT_EQ(background().windowState(), WindowState::Minimized);
   EXPECT_EQ(login().form().windowState(), WindowState::Minimized);
   EXPECT_EQ(game().form().windowState(), WindowState::Normal);  // hidden: left alone
@@ -228,16 +211,16 @@ TEST_F(CommandsTest, AddressButtonsOpenTheBrowserProgramOwnedByTheLoginWindow) {
   rt.profile.rechargeUrl = "";
   rt.profile.forumUrl = "http://127.0.0.1/bbs?a=1&b=2";
   struct Case {
-    std::unique_ptr<platform::ImageButton>& button;
+    LoginButton button;
     std::string parameters;
   };
-  const std::vector<Case> cases = {{login().smgbtnkefu, "http://127.0.0.1/kefu"},
-                                   {login().smgbtnmainweb, "http://127.0.0.1/home"},
-                                   {login().smgbtnchongzhi, ""},
-                                   {login().smgbtnbbs, "http://127.0.0.1/bbs?a=1&b=2"},
-                                   {login().smgbtnother, ""}};
+  const std::vector<Case> cases = {{LoginButton::Service, "http://127.0.0.1/kefu"},
+                                   {LoginButton::Home, "http://127.0.0.1/home"},
+                                   {LoginButton::Recharge, ""},
+                                   {LoginButton::Forum, "http://127.0.0.1/bbs?a=1&b=2"},
+                                   {LoginButton::Other, ""}};
   for (const Case& c : cases) {
-    c.button->setVisible(true);  // the set-up hides them; an edition may show them
+    button(c.button).setVisible(true);  // the set-up hides them; an edition may show them
     button(c.button).click();
     const fake::ShellCall call = system.shellCalls().back();
     EXPECT_EQ(call.verb, "open");
@@ -271,7 +254,7 @@ TEST_F(CommandsTest, TheCacheCommandShowsTheDialogModallyAtLoginAndInGame) {
       sawIt = true;
       EXPECT_EQ(&form, &rt.windows.clear->form());
       EXPECT_TRUE(form.visible());
-      EXPECT_FALSE(rt.windows.clear->btnclear->enabled());
+      EXPECT_FALSE(sandbox.clearDialog.clearButton().enabled());
       app.advance(50);  // the dialog's loop runs on
       form.close();
     });

@@ -14,7 +14,7 @@
 #include "common/profile_file.h"
 #include "desktop/desktop_animation_form.h"
 #include "tests/support/fake_pictures.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/launcher_sandbox.h"
 #include "tests/unit/test_files.h"
 
 namespace {
@@ -38,15 +38,13 @@ launcher::Edition animationEdition(bool autorun = true, bool gameStart = true) {
 
 class DesktopAnimationTest : public ::testing::Test {
  protected:
-  explicit DesktopAnimationTest(launcher::Edition e = animationEdition())
-      : rt(platform, std::move(e)) {
+  explicit DesktopAnimationTest(launcher::Edition e = animationEdition()) : sandbox(std::move(e)) {
     // The animation runs from its copy in the temporary folder, which the
     // launcher made and described in the settings file beside it.
     std::filesystem::copy_file(launcher::toPath(system.executablePath()), launcher::toPath(copy));
     system.setExecutablePath(copy);
-    rt.log.setPath(folder + "log.txt");
   }
-  std::vector<std::string> log() { return testfiles::logMessages(folder + "log.txt"); }
+  std::vector<std::string> log() { return sandbox.log(); }
   void writeSrcpath(const std::string& value) {
     launcher::ProfileFile(system, copy + ".ini").writeString("setup", "srcpath", value);
   }
@@ -59,20 +57,22 @@ class DesktopAnimationTest : public ::testing::Test {
   fake::FakeForm& fakeForm(launcher::THbnDesktopAniS5& ani) {
     return *platform.windows().find<fake::FakeForm>(ani.form().handle());
   }
+  // The window's one picture and its menu.
   fake::FakeImage& fakeImage(launcher::THbnDesktopAniS5& ani) {
-    return *platform.windows().find<fake::FakeImage>(ani.img1->handle());
+    return *fakeForm(ani).controlAt<fake::FakeImage>(0);
   }
   fake::FakePopupMenu& fakeMenu(launcher::THbnDesktopAniS5& ani) {
-    return dynamic_cast<fake::FakePopupMenu&>(*ani.pm1);
+    return *fakeForm(ani).controlAt<fake::FakePopupMenu>(0);
   }
 
-  fake::FakePlatform platform;
-  fake::FakeApplication& app = platform.application();
-  fake::FakeSystem& system = platform.system();
-  std::string folder = system.tempFolder();
+  fake::LauncherSandbox sandbox;
+  fake::FakePlatform& platform = sandbox.platform;
+  fake::FakeApplication& app = sandbox.app;
+  fake::FakeSystem& system = sandbox.system;
+  std::string folder = sandbox.folder;
   std::string copy = folder + copyName();
   std::string launcherExe = folder + "game/launcher.exe";
-  launcher::Runtime rt;
+  launcher::Runtime& rt = sandbox.rt;
 };
 
 TEST_F(DesktopAnimationTest, ThePictureAnimatesAndTheWindowSitsAboveTheBottomRightCorner) {
@@ -94,13 +94,14 @@ TEST_F(DesktopAnimationTest, ThePictureAnimatesAndTheWindowSitsAboveTheBottomRig
     system.setWorkArea(c.workArea);
     auto ani = create();
     EXPECT_EQ(ani->form().bounds(), c.expected);
-    EXPECT_EQ(ani->img1->bounds(), (platform::Rect{0, 0, 89, 54}));
+    EXPECT_EQ(fakeImage(*ani).bounds(), (platform::Rect{0, 0, 89, 54}));
     EXPECT_EQ(fakeImage(*ani).picture(), *system.resource("DESKTOPANI"));
     EXPECT_TRUE(fakeImage(*ani).animate());
     EXPECT_TRUE(fakeForm(*ani).doubleBuffered());
-    EXPECT_EQ(fakeImage(*ani).popupMenu(), ani->pm1.get());
-    EXPECT_EQ(fakeMenu(*ani).itemCaption(ani->mniN1), "启动游戏");
-    EXPECT_EQ(fakeMenu(*ani).itemCaption(ani->mniclose), "停止动画");
+    EXPECT_EQ(fakeImage(*ani).popupMenu(), &fakeMenu(*ani));
+    ASSERT_EQ(fakeMenu(*ani).itemCount(), 2);
+    EXPECT_EQ(fakeMenu(*ani).itemCaption(0), "启动游戏");
+    EXPECT_EQ(fakeMenu(*ani).itemCaption(1), "停止动画");
   }
 }
 
@@ -173,7 +174,7 @@ TEST_F(DesktopAnimationTest, AutorunFailuresAreLoggedAndTheAnimationGoesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(launcher::toPath(folder + "log.txt"));
+    std::filesystem::remove(launcher::toPath(sandbox.logPath));
     system.setRegistryFails(false);
     system.deleteRegistryValue(RegistryRoot::LocalMachine, launcher::kRunKey, valueName());
     if (c.before)
@@ -254,9 +255,9 @@ TEST_F(DesktopAnimationTest, AnAutorunStartOpensTheLauncherOnlyWithBothFlags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << "switch " << c.gameStartSwitch << ", flag " << c.autorunFlag);
-    fake::FakePlatform p;
-    launcher::Runtime r(p, animationEdition(true, c.gameStartSwitch));
-    r.log.setPath(p.system().tempFolder() + "log.txt");
+    fake::LauncherSandbox box(animationEdition(true, c.gameStartSwitch));
+    fake::FakePlatform& p = box.platform;
+    launcher::Runtime& r = box.rt;
     r.startup.autorunStart = c.autorunFlag;
     launcher::THbnDesktopAniS5 ani(r);
     EXPECT_EQ(p.system().shellCalls().size(), c.started ? 1u : 0u);
@@ -294,7 +295,7 @@ TEST_F(DesktopAnimationTest, TheLeftButtonDragsTheWindowAndTheRightOneOnlyOpensT
   fakeImage(*ani).raiseMouseDown(platform::MouseButton::Right, {20, 5});
   fakeImage(*ani).raiseMouseDown(platform::MouseButton::Middle, {20, 5});
   EXPECT_EQ(fakeForm(*ani).moveDragCount(), 1);
-  EXPECT_EQ(fakeImage(*ani).popupMenu(), ani->pm1.get());
+  EXPECT_EQ(fakeImage(*ani).popupMenu(), &fakeMenu(*ani));
   EXPECT_TRUE(system.shellCalls().empty());
 }
 
@@ -320,14 +321,13 @@ TEST_F(DesktopAnimationTest, TheStopQuestionEndsTheAnimationOnlyOnOk) {
 // The launcher's side: the copy it starts the animation from.
 class AnimationCopyTest : public ::testing::Test {
  protected:
-  AnimationCopyTest() : rt(platform, animationEdition()) { rt.log.setPath(folder + "log.txt"); }
-  std::vector<std::string> log() { return testfiles::logMessages(folder + "log.txt"); }
+  std::vector<std::string> log() { return sandbox.log(); }
 
-  fake::FakePlatform platform;
-  fake::FakeSystem& system = platform.system();
-  std::string folder = system.tempFolder();
+  fake::LauncherSandbox sandbox{animationEdition()};
+  fake::FakeSystem& system = sandbox.system;
+  std::string folder = sandbox.folder;
   std::string copy = folder + copyName();
-  launcher::Runtime rt;
+  launcher::Runtime& rt = sandbox.rt;
 };
 
 TEST_F(AnimationCopyTest, AnOldCopyIsReplacedAndNoPartialFileStays) {
@@ -349,10 +349,10 @@ TEST_F(AnimationCopyTest, AFailedCopyIsLoggedAndNothingStarts) {
                         {"the executable is gone", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::FakePlatform p;
-    launcher::Runtime r(p, animationEdition());
-    const std::string f = p.system().tempFolder();
-    r.log.setPath(f + "log.txt");
+    fake::LauncherSandbox box(animationEdition());
+    fake::FakePlatform& p = box.platform;
+    launcher::Runtime& r = box.rt;
+    const std::string f = box.folder;
     const std::string target = f + copyName();
     if (c.folderAtCopy)
       std::filesystem::create_directories(launcher::toPath(target));
@@ -361,7 +361,7 @@ TEST_F(AnimationCopyTest, AFailedCopyIsLoggedAndNothingStarts) {
     launcher::launchAnimationCopy(r);
     EXPECT_TRUE(p.system().shellCalls().empty());
     EXPECT_FALSE(std::filesystem::exists(launcher::toPath(target + ".part")));
-    const auto lines = testfiles::logMessages(f + "log.txt");
+    const auto lines = box.log();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("launchAnimationCopy copy failed:" + target + " [error:"))
         << lines[0];
@@ -381,14 +381,14 @@ TEST_F(AnimationCopyTest, AnUnwrittenSrcpathIsLoggedAndTheCopyStillStarts) {
 // at once.
 TEST_F(DesktopAnimationTest, AnAutorunStartRunsTheAnimationAndOpensTheLauncher) {
   writeSrcpath(launcherExe);
-  ASSERT_TRUE(launcher::startUp(rt, {autorunParams().substr(1)}));
+  ASSERT_TRUE(sandbox.startUp({autorunParams().substr(1)}));
   ASSERT_TRUE(rt.windows.animation);
   EXPECT_FALSE(rt.windows.login);
   const auto calls = system.shellCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].file, launcherExe);
   EXPECT_EQ(runValue(), "\"" + copy + "\" " + autorunParams());
-  launcher::shutDown(rt);
+  sandbox.shutDown();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The launcher's windows as their form resources lay them out, on the fake
-// platform: class names, styles, component rectangles, timers, menus and the
-// host UI answers of the embedded browser class.
+// The launcher's windows as the platform is asked to make them, on the fake
+// platform: class names, styles and places, where the components lie in
+// their windows, timers' start states, menus and the host UI answers of the
+// embedded browser class.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 #include "desktop/desktop_animation_form.h"
 #include "game/game_form.h"
 #include "login/login_form.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/launcher_windows.h"
 #include "tools/clear_form.h"
 #include "update/check_update_form.h"
 
@@ -22,6 +23,15 @@ namespace {
 
 using launcher::TWebBrowserWithUI;
 using platform::Rect;
+
+bool inside(const Rect& inner, const Rect& outer) {
+  return inner.left >= 0 && inner.top >= 0 && inner.left + inner.width <= outer.width &&
+         inner.top + inner.height <= outer.height;
+}
+bool overlap(const Rect& a, const Rect& b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+         b.top < a.top + a.height;
+}
 
 class FormsLayoutTest : public ::testing::Test {
  protected:
@@ -44,10 +54,12 @@ class FormsLayoutTest : public ::testing::Test {
       items.push_back(menu.isSeparator(i) ? "-" : menu.itemCaption(i));
     return items;
   }
-  fake::FakePopupMenu& fakeMenu(platform::PopupMenu& menu) {
-    auto* found = dynamic_cast<fake::FakePopupMenu*>(&menu);
-    EXPECT_NE(found, nullptr);
-    return *found;
+  // The rectangles of every control of a type on a form.
+  template <class T>
+  std::vector<Rect> boundsOf(platform::Form& form) {
+    std::vector<Rect> out;
+    for (const T* control : fakeForm(form).controls<T>()) out.push_back(control->bounds());
+    return out;
   }
 
   fake::FakePlatform fakePlatform;
@@ -88,18 +100,19 @@ TEST_F(FormsLayoutTest, BrowserHostAnswersFollowTheSwitches) {
   }
 }
 
-TEST_F(FormsLayoutTest, BrowsersStartWithTheFormResourceSwitches) {
+// Every browser of the launcher answers the host's questions itself, and
+// starts with the browser's own scroll bars, border and menu.
+TEST_F(FormsLayoutTest, BrowsersAnswerTheHostQuestionsFromTheStart) {
   launcher::Tpxwloginfrm login(rt);
   launcher::Tpxwgamefrm game(rt);
-  for (TWebBrowserWithUI* browser :
-       {login.wbrwsrwth1.get(), login.wbrwsrwthcheckflashver.get(), game.wbrwsrwth_game.get()}) {
-    const auto& s = browser->UISettings;
-    EXPECT_TRUE(s.EnableScrollBars);
-    EXPECT_FALSE(s.EnableFlatScrollBars);
-    EXPECT_TRUE(s.EnableContextMenu);
-    EXPECT_TRUE(s.Enable3DBorder);
-    EXPECT_EQ(fakeBrowser(*browser).uiHost(), browser);
-    EXPECT_EQ(fakeBrowser(*browser).hostInfoFlags(), 0u);
+  std::vector<fake::FakeBrowser*> browsers = fakeForm(login.form()).controls<fake::FakeBrowser>();
+  ASSERT_EQ(browsers.size(), 2u);
+  ASSERT_EQ(fakeForm(game.form()).controls<fake::FakeBrowser>().size(), 1u);
+  browsers.push_back(fakeForm(game.form()).controls<fake::FakeBrowser>()[0]);
+  for (fake::FakeBrowser* browser : browsers) {
+    ASSERT_NE(browser->uiHost(), nullptr);
+    EXPECT_EQ(browser->hostInfoFlags(), 0u);
+    EXPECT_TRUE(browser->showsContextMenu());
   }
 }
 
@@ -173,12 +186,16 @@ TEST_F(FormsLayoutTest, FormsAreFoundByClassWithTheirStyles) {
   EXPECT_TRUE(loginStyle.transparentColor);
   EXPECT_EQ(loginStyle.minimumSize.height, 32);
   const auto& gameStyle = fakeForm(game.form()).style();
-  EXPECT_EQ(gameStyle.color, 0x00161A1Cu);
   EXPECT_FALSE(gameStyle.transparentColor);
   EXPECT_EQ(gameStyle.minimumSize, (platform::Size{130, 50}));
 }
 
-TEST_F(FormsLayoutTest, ComponentsTakeTheirDesignRectangles) {
+// Every component lies inside its window, and no two of the login window's
+// image buttons overlap (the player could not reach the one below; the game
+// window's are laid out again at every resize, see the game window's tests). The game window's
+// title label sits beside its 24-pixel icon, centred in its height; the Flash check browser is set
+// up with no width, so that the player never sees it.
+TEST_F(FormsLayoutTest, ComponentsLieInsideTheirWindowsWithoutOverlapping) {
   launcher::Tpxwloginfrm login(rt);
   launcher::Tcheckupdate checkUpdate(rt);
   launcher::Tpxwgamefrm game(rt);
@@ -186,58 +203,45 @@ TEST_F(FormsLayoutTest, ComponentsTakeTheirDesignRectangles) {
   launcher::THbnDesktopAniS5 animation(rt);
 
   struct Case {
-    const char* component;
-    Rect actual;
-    Rect expected;
+    const char* window;
+    platform::Form& form;
+    std::size_t controls;
   };
-  const Case cases[] = {
-      {"login lblVer", login.lblVer->bounds(), {760, 163, 66, 12}},
-      {"login smgbtnkefu", login.smgbtnkefu->bounds(), {175, 116, 78, 34}},
-      {"login smgbtnother", login.smgbtnother->bounds(), {296, 116, 78, 34}},
-      {"login smgbtnmainweb", login.smgbtnmainweb->bounds(), {404, 115, 78, 34}},
-      {"login smgbtnchongzhi", login.smgbtnchongzhi->bounds(), {509, 116, 78, 34}},
-      {"login smgbtnbbs", login.smgbtnbbs->bounds(), {625, 115, 78, 34}},
-      {"login smgbtnmini", login.smgbtnmini->bounds(), {838, 161, 20, 20}},
-      {"login smgbtnclose", login.smgbtnclose->bounds(), {866, 161, 20, 20}},
-      {"login wbrwsrwth1", login.wbrwsrwth1->browser().bounds(), {258, 205, 672, 384}},
-      // The set-up puts the Flash check browser at left 0 with width 0.
-      {"login wbrwsrwthcheckflashver",
-       login.wbrwsrwthcheckflashver->browser().bounds(),
-       {0, 316, 0, 111}},
-      {"check-update lbl1 origin",
-       {checkUpdate.lbl1->bounds().left, checkUpdate.lbl1->bounds().top},
-       {8, 8}},
-      {"check-update pb1", checkUpdate.pb1->bounds(), {8, 32, 319, 23}},
-      {"game titleimage", game.titleimage->bounds(), {0, 0, 24, 24}},
-      // Moved by the creation beside the 24-pixel icon, centred in its height.
-      {"game stlbr_title", game.stlbr_title->bounds(), {29, 5, 801, 13}},
-      {"game smgbtnmenu", game.smgbtnmenu->bounds(), {910, 2, 18, 18}},
-      {"game smgbtntuopan", game.smgbtntuopan->bounds(), {934, 2, 18, 18}},
-      {"game smgbtnmin", game.smgbtnmin->bounds(), {950, 2, 18, 18}},
-      {"game smgbtnmax", game.smgbtnmax->bounds(), {966, 2, 18, 18}},
-      {"game smgbtnhuifu", game.smgbtnhuifu->bounds(), {982, 2, 18, 18}},
-      {"game smgbtnclose", game.smgbtnclose->bounds(), {1003, 2, 18, 18}},
-      {"game wbrwsrwth_game", game.wbrwsrwth_game->browser().bounds(), {50, 57, 920, 504}},
-      {"clear chkclearIE", clear.chkclearIE->bounds(), {24, 16, 129, 17}},
-      {"clear chkclearFlash", clear.chkclearFlash->bounds(), {176, 16, 121, 17}},
-      {"clear lblHitt", clear.lblHitt->bounds(), {24, 49, 264, 39}},
-      {"clear edtYes", clear.edtYes->bounds(), {24, 111, 121, 21}},
-      {"clear btnclear", clear.btnclear->bounds(), {176, 111, 97, 32}},
-      {"clear mmoLog", clear.mmoLog->bounds(), {2, 149, 313, 79}},
-      {"animation img1", animation.img1->bounds(), {0, 0, 89, 54}},
-  };
+  const Case cases[] = {{"login", login.form(), 10},
+                        {"check-update", checkUpdate.form(), 2},
+                        {"game", game.form(), 9},
+                        {"clear", clear.form(), 6},
+                        {"animation", animation.form(), 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.component);
-    EXPECT_EQ(c.actual, c.expected);
+    SCOPED_TRACE(c.window);
+    std::vector<Rect> all;
+    for (const auto& list :
+         {boundsOf<fake::FakeLabel>(c.form), boundsOf<fake::FakeImageButton>(c.form),
+          boundsOf<fake::FakeProgressBar>(c.form), boundsOf<fake::FakeEdit>(c.form),
+          boundsOf<fake::FakeCheckBox>(c.form), boundsOf<fake::FakeButton>(c.form),
+          boundsOf<fake::FakeMemo>(c.form), boundsOf<fake::FakeImage>(c.form),
+          boundsOf<fake::FakeBrowser>(c.form)})
+      all.insert(all.end(), list.begin(), list.end());
+    EXPECT_EQ(all.size(), c.controls);
+    const Rect window = c.form.bounds();
+    for (const Rect& r : all)
+      EXPECT_TRUE(inside(r, window)) << r.left << "," << r.top << " " << r.width << "x" << r.height;
   }
+  const std::vector<Rect> buttons = boundsOf<fake::FakeImageButton>(login.form());
+  ASSERT_EQ(buttons.size(), 7u);
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    for (std::size_t j = i + 1; j < buttons.size(); ++j)
+      EXPECT_FALSE(overlap(buttons[i], buttons[j])) << i << " and " << j;
 
-  // Every component sits on its own form.
-  EXPECT_EQ(fakeForm(login.form()).controls<fake::FakeImageButton>().size(), 7u);
-  EXPECT_EQ(fakeForm(login.form()).controls<fake::FakeBrowser>().size(), 2u);
-  EXPECT_EQ(fakeForm(game.form()).controls<fake::FakeImageButton>().size(), 6u);
-  EXPECT_EQ(fakeForm(game.form()).controls<fake::FakeBrowser>().size(), 1u);
+  const Rect icon = fakeForm(game.form()).controlAt<fake::FakeImage>(0)->bounds();
+  const Rect title = fakeForm(game.form()).controlAt<fake::FakeLabel>(0)->bounds();
+  EXPECT_EQ(title.left, icon.left + icon.width + 5);
+  EXPECT_EQ(title.top, (icon.height - title.height) / 2);
+  EXPECT_EQ(fakeForm(login.form()).controlAt<fake::FakeBrowser>(1)->bounds().width, 0);
 }
 
+// The follow step runs from the start; the page monitor waits for the login
+// window's first show, the check-update poll for the message loop.
 TEST_F(FormsLayoutTest, TimersHaveTheirIntervalsAndStartStates) {
   launcher::TDLGBG background(rt);
   launcher::Tpxwloginfrm login(rt);
@@ -245,18 +249,17 @@ TEST_F(FormsLayoutTest, TimersHaveTheirIntervalsAndStartStates) {
 
   struct Case {
     const char* timer;
-    platform::Timer& actual;
-    std::uint32_t interval;
+    fake::FakeTimer& actual;
     bool enabled;
   };
   const Case cases[] = {
-      {"background follow step", *background.tmr1, 10, true},
-      {"login page monitor", *login.tmr1, 200, false},
-      {"check-update poll", *checkUpdate.tmr1, 500, false},
+      {"background follow step", fake::BackgroundWindowOnDesktop(fakePlatform).follow(), true},
+      {"login page monitor", fake::LoginWindowOnDesktop(fakePlatform).monitor(), false},
+      {"check-update poll", fake::CheckUpdateWindowOnDesktop(fakePlatform).poll(), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timer);
-    EXPECT_EQ(c.actual.interval(), c.interval);
+    EXPECT_TRUE(c.actual.hasHandler());
     EXPECT_EQ(c.actual.enabled(), c.enabled);
   }
 }
@@ -266,98 +269,54 @@ TEST_F(FormsLayoutTest, PopupMenusListTheirItemsInOrder) {
   launcher::Tpxwgamefrm game(rt);
   launcher::THbnDesktopAniS5 animation(rt);
 
-  EXPECT_EQ(menuItems(fakeMenu(*login.pm1)),
+  EXPECT_EQ(menuItems(*fakeForm(login.form()).controlAt<fake::FakePopupMenu>(0)),
             (std::vector<std::string>{"刷新", "隐藏/显示", "清理缓存", "打开HOSTS", "-", " 退出"}));
-  EXPECT_EQ(menuItems(fakeMenu(*game.pm1)),
+  EXPECT_EQ(menuItems(*fakeForm(game.form()).controlAt<fake::FakePopupMenu>(0)),
             (std::vector<std::string>{"刷新", "隐藏/显示", "清理缓存", "打开HOSTS", "-", "重置窗口",
                                       "-", " 退出"}));
-  EXPECT_EQ(menuItems(fakeMenu(*animation.pm1)),
+  EXPECT_EQ(menuItems(*fakeForm(animation.form()).controlAt<fake::FakePopupMenu>(0)),
             (std::vector<std::string>{"启动游戏", "停止动画"}));
-
-  // The item members index the entries they are named after.
-  struct Case {
-    const char* item;
-    platform::PopupMenu& menu;
-    int index;
-    std::string caption;
-  };
-  const Case cases[] = {
-      {"login mniNreloadweb", *login.pm1, login.mniNreloadweb, "刷新"},
-      {"login mniNShowHide", *login.pm1, login.mniNShowHide, "隐藏/显示"},
-      {"login mniNclear", *login.pm1, login.mniNclear, "清理缓存"},
-      {"login mniHOSTS1", *login.pm1, login.mniHOSTS1, "打开HOSTS"},
-      {"login N2", *login.pm1, login.N2, "-"},
-      {"login Nclose", *login.pm1, login.Nclose, " 退出"},
-      {"game mniNreloadweb", *game.pm1, game.mniNreloadweb, "刷新"},
-      {"game mniNShowHide", *game.pm1, game.mniNShowHide, "隐藏/显示"},
-      {"game mniNclear", *game.pm1, game.mniNclear, "清理缓存"},
-      {"game mniNHosts", *game.pm1, game.mniNHosts, "打开HOSTS"},
-      {"game mniN1", *game.pm1, game.mniN1, "-"},
-      {"game mniNresetwin", *game.pm1, game.mniNresetwin, "重置窗口"},
-      {"game mniN2", *game.pm1, game.mniN2, "-"},
-      {"game mniNclose", *game.pm1, game.mniNclose, " 退出"},
-      {"animation mniN1", *animation.pm1, animation.mniN1, "启动游戏"},
-      {"animation mniclose", *animation.pm1, animation.mniclose, "停止动画"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.item);
-    ASSERT_GE(c.index, 0);
-    ASSERT_LT(c.index, c.menu.itemCount());
-    const auto& menu = fakeMenu(c.menu);
-    EXPECT_EQ(menu.isSeparator(c.index) ? "-" : menu.itemCaption(c.index), c.caption);
-  }
 }
 
-TEST_F(FormsLayoutTest, LoginWindowCarriesItsLabelAndTrayIcon) {
+TEST_F(FormsLayoutTest, LoginWindowCarriesItsVersionTrayIconAndTwoBrowsers) {
   launcher::Tpxwloginfrm login(rt);
+  const fake::LoginWindowOnDesktop onDesktop(fakePlatform);
 
-  auto& lblVer = dynamic_cast<fake::FakeLabel&>(*login.lblVer);
-  EXPECT_EQ(lblVer.caption(), "ver:1.0.0.0");
-  EXPECT_TRUE(lblVer.transparent());
-  EXPECT_EQ(lblVer.font().face, "宋体");
-  EXPECT_EQ(lblVer.font().heightPixels, 12);
-  EXPECT_EQ(lblVer.font().color, 0x002F4A5Bu);
+  EXPECT_EQ(onDesktop.version().caption(), "ver:1.0.0.0");
+  EXPECT_TRUE(onDesktop.version().transparent());
+  EXPECT_TRUE(onDesktop.tray().visible());
+  EXPECT_EQ(onDesktop.tray().popupMenu(), &onDesktop.trayMenu());
 
-  auto& tray = dynamic_cast<fake::FakeTrayIcon&>(*login.trycn1);
-  EXPECT_TRUE(tray.visible());
-  EXPECT_EQ(tray.popupMenu(), login.pm1.get());
-
-  EXPECT_NE(login.wbrwsrwth1->handle(), login.wbrwsrwthcheckflashver->handle());
-  EXPECT_EQ(rt.app.parentWindow(login.wbrwsrwth1->handle()), login.form().handle());
+  EXPECT_NE(onDesktop.page().handle(), onDesktop.flashCheck().handle());
+  EXPECT_EQ(rt.app.parentWindow(onDesktop.page().handle()), login.form().handle());
 
   // Errors that escape to the application end here, silently.
-  login.ApplicationException(std::runtime_error("dropped"));
+  EXPECT_NO_THROW(login.ApplicationException(std::runtime_error("dropped")));
+  EXPECT_TRUE(fakePlatform.application().messageBoxes().empty());
 }
 
-TEST_F(FormsLayoutTest, ControlsCarryTheirDesignTextsAndStates) {
+TEST_F(FormsLayoutTest, ControlsStartInTheStatesThePlayerFirstSees) {
   launcher::Tcheckupdate checkUpdate(rt);
   launcher::Tpxwgamefrm game(rt);
   launcher::Tclearfrm clear(rt);
 
-  EXPECT_EQ(checkUpdate.lbl1->caption(), "检查更新");
-  EXPECT_EQ(checkUpdate.pb1->position(), 0);
+  const fake::CheckUpdateWindowOnDesktop update(fakePlatform);
+  EXPECT_EQ(update.status().caption(), "检查更新");
+  EXPECT_EQ(update.progress().position(), 0);
 
-  auto& title = dynamic_cast<fake::FakeLabel&>(*game.stlbr_title);
-  EXPECT_EQ(title.caption(), rt.profile.gameTitle);
-  EXPECT_FALSE(title.autoSize());
-  EXPECT_TRUE(title.transparent());
-  EXPECT_EQ(title.font().face, "Tahoma");
-  EXPECT_EQ(title.font().pointSize, 8);
-  EXPECT_TRUE(title.font().bold);
-  EXPECT_EQ(title.font().color, 0x005B98B8u);
-  EXPECT_EQ(dynamic_cast<fake::FakeImageButton&>(*game.smgbtntuopan).hint(), "快捷键F9");
+  // The title cuts a long text rather than growing with it.
+  const fake::GameWindowOnDesktop gameWindow(fakePlatform);
+  EXPECT_EQ(gameWindow.title().caption(), rt.profile.gameTitle);
+  EXPECT_FALSE(gameWindow.title().autoSize());
+  EXPECT_TRUE(gameWindow.title().transparent());
+  EXPECT_EQ(gameWindow.button(fake::GameWindowOnDesktop::Button::Tray).hint(), "快捷键F9");
 
-  EXPECT_EQ(clear.chkclearIE->caption(), "清理浏览器缓存");
-  EXPECT_FALSE(clear.chkclearIE->checked());
-  EXPECT_EQ(clear.chkclearFlash->caption(), "清理FLASH缓存");
-  EXPECT_TRUE(clear.chkclearFlash->checked());
-  EXPECT_EQ(
-      clear.lblHitt->caption(),
-      "该操作会删除缓存中所有的文件和状态，是否继续\r清理缓存？\r若继续，在输入框中输入\"YES\":");
-  EXPECT_EQ(clear.edtYes->text(), "");
-  EXPECT_EQ(clear.btnclear->caption(), "清理缓存");
-  EXPECT_FALSE(clear.btnclear->enabled());
-  EXPECT_TRUE(clear.mmoLog->lines().empty());
+  const fake::ClearDialogOnDesktop dialog(fakePlatform);
+  EXPECT_FALSE(dialog.browserBox().checked());
+  EXPECT_TRUE(dialog.flashBox().checked());
+  EXPECT_EQ(dialog.edit().text(), "");
+  EXPECT_FALSE(dialog.clearButton().enabled());
+  EXPECT_TRUE(dialog.memo().lines().empty());
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 #include "game/game_form.h"
 #include "login/login_form.h"
 #include "tests/support/edition_under_test.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/form_inspector.h"
+#include "tests/support/launcher_sandbox.h"
 #include "tests/unit/program_arguments.h"
 #include "tests/unit/test_files.h"
 
@@ -33,35 +34,23 @@ launcher::Edition inLauncherModeFive() {
   return e;
 }
 
+using GameButton = fake::GameWindowOnDesktop::Button;
+using Inspect = launcher::FormInspector;
+
 class GameWindowTest : public ::testing::Test {
  protected:
-  void start() {
-    ASSERT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
-    app.run();
-    // Start-up's own call (the desktop animation's copy, in an edition with
-    // it) is set aside: the tests read the calls the windows make.
-    EXPECT_EQ(system.takeShellCalls().size(), rt.profile.desktopAnimation ? 1u : 0u);
-  }
-  ~GameWindowTest() override { launcher::shutDown(rt); }
+  void start() { ASSERT_TRUE(sandbox.start()); }
 
   launcher::Tpxwloginfrm& login() { return *rt.windows.login; }
   launcher::Tpxwgamefrm& game() { return *rt.windows.game; }
   platform::Form& background() { return rt.windows.background->form(); }
-  fake::FakeBrowser& loginBrowser() {
-    return *platform.desktop().find<fake::FakeBrowser>(login().wbrwsrwth1->handle());
-  }
-  fake::FakeBrowser& gameBrowser() {
-    return *platform.desktop().find<fake::FakeBrowser>(game().wbrwsrwth_game->handle());
-  }
-  fake::FakeForm& gameForm() { return dynamic_cast<fake::FakeForm&>(game().form()); }
-  std::vector<std::string> log() {
-    return testfiles::logMessages(system.tempFolder() + rt.profile.logFileName);
-  }
-  bool logged(const std::string& line) {
-    for (const auto& l : log())
-      if (l == line) return true;
-    return false;
-  }
+  fake::FakeBrowser& loginBrowser() { return sandbox.loginWindow.page(); }
+  fake::FakeBrowser& gameBrowser() { return sandbox.gameWindow.page(); }
+  fake::FakeForm& gameForm() { return sandbox.gameWindow.form(); }
+  fake::FakeLabel& gameTitle() { return sandbox.gameWindow.title(); }
+  fake::FakeImageButton& button(GameButton which) { return sandbox.gameWindow.button(which); }
+  std::vector<std::string> log() { return sandbox.log(); }
+  bool logged(const std::string& line) { return sandbox.logged(line); }
   std::string paramFile() { return rt.update.paramFilePath(); }
   // Where the resource cache service the game page may restart lies.
   std::string serviceProgramPath() {
@@ -73,22 +62,18 @@ class GameWindowTest : public ::testing::Test {
   std::string host() {
     return rt.profile.loginPageUrl.substr(7, rt.profile.loginPageUrl.find('/', 7) - 7);
   }
-  std::string gameBoot(const std::string& query) {
-    return "http://" + host() + "/" + rt.profile.gameBootMarker + query;
-  }
+  std::string gameBoot(const std::string& query) { return sandbox.gameBoot(query); }
   // The completed profile's title of a zone, and the launcher's title.
   std::string zoneTitle(const std::string& zone) { return fake::zoneTitle(rt.profile, zone); }
   std::string launcherTitle() { return rt.profile.launcherTitle; }
   // Hands the player over with a zone-12 game-boot address.
-  void handOver() {
-    ASSERT_TRUE(loginBrowser().beforeNavigate2(gameBoot("zoneid=12&u=a")));
-    app.advance(0);
-  }
+  void handOver() { ASSERT_TRUE(sandbox.enterGame(gameBoot("zoneid=12&u=a"))); }
 
-  fake::FakePlatform platform;
-  fake::FakeApplication& app = platform.application();
-  fake::FakeSystem& system = platform.system();
-  launcher::Runtime rt{platform, inLauncherModeFive()};
+  fake::LauncherSandbox sandbox{inLauncherModeFive()};
+  fake::FakePlatform& platform = sandbox.platform;
+  fake::FakeApplication& app = sandbox.app;
+  fake::FakeSystem& system = sandbox.system;
+  launcher::Runtime& rt = sandbox.rt;
 };
 
 TEST_F(GameWindowTest, TheHandOverHidesTheLoginScreenAndLoadsTheGameWithTheShowloginSuffix) {
@@ -103,15 +88,15 @@ TEST_F(GameWindowTest, TheHandOverHidesTheLoginScreenAndLoadsTheGameWithTheShowl
   EXPECT_TRUE(rt.shared.inGame);
   EXPECT_EQ(rt.shared.currentZone.get(), "12");
   const std::string suffixed = address + "&exeparam_showlogin=5&g_ad_pm_id=";
-  EXPECT_EQ(game().FGameUrl, suffixed);
+  EXPECT_EQ(game().gameAddress(), suffixed);
   // The first show loads it, and the hand-over once more.
   EXPECT_EQ(gameBrowser().navigations(), (std::vector<std::string>{suffixed, suffixed}));
   EXPECT_GE(loginBrowser().stopCount(), 1);
   EXPECT_EQ(game().form().caption(), zoneTitle("12"));
-  EXPECT_EQ(game().stlbr_title->caption(), zoneTitle("12"));
+  EXPECT_EQ(gameTitle().caption(), zoneTitle("12"));
   // The login page had not settled: its monitor stops at its next tick.
   app.advance(200);
-  EXPECT_FALSE(login().tmr1->enabled());
+  EXPECT_FALSE(sandbox.loginWindow.monitor().enabled());
   EXPECT_TRUE(logged("login stop jumpurl:" + address));
   EXPECT_TRUE(logged("fix login stop jumpurl:" + suffixed));
   // The first show placed it on the 1920x1080 screen.
@@ -137,8 +122,8 @@ TEST_F(GameWindowTest, HugeFrameAddressesAreCutInTheLogButNavigatedWhole) {
   EXPECT_TRUE(loginBrowser().beforeNavigate2(boot, "inner", false));
   app.advance(0);
 
-  EXPECT_EQ(game().FGameUrl, boot + "&exeparam_showlogin=5&g_ad_pm_id=");
-  EXPECT_EQ(gameBrowser().navigations().back(), game().FGameUrl);
+  EXPECT_EQ(game().gameAddress(), boot + "&exeparam_showlogin=5&g_ad_pm_id=");
+  EXPECT_EQ(gameBrowser().navigations().back(), game().gameAddress());
   const std::string logFile = system.tempFolder() + rt.profile.logFileName;
   EXPECT_LT(std::filesystem::file_size(fake::toPath(logFile)), 400u * 1024);
   const std::vector<std::string> lines = log();
@@ -188,7 +173,7 @@ TEST_F(GameWindowTest, AddressesThatAreNoGameBootOnlyPassWithALogLine) {
     EXPECT_EQ(loginBrowser().beforeNavigate2(c.address), c.cancel) << c.address;
     EXPECT_TRUE(logged(c.line)) << c.line;
   }
-  EXPECT_TRUE(login().FAccountProbe);
+  EXPECT_TRUE(Inspect::accountProbePending(login()));
   EXPECT_FALSE(game().form().visible());
   EXPECT_FALSE(rt.shared.inGame);
 }
@@ -197,7 +182,7 @@ TEST_F(GameWindowTest, AddressesThatAreNoGameBootOnlyPassWithALogLine) {
 // address hands over while the login screen is being shown for the first
 // time; the login screen stays hidden when that show completes.
 TEST_F(GameWindowTest, AHandOverDuringTheFirstShowLeavesTheLoginScreenHidden) {
-  ASSERT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
+  ASSERT_TRUE(sandbox.startUp());
   rt.profile.loginPageUrl = gameBoot("zoneid=12&u=a");
   loginBrowser().setNavigateFiresBeforeNavigate(true);
   app.run();
@@ -252,13 +237,13 @@ TEST_F(GameWindowTest, ALongTitleNeverSizesTheGameWindow) {
   start();
   handOver();
   const platform::Rect window = game().form().bounds();
-  const platform::Rect label = game().stlbr_title->bounds();
+  const platform::Rect label = gameTitle().bounds();
   gameBrowser().newWindow3("http://g/client_command.html?server=12&playername=" +
                            std::string(30000, 'W'));
-  EXPECT_EQ(game().stlbr_title->caption(), zoneTitle("12") + ":" + std::string(30000, 'W'));
+  EXPECT_EQ(gameTitle().caption(), zoneTitle("12") + ":" + std::string(30000, 'W'));
   EXPECT_EQ(game().form().bounds(), window);
-  EXPECT_EQ(game().stlbr_title->bounds(), label);
-  EXPECT_TRUE(dynamic_cast<fake::FakeLabel&>(*game().stlbr_title).ellipsis());
+  EXPECT_EQ(gameTitle().bounds(), label);
+  EXPECT_TRUE(gameTitle().ellipsis());
 }
 
 TEST_F(GameWindowTest, ClientCommandsSizeTitleAndFreeTheWindow) {
@@ -270,10 +255,10 @@ TEST_F(GameWindowTest, ClientCommandsSizeTitleAndFreeTheWindow) {
   EXPECT_TRUE(gameBrowser().newWindow3(
       "http://g/client_command.html?screen=1024*768&server=12&playername=Li"));
   EXPECT_EQ(game().form().bounds(), (platform::Rect{before.left, before.top, 1024, 768}));
-  EXPECT_TRUE(game().FFixedSize);
+  EXPECT_TRUE(Inspect::fixedSize(game()));
   EXPECT_EQ(game().form().caption(), zoneTitle("12") + ":Li");
-  EXPECT_EQ(game().stlbr_title->caption(), zoneTitle("12") + ":Li");
-  auto& tray = dynamic_cast<fake::FakeTrayIcon&>(*login().trycn1);
+  EXPECT_EQ(gameTitle().caption(), zoneTitle("12") + ":Li");
+  auto& tray = sandbox.loginWindow.tray();
   EXPECT_EQ(tray.hint(), launcherTitle() + ":Li");
   EXPECT_EQ(app.title(), launcherTitle() + ":Li");
   // A fixed size has no resize zones and no dragging.
@@ -289,13 +274,13 @@ TEST_F(GameWindowTest, ClientCommandsSizeTitleAndFreeTheWindow) {
   EXPECT_EQ(game().form().bounds().height, 984);
   // No player name: the tray hint ends in ":".
   gameBrowser().newWindow3("http://g/client_command.html?screen=0*0");
-  EXPECT_FALSE(game().FFixedSize);
+  EXPECT_FALSE(Inspect::fixedSize(game()));
   EXPECT_EQ(tray.hint(), launcherTitle() + ":");
   EXPECT_EQ(rt.shared.currentZone.get(), "");
   for (const char* small : {"320*600", "800*240", "800", "abc"}) {
-    game().FFixedSize = true;
+    Inspect::fixedSize(game()) = true;
     gameBrowser().newWindow3(std::string("http://g/client_command.html?screen=") + small);
-    EXPECT_FALSE(game().FFixedSize) << small;
+    EXPECT_FALSE(Inspect::fixedSize(game())) << small;
   }
 }
 
@@ -305,7 +290,7 @@ TEST_F(GameWindowTest, ClientCommandsSizeTitleAndFreeTheWindow) {
 TEST_F(GameWindowTest, TitlesFromThePageLoseControlsAndDirectionOverrides) {
   start();
   handOver();
-  auto& tray = dynamic_cast<fake::FakeTrayIcon&>(*login().trycn1);
+  auto& tray = sandbox.loginWindow.tray();
   struct Case {
     std::string query;
     std::string zone;
@@ -321,7 +306,7 @@ TEST_F(GameWindowTest, TitlesFromThePageLoseControlsAndDirectionOverrides) {
     SCOPED_TRACE(c.query);
     EXPECT_TRUE(gameBrowser().newWindow3("http://g/client_command.html?" + c.query));
     EXPECT_EQ(game().form().caption(), zoneTitle(c.zone) + ":" + c.player);
-    EXPECT_EQ(game().stlbr_title->caption(), zoneTitle(c.zone) + ":" + c.player);
+    EXPECT_EQ(gameTitle().caption(), zoneTitle(c.zone) + ":" + c.player);
     EXPECT_EQ(tray.hint(), launcherTitle() + ":" + c.player);
     EXPECT_EQ(app.title(), launcherTitle() + ":" + c.player);
   }
@@ -337,9 +322,9 @@ TEST_F(GameWindowTest, FullMaximisesWithoutSavingTheMaximisedSize) {
   system.writeProfileString(paramFile(), "param", "gw", "900");
   EXPECT_TRUE(gameBrowser().newWindow3("http://g/client_command.html?screen=full"));
   EXPECT_EQ(game().form().windowState(), platform::WindowState::Maximized);
-  EXPECT_FALSE(game().smgbtnmax->visible());
-  EXPECT_TRUE(game().smgbtnhuifu->visible());
-  EXPECT_TRUE(game().FFirstShown);
+  EXPECT_FALSE(button(GameButton::Maximise).visible());
+  EXPECT_TRUE(button(GameButton::Restore).visible());
+  EXPECT_TRUE(Inspect::firstShown(game()));
   EXPECT_EQ(system.readProfileString(paramFile(), "param", "gw", ""), "900");
   // The maximised look has no resize zones.
   const platform::Rect r = game().form().bounds();
@@ -534,8 +519,7 @@ TEST_F(GameWindowTest, ResizeZonesAndDraggingOfTheNormalWindow) {
   gameForm().raiseMouseDown(platform::MouseButton::Left, {300, 10});
   EXPECT_EQ(gameForm().moveDragCount(), drags + 1);
   // The title label drags too.
-  dynamic_cast<fake::FakeLabel&>(*game().stlbr_title)
-      .raiseMouseDown(platform::MouseButton::Left, {3, 3});
+  gameTitle().raiseMouseDown(platform::MouseButton::Left, {3, 3});
   EXPECT_EQ(gameForm().moveDragCount(), drags + 2);
 
   // Maximised, the window takes the work area of its monitor as the
@@ -570,15 +554,15 @@ TEST_F(GameWindowTest, TheTitleBarLaysOutAndADoubleClickOnItTogglesMaximise) {
   start();
   handOver();
   game().form().setBounds({100, 100, 800, 600});
-  EXPECT_EQ(game().smgbtnclose->bounds().left, 780);
-  EXPECT_EQ(game().smgbtnmax->bounds().left, 762);
-  EXPECT_EQ(game().smgbtnhuifu->bounds().left, 762);
-  EXPECT_EQ(game().smgbtnmin->bounds().left, 744);
-  EXPECT_EQ(game().smgbtntuopan->bounds().left, 726);
-  EXPECT_EQ(game().smgbtnmenu->bounds().left, 708);
-  EXPECT_EQ(game().wbrwsrwth_game->browser().bounds(), (platform::Rect{3, 24, 794, 573}));
-  EXPECT_EQ(game().FTitleRect.left, 32);
-  EXPECT_EQ(game().FTitleRect.right, 706);
+  EXPECT_EQ(button(GameButton::Close).bounds().left, 780);
+  EXPECT_EQ(button(GameButton::Maximise).bounds().left, 762);
+  EXPECT_EQ(button(GameButton::Restore).bounds().left, 762);
+  EXPECT_EQ(button(GameButton::Minimise).bounds().left, 744);
+  EXPECT_EQ(button(GameButton::Tray).bounds().left, 726);
+  EXPECT_EQ(button(GameButton::Menu).bounds().left, 708);
+  EXPECT_EQ(gameBrowser().bounds(), (platform::Rect{3, 24, 794, 573}));
+  EXPECT_EQ(Inspect::titleRect(game()).left, 32);
+  EXPECT_EQ(Inspect::titleRect(game()).right, 706);
 
   const platform::WindowHandle window = gameForm().handle();
   // On the icon: nothing.
@@ -590,11 +574,11 @@ TEST_F(GameWindowTest, TheTitleBarLaysOutAndADoubleClickOnItTogglesMaximise) {
   // The title bar: maximise, then restore.
   app.deliver({window, msg::LButtonDblClk, 0, point(100, 10), {}});
   EXPECT_EQ(game().form().windowState(), platform::WindowState::Maximized);
-  EXPECT_TRUE(game().smgbtnhuifu->visible());
+  EXPECT_TRUE(button(GameButton::Restore).visible());
   // On the title label, in its own coordinates.
-  app.deliver({game().stlbr_title->handle(), msg::LButtonDblClk, 0, point(20, 5), {}});
+  app.deliver({gameTitle().handle(), msg::LButtonDblClk, 0, point(20, 5), {}});
   EXPECT_EQ(game().form().windowState(), platform::WindowState::Normal);
-  EXPECT_TRUE(game().smgbtnmax->visible());
+  EXPECT_TRUE(button(GameButton::Maximise).visible());
 }
 
 TEST_F(GameWindowTest, AResizeIsSavedAndTheNextFirstShowUsesIt) {
@@ -607,8 +591,7 @@ TEST_F(GameWindowTest, AResizeIsSavedAndTheNextFirstShowUsesIt) {
   game().form().setBounds({45, 35, 1000, 700});
   EXPECT_EQ(system.readProfileString(paramFile(), "param", "gx", ""), "40");
   // The menu's reset uses the defaults; PlaceWindow(true) the saved values.
-  game().pm1->setItemCaption(game().mniNresetwin, "重置窗口");
-  dynamic_cast<fake::FakePopupMenu&>(*game().pm1).clickItem(game().mniNresetwin);
+  ASSERT_TRUE(sandbox.gameWindow.menu().clickItem("重置窗口"));
   EXPECT_EQ(game().form().bounds(), (platform::Rect{128, 50, 1664, 880}));
   game().PlaceWindow(true);
   EXPECT_EQ(game().form().bounds(), (platform::Rect{128, 50, 1664, 880}));  // saved by the reset
@@ -628,7 +611,7 @@ TEST_F(GameWindowTest, AResizeIsSavedAndTheNextFirstShowUsesIt) {
     system.writeProfileString(paramFile(), "param", "gy", c.y);
     system.writeProfileString(paramFile(), "param", "gw", c.w);
     system.writeProfileString(paramFile(), "param", "gh", c.h);
-    game().FFirstShown = false;  // placing is not a resize to save here
+    Inspect::firstShown(game()) = false;  // placing is not a resize to save here
     game().PlaceWindow(true);
     EXPECT_EQ(game().form().bounds(), c.expected) << c.x << " " << c.w;
   }
@@ -644,7 +627,7 @@ TEST_F(GameWindowTest, TheSavedPlaceTakesOneStepAndAHugeStateFileIsLeftAlone) {
   const Steps before = system.profileSteps(paramFile());
   game().form().setBounds({40, 30, 1000, 700});
   EXPECT_EQ(system.profileSteps(paramFile()), (Steps{before.reads, before.writes + 1}));
-  game().FFirstShown = false;
+  Inspect::firstShown(game()) = false;
   game().PlaceWindow(true);
   EXPECT_EQ(system.profileSteps(paramFile()), (Steps{before.reads + 1, before.writes + 1}));
   EXPECT_EQ(game().form().bounds(), (platform::Rect{40, 30, 1000, 700}));
@@ -654,7 +637,7 @@ TEST_F(GameWindowTest, TheSavedPlaceTakesOneStepAndAHugeStateFileIsLeftAlone) {
   std::filesystem::resize_file(fake::toPath(paramFile()), 50u * 1024 * 1024);
   game().PlaceWindow(true);
   EXPECT_EQ(game().form().bounds(), (platform::Rect{128, 50, 1664, 880}));
-  game().FFirstShown = true;
+  Inspect::firstShown(game()) = true;
   game().form().setBounds({60, 30, 1000, 700});
   EXPECT_EQ(std::filesystem::file_size(fake::toPath(paramFile())), 50u * 1024 * 1024);
   std::string kept(head.size(), '\0');
@@ -685,7 +668,7 @@ TEST_F(GameWindowTest, ASavedPlaceOnAnyMonitorIsKeptAndOneOffEveryMonitorIsNot) 
     system.writeProfileString(paramFile(), "param", "gh", "600");
     // Shown for the first time again, as at the next start.
     game().form().hide();
-    game().FFirstShown = false;
+    Inspect::firstShown(game()) = false;
     game().form().show();
     EXPECT_EQ(game().form().bounds(), c.expected) << c.x << "," << c.y;
   }
@@ -772,30 +755,31 @@ TEST_F(GameWindowTest, KeysOfTheGamePagePassTheDialogStepThenTheAcceleratorStep)
 TEST_F(GameWindowTest, TheTitleBarCarriesTheIconAndThreeFacesPerButton) {
   start();
   using Face = platform::ImageButton::Face;
-  for (platform::ImageButton* b :
-       {game().smgbtnmenu.get(), game().smgbtntuopan.get(), game().smgbtnmin.get(),
-        game().smgbtnmax.get(), game().smgbtnhuifu.get(), game().smgbtnclose.get()}) {
-    auto& button = dynamic_cast<fake::FakeImageButton&>(*b);
+  const std::vector<fake::FakeImageButton*> buttons =
+      sandbox.gameWindow.form().controls<fake::FakeImageButton>();
+  ASSERT_EQ(buttons.size(), 6u);
+  for (fake::FakeImageButton* b : buttons) {
+    auto& button = *b;
     for (Face face : {Face::Normal, Face::Over, Face::Down}) {
       ASSERT_TRUE(button.hasFace(face));
       EXPECT_EQ(button.faceSize(face), (platform::Size{18, 18}));
     }
   }
-  EXPECT_TRUE(dynamic_cast<fake::FakeImage&>(*game().titleimage).hasPicture());
+  EXPECT_TRUE(sandbox.gameWindow.icon().hasPicture());
   EXPECT_EQ(app.title(), launcherTitle());
 }
 
 TEST_F(GameWindowTest, TheCloseButtonAsksAndTheMinimiseButtonMinimises) {
   start();
   handOver();
-  dynamic_cast<fake::FakeImageButton&>(*game().smgbtnmin).click();
+  button(GameButton::Minimise).click();
   EXPECT_TRUE(app.minimized());
   app.queueAnswer(platform::MessageBoxResult::Cancel);
-  dynamic_cast<fake::FakeImageButton&>(*game().smgbtnclose).click();
+  button(GameButton::Close).click();
   EXPECT_FALSE(app.terminated());
   EXPECT_TRUE(game().form().visible());
   app.queueAnswer(platform::MessageBoxResult::Ok);
-  dynamic_cast<fake::FakeImageButton&>(*game().smgbtnclose).click();
+  button(GameButton::Close).click();
   EXPECT_TRUE(app.terminated());
 }
 

@@ -19,7 +19,7 @@
 #include "game/game_form.h"
 #include "login/login_form.h"
 #include "tests/support/edition_under_test.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/launcher_sandbox.h"
 #include "tests/unit/test_files.h"
 
 namespace {
@@ -44,7 +44,7 @@ struct ModeSixOptions {
 // One launcher process of a mode-6 edition whose AIR login page differs from
 // its login page and holds the machine identity's placeholder.
 struct ModeSixRun {
-  explicit ModeSixRun(const ModeSixOptions& o = {}) : rt(platform, edition(o)) {
+  explicit ModeSixRun(const ModeSixOptions& o = {}) : sandbox(edition(o)) {
     fs::create_directories(platform.folder() / "drive");
     system.setDrives({{launcher::fromPath(platform.folder() / "drive"), platform::DriveType::Fixed,
                        5000ULL * 1048576}});
@@ -57,7 +57,6 @@ struct ModeSixRun {
     if (o.serviceBeside)
       testfiles::write(exeFolder() + completed.constants.serviceProgramOld, "service");
   }
-  ~ModeSixRun() { launcher::shutDown(rt); }
 
   static launcher::Edition edition(const ModeSixOptions& o) {
     launcher::Edition e = launcher::currentEdition();
@@ -68,7 +67,7 @@ struct ModeSixRun {
     return e;
   }
   void start() {
-    ASSERT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
+    ASSERT_TRUE(sandbox.startUp());
     app.run();
   }
   std::string exeFolder() const { return launcher::folderOf(system.executablePath()); }
@@ -77,20 +76,19 @@ struct ModeSixRun {
   std::string setting(const std::string& key) {
     return system.readProfileString(settingsPath(), "setup", key, "<none>");
   }
-  fake::FakeBrowser& loginBrowser() {
-    return *platform.desktop().find<fake::FakeBrowser>(rt.windows.login->wbrwsrwth1->handle());
-  }
+  fake::FakeBrowser& loginBrowser() { return sandbox.loginWindow.page(); }
   std::string compiledLogin() const { return completed.profile.loginPageUrl; }
   std::string movie() const { return exeFolder() + completed.constants.airUpdateMovie; }
   std::string gameBoot(const std::string& query) const {
     return "http://g/" + completed.profile.gameBootMarker + query;
   }
 
-  fake::FakePlatform platform;
-  fake::FakeSystem& system = platform.system();
-  fake::FakeApplication& app = platform.application();
+  fake::LauncherSandbox sandbox;
+  fake::FakePlatform& platform = sandbox.platform;
+  fake::FakeSystem& system = sandbox.system;
+  fake::FakeApplication& app = sandbox.app;
   const launcher::Edition completed = fake::completedEdition();
-  launcher::Runtime rt;
+  launcher::Runtime& rt = sandbox.rt;
 };
 
 // Beside the updater program the AIR login page is loaded, with the machine
@@ -195,10 +193,10 @@ TEST(LauncherModeSix, ThePassThroughMarkerKeepsAGameBootAddressInTheLoginBrowser
   EXPECT_TRUE(run.rt.windows.background->form().visible());
   EXPECT_FALSE(game.form().visible());
   EXPECT_FALSE(run.rt.shared.inGame);
-  EXPECT_TRUE(game.FGameUrl.empty());
+  EXPECT_TRUE(game.gameAddress().empty());
   EXPECT_EQ(run.rt.shared.currentZone.get(), "12");
   EXPECT_EQ(game.form().caption(), fake::zoneTitle(run.rt.profile, "12"));
-  EXPECT_EQ(game.stlbr_title->caption(), fake::zoneTitle(run.rt.profile, "12"));
+  EXPECT_EQ(run.sandbox.gameWindow.title().caption(), fake::zoneTitle(run.rt.profile, "12"));
   bool asked = false;
   for (int i = 0; i < 2000 && !asked; ++i) {
     asked = !run.platform.fakeHttp().requests().empty();
@@ -213,7 +211,7 @@ TEST(LauncherModeSix, ThePassThroughMarkerKeepsAGameBootAddressInTheLoginBrowser
   EXPECT_FALSE(run.rt.windows.login->form().visible());
   EXPECT_TRUE(game.form().visible());
   EXPECT_TRUE(run.rt.shared.inGame);
-  EXPECT_EQ(game.FGameUrl, handed);
+  EXPECT_EQ(game.gameAddress(), handed);
   EXPECT_EQ(game.form().caption(), fake::zoneTitle(run.rt.profile, "13"));
 }
 

@@ -20,6 +20,7 @@
 #include "login/server_info_worker.h"
 #include "tests/support/edition_under_test.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/form_inspector.h"
 #include "tests/support/launcher_sandbox.h"
 #include "tests/unit/test_files.h"
 
@@ -34,17 +35,11 @@ platform::Bytes bytes(const std::string& s) { return platform::Bytes(s.begin(), 
 // The edition's build stamp: a settings file of this build carries it.
 std::string stamp() { return launcher::currentEdition().profile.buildStamp; }
 
+using Inspect = launcher::FormInspector;
+
 class LoginSetupTest : public ::testing::Test {
  protected:
-  ~LoginSetupTest() override { launcher::shutDown(rt); }
-
-  void start(std::vector<std::string> args = {"noupdate=1"}) {
-    ASSERT_TRUE(launcher::startUp(rt, args));
-    app.run();
-    // Start-up's own call (the desktop animation's copy, in an edition with
-    // it) is set aside: the tests read the calls the login window makes.
-    EXPECT_EQ(system.takeShellCalls().size(), rt.profile.desktopAnimation ? 1u : 0u);
-  }
+  void start(std::vector<std::string> args = {"noupdate=1"}) { ASSERT_TRUE(sandbox.start(args)); }
   // The settings file beside the launcher.
   static std::string settingsPath(fake::FakePlatform& p) {
     return p.system().tempFolder() + fake::completedEdition().constants.settingsFileName;
@@ -55,21 +50,10 @@ class LoginSetupTest : public ::testing::Test {
     return system.readProfileString(settingsPath(), "setup", key, "<none>");
   }
   launcher::Tpxwloginfrm& login() { return *rt.windows.login; }
-  fake::FakeBrowser& browser() {
-    return *platform.desktop().find<fake::FakeBrowser>(login().wbrwsrwth1->handle());
-  }
-  fake::FakeBrowser& checkBrowser() {
-    return *platform.desktop().find<fake::FakeBrowser>(login().wbrwsrwthcheckflashver->handle());
-  }
-  std::vector<std::string> log() {
-    return testfiles::logMessages(system.tempFolder() +
-                                  fake::completedEdition().profile.logFileName);
-  }
-  bool logged(const std::string& line) {
-    for (const auto& l : log())
-      if (l == line) return true;
-    return false;
-  }
+  fake::FakeBrowser& browser() { return sandbox.loginWindow.page(); }
+  fake::FakeBrowser& checkBrowser() { return sandbox.loginWindow.flashCheck(); }
+  std::vector<std::string> log() { return sandbox.log(); }
+  bool logged(const std::string& line) { return sandbox.logged(line); }
   // Waits (bounded) for a worker's effect.
   bool eventually(const std::function<bool()>& done) {
     for (int i = 0; i < 2000; ++i) {
@@ -81,10 +65,11 @@ class LoginSetupTest : public ::testing::Test {
   }
   std::string compiledLogin() { return launcher::currentEdition().profile.loginPageUrl; }
 
-  fake::FakePlatform platform;
-  fake::FakeApplication& app = platform.application();
-  fake::FakeSystem& system = platform.system();
-  launcher::Runtime rt{platform, launcher::currentEdition()};
+  fake::LauncherSandbox sandbox;
+  fake::FakePlatform& platform = sandbox.platform;
+  fake::FakeApplication& app = sandbox.app;
+  fake::FakeSystem& system = sandbox.system;
+  launcher::Runtime& rt = sandbox.rt;
 };
 
 TEST_F(LoginSetupTest, WithoutASettingsFileNothingIsReadOrWritten) {
@@ -117,17 +102,18 @@ TEST_F(LoginSetupTest, TheBuildStampRuleDecidesWhoseValuesCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::FakePlatform p;
-    launcher::Runtime r{p, launcher::currentEdition()};
+    fake::LauncherSandbox rBox;
+    fake::FakePlatform& p = rBox.platform;
+    launcher::Runtime& r = rBox.rt;
     testfiles::write(settingsPath(p), c.file);
-    ASSERT_TRUE(launcher::startUp(r, {"noupdate=1"}));
+    ASSERT_TRUE(rBox.startUp());
     EXPECT_EQ(r.profile.loginPageUrl, c.loginPage);
     EXPECT_EQ(r.profile.adReportUrl, c.adReport);
     const std::string path = settingsPath(p);
     EXPECT_EQ(p.system().readProfileString(path, "setup", "pmver", ""), stamp());
     EXPECT_EQ(p.system().readProfileString(path, "setup", "pm", ""), c.writtenPm);
     EXPECT_EQ(p.system().readProfileString(path, "setup", "run_1", ""), "0");
-    launcher::shutDown(r);
+    rBox.shutDown();
   }
 }
 
@@ -194,15 +180,16 @@ TEST_F(LoginSetupTest, TheOneShotAddressIsLoadedOnce) {
   EXPECT_EQ(browser().navigations(), std::vector<std::string>{"http://b/once?m=00163E123456"});
   EXPECT_EQ(setting("run_1"), "0");
   EXPECT_EQ(setting("pm_1"), "http://b/once?m={@MAC}");
-  launcher::shutDown(rt);
+  sandbox.shutDown();
 
   // The next run ignores pm_1.
-  fake::FakePlatform next;
-  launcher::Runtime again{next, launcher::currentEdition()};
+  fake::LauncherSandbox againBox;
+  fake::FakePlatform& next = againBox.platform;
+  launcher::Runtime& again = againBox.rt;
   fs::copy_file(launcher::toPath(settingsPath()), launcher::toPath(settingsPath(next)));
-  ASSERT_TRUE(launcher::startUp(again, {"noupdate=1"}));
+  ASSERT_TRUE(againBox.startUp());
   EXPECT_EQ(again.profile.loginPageUrl, compiledLogin());
-  launcher::shutDown(again);
+  againBox.shutDown();
 }
 
 TEST_F(LoginSetupTest, TheOneShotRequestNeedsAWebAddressAndATrueFlag) {
@@ -219,12 +206,13 @@ TEST_F(LoginSetupTest, TheOneShotRequestNeedsAWebAddressAndATrueFlag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    fake::FakePlatform p;
-    launcher::Runtime r{p, launcher::currentEdition()};
+    fake::LauncherSandbox rBox;
+    fake::FakePlatform& p = rBox.platform;
+    launcher::Runtime& r = rBox.rt;
     testfiles::write(settingsPath(p), c.file);
-    ASSERT_TRUE(launcher::startUp(r, {"noupdate=1"}));
+    ASSERT_TRUE(rBox.startUp());
     EXPECT_EQ(r.profile.loginPageUrl, c.oneShot ? "http://b/" : compiledLogin());
-    launcher::shutDown(r);
+    rBox.shutDown();
   }
 }
 
@@ -304,15 +292,16 @@ TEST_F(LoginSetupTest, TheShortcutIsWrittenUnlessAHelperLiesBesideTheLauncher) {
   EXPECT_EQ(entries[0].target, system.executablePath());
   EXPECT_EQ(entries[0].workingDirectory, launcher::folderOf(system.executablePath()));
   EXPECT_EQ(entries[0].description, rt.profile.launcherTitle);
-  launcher::shutDown(rt);
+  sandbox.shutDown();
 
-  fake::FakePlatform p;
-  launcher::Runtime r{p, launcher::currentEdition()};
+  fake::LauncherSandbox rBox;
+  fake::FakePlatform& p = rBox.platform;
+  launcher::Runtime& r = rBox.rt;
   testfiles::write(p.system().tempFolder() + r.constants.serviceProgramOld, "x");
-  ASSERT_TRUE(launcher::startUp(r, {"noupdate=1"}));
+  ASSERT_TRUE(rBox.startUp());
   EXPECT_TRUE(p.system().shortcuts().empty());
   EXPECT_TRUE(p.system().menuEntries().empty());
-  launcher::shutDown(r);
+  rBox.shutDown();
 }
 
 // A user without a desktop folder gets the menu entry alone, and a plain
@@ -336,11 +325,11 @@ TEST_F(LoginSetupTest, AFailedShortcutIsLoggedAndTheSetUpGoesOn) {
   EXPECT_TRUE(found);
   // The steps after it ran: the Flash check and the stacking step.
   EXPECT_EQ(checkBrowser().navigations().size(), 1u);
-  EXPECT_EQ(login().FNavCount, 1);
+  EXPECT_EQ(Inspect::navigationCount(login()), 1);
 }
 
 TEST_F(LoginSetupTest, TheFlashCheckStartsFromTheLoopOffTheWindow) {
-  ASSERT_TRUE(launcher::startUp(rt, {"noupdate=1"}));
+  ASSERT_TRUE(sandbox.startUp());
   EXPECT_TRUE(checkBrowser().navigations().empty());  // not during construction
   app.run();
   EXPECT_EQ(
@@ -434,8 +423,8 @@ TEST_F(LoginSetupTest, AFailingPageIsLoadedAgainAtItsDeadlineAndTheDeadlineGrows
   EXPECT_EQ(requests(), 1);
   platform.advance(400);
   EXPECT_EQ(requests(), 2);
-  EXPECT_EQ(login().FNavCount, 2);
-  EXPECT_EQ(login().FLoadState, 0);
+  EXPECT_EQ(Inspect::navigationCount(login()), 2);
+  EXPECT_EQ(Inspect::loadState(login()), 0);
   EXPECT_TRUE(logged("timer check login do:Refresh"));
 
   browser().navigateError(rt.profile.loginPageUrl, 500);
@@ -449,7 +438,7 @@ TEST_F(LoginSetupTest, AFailingPageIsLoadedAgainAtItsDeadlineAndTheDeadlineGrows
   browser().setReadyState(ReadyState::Complete);
   browser().documentComplete(rt.profile.loginPageUrl);
   platform.advance(200);
-  EXPECT_FALSE(login().tmr1->enabled());
+  EXPECT_FALSE(sandbox.loginWindow.monitor().enabled());
   platform.advance(20000);
   EXPECT_EQ(requests(), 3);
   EXPECT_EQ(browser().refreshCount(), 0);
@@ -475,31 +464,31 @@ TEST_F(LoginSetupTest, NoRefreshInGameOrForAFrameError) {
   // name or not.
   browser().navigateError("http://ads/x", 404, "adframe");
   browser().navigateError("http://ads/y", 404, "", false);
-  EXPECT_EQ(login().FLoadState, 0);
+  EXPECT_EQ(Inspect::loadState(login()), 0);
   EXPECT_TRUE(logged("login frame() url(http://ads/y) error:404"));
   browser().downloadComplete();
   platform.advance(1800);
-  EXPECT_EQ(login().FLoadState, 1);
+  EXPECT_EQ(Inspect::loadState(login()), 1);
 
   login().LoginWeb(rt.profile.loginPageUrl);
   rt.shared.inGame = true;
-  login().FLoadState = -1;
+  Inspect::loadState(login()) = -1;
   const std::size_t before = browser().navigations().size();
   platform.advance(30000);
   EXPECT_EQ(browser().navigations().size(), before);
   EXPECT_EQ(browser().refreshCount(), 0);
-  EXPECT_FALSE(login().tmr1->enabled()) << "the page monitor went on in game";
+  EXPECT_FALSE(sandbox.loginWindow.monitor().enabled()) << "the page monitor went on in game";
   EXPECT_TRUE(logged("timer check stop(in game)"));
 }
 
 TEST_F(LoginSetupTest, ThePageCountCapsTheDeadline) {
   start();
-  login().FNavCount = 20;
+  Inspect::navigationCount(login()) = 20;
   const std::size_t before = browser().navigations().size();
   browser().navigateError(rt.profile.loginPageUrl, 500);
   platform.advance(24000);
   EXPECT_EQ(browser().navigations().size(), before + 1);
-  EXPECT_EQ(login().FNavCount, 20);
+  EXPECT_EQ(Inspect::navigationCount(login()), 20);
 }
 
 class ServerInfoTest : public LoginSetupTest {
@@ -519,7 +508,7 @@ TEST_F(ServerInfoTest, AnAcceptedAnswerTitlesTheGameWindow) {
                               "<server_name>东海12区</server_name></data></r>");
   ask("12");
   ASSERT_TRUE(eventually([&] { return title() == "东海12区"; }));
-  EXPECT_EQ(rt.windows.game->stlbr_title->caption(), "东海12区");
+  EXPECT_EQ(sandbox.gameWindow.title().caption(), "东海12区");
   EXPECT_EQ(platform.fakeHttp().requests().at(0).maxBodyBytes, 64 * 1024);
 }
 
@@ -547,7 +536,7 @@ TEST_F(ServerInfoTest, ServerNamesLoseControlsAndDirectionOverrides) {
     ask(z);
     ASSERT_TRUE(eventually([&] { return title() != "before"; }));
     EXPECT_EQ(title(), shown);
-    EXPECT_EQ(rt.windows.game->stlbr_title->caption(), shown);
+    EXPECT_EQ(sandbox.gameWindow.title().caption(), shown);
   }
 }
 

@@ -9,8 +9,8 @@
 #include "app/startup.h"
 #include "browser/background_form.h"
 #include "login/login_form.h"
-#include "tests/support/fake_platform.h"
-#include "tests/unit/test_files.h"
+#include "tests/support/form_inspector.h"
+#include "tests/support/launcher_sandbox.h"
 #include "update/update_worker.h"
 
 namespace {
@@ -26,32 +26,32 @@ constexpr const char kLayout[] =
 
 platform::Bytes bytes(const std::string& s) { return platform::Bytes(s.begin(), s.end()); }
 
+using LoginButton = fake::LoginWindowOnDesktop::Button;
+using Inspect = launcher::FormInspector;
+
 class LoginScreenTest : public ::testing::Test {
  protected:
   // Starts the launcher up to its message loop, which shows the background.
   void start(std::vector<std::string> args = {"noupdate=1"}) {
-    ASSERT_TRUE(launcher::startUp(rt, args));
+    ASSERT_TRUE(sandbox.startUp(args));
     app.run();
   }
-  ~LoginScreenTest() override { launcher::shutDown(rt); }
 
   launcher::Tpxwloginfrm& login() { return *rt.windows.login; }
   launcher::TDLGBG& background() { return *rt.windows.background; }
-  fake::FakeBrowser& browser() {
-    return *platform.desktop().find<fake::FakeBrowser>(login().wbrwsrwth1->handle());
-  }
-  std::vector<std::string> log() { return testfiles::logMessages(logPath()); }
-  std::string logPath() { return system.tempFolder() + rt.profile.logFileName; }
-  bool logged(const std::string& line) {
-    for (const auto& l : log())
-      if (l == line) return true;
-    return false;
-  }
+  fake::FakeBrowser& browser() { return sandbox.loginWindow.page(); }
+  fake::FakeImageButton& button(LoginButton which) { return sandbox.loginWindow.button(which); }
+  fake::FakeLabel& versionLabel() { return sandbox.loginWindow.version(); }
+  fake::FakeTimer& monitor() { return sandbox.loginWindow.monitor(); }
+  std::int32_t loadState() { return Inspect::loadState(login()); }
+  std::vector<std::string> log() { return sandbox.log(); }
+  bool logged(const std::string& line) { return sandbox.logged(line); }
 
-  fake::FakePlatform platform;
-  fake::FakeApplication& app = platform.application();
-  fake::FakeSystem& system = platform.system();
-  launcher::Runtime rt{platform, launcher::currentEdition()};
+  fake::LauncherSandbox sandbox;
+  fake::FakePlatform& platform = sandbox.platform;
+  fake::FakeApplication& app = sandbox.app;
+  fake::FakeSystem& system = sandbox.system;
+  launcher::Runtime& rt = sandbox.rt;
 };
 
 TEST_F(LoginScreenTest, TheBackgroundShowsTheLoginWindowOnItsCornerAndTheFirstShowLoadsThePage) {
@@ -62,14 +62,12 @@ TEST_F(LoginScreenTest, TheBackgroundShowsTheLoginWindowOnItsCornerAndTheFirstSh
   EXPECT_EQ(login().form().bounds(), background().form().bounds());
 
   // The first show: no scroll bars, border or context menu; version; page.
-  const launcher::TEnhancedWebBrowserUI& ui = login().wbrwsrwth1->UISettings;
-  EXPECT_FALSE(ui.EnableScrollBars || ui.EnableFlatScrollBars || ui.Enable3DBorder ||
-               ui.EnableContextMenu);
-  EXPECT_EQ(browser().hostInfoFlags(), 0xCu);
-  EXPECT_EQ(login().lblVer->caption(), "ver:" + rt.constants.currentVersion);
+  EXPECT_EQ(browser().hostInfoFlags(), 0xCu);  // no scroll bars, no 3-D border
+  EXPECT_FALSE(browser().showsContextMenu());
+  EXPECT_EQ(versionLabel().caption(), "ver:" + rt.constants.currentVersion);
   EXPECT_EQ(browser().navigations(), std::vector<std::string>{rt.profile.loginPageUrl});
   EXPECT_TRUE(browser().silent());
-  EXPECT_TRUE(login().tmr1->enabled());
+  EXPECT_TRUE(monitor().enabled());
   EXPECT_TRUE(logged("call LoginWeb:" + rt.profile.loginPageUrl));
   EXPECT_TRUE(logged("LoginWeb:" + rt.profile.loginPageUrl));
   // Updating is off: the check counts as passed.
@@ -116,7 +114,7 @@ TEST_F(LoginScreenTest, OpacityOutsideZeroToHundredIsDrawnFullyOpaque) {
   const std::pair<int, int> cases[] = {{100, 255}, {150, 255}, {-5, 255}, {50, 128}, {0, 0}};
   for (const auto& [opacity, constant] : cases) {
     background().DrawLayeredImage("dlqbg", opacity);
-    EXPECT_EQ(background().FBlend[2], constant) << opacity;
+    EXPECT_EQ(Inspect::blend(background())[2], constant) << opacity;
   }
 }
 
@@ -136,32 +134,32 @@ TEST_F(LoginScreenTest, ABrokenPictureIsReportedAndTheProgramGoesOn) {
 TEST_F(LoginScreenTest, TheBuiltInSettingsLayOutTheWindow) {
   system.setResource("MEMCONFIG", bytes(kLayout));
   start();
-  EXPECT_EQ(login().wbrwsrwth1->browser().bounds(), (platform::Rect{299, 189, 847, 487}));
-  EXPECT_EQ(login().loginBrowserRect, (platform::Rect{299, 189, 847, 487}));
-  EXPECT_FALSE(login().lblVer->visible());
-  EXPECT_EQ(login().smgbtnclose->bounds().left, 1144);
-  EXPECT_EQ(login().smgbtnclose->bounds().top, 198);
-  EXPECT_EQ(login().smgbtnmini->bounds().left, 1144);
-  EXPECT_EQ(login().smgbtnmini->bounds().top, 259);
+  EXPECT_EQ(browser().bounds(), (platform::Rect{299, 189, 847, 487}));
+  EXPECT_EQ(Inspect::loginBrowserRect(login()), (platform::Rect{299, 189, 847, 487}));
+  EXPECT_FALSE(versionLabel().visible());
+  EXPECT_EQ(button(LoginButton::Close).bounds().left, 1144);
+  EXPECT_EQ(button(LoginButton::Close).bounds().top, 198);
+  EXPECT_EQ(button(LoginButton::Minimise).bounds().left, 1144);
+  EXPECT_EQ(button(LoginButton::Minimise).bounds().top, 259);
   // The whole text is logged on one line, its line breaks written as \r\n.
   EXPECT_TRUE(
       logged("config ini:[iesetup]\\r\\nx=299\\r\\ny=189\\r\\nw=847\\r\\nh=487\\r\\nverx=-1\\r\\n"
              "very=-1\\r\\nclosex=1144\\r\\nclosey=198\\r\\nminx=1144\\r\\nminy=259\\r\\n"
              "logingame_url=\\r\\nair_logingame_url=\\r\\ng_sendad_url="));
   EXPECT_TRUE(logged("back web window size:299,189,847,487"));
-  for (auto* b : {login().smgbtnmainweb.get(), login().smgbtnkefu.get(), login().smgbtnbbs.get(),
-                  login().smgbtnchongzhi.get(), login().smgbtnother.get()})
-    EXPECT_FALSE(b->visible());
+  for (LoginButton b : {LoginButton::Home, LoginButton::Service, LoginButton::Forum,
+                        LoginButton::Recharge, LoginButton::Other})
+    EXPECT_FALSE(button(b).visible());
 }
 
 TEST_F(LoginScreenTest, LayoutKeysApplyOnlyWhenAllTheirValuesAreSet) {
   system.setResource("MEMCONFIG", bytes("[IESETUP]\r\nx=0\r\ny=1\r\nw=2\r\nh=3\r\nverx=0\r\n"
                                         "very=5\r\ncloseX=9\r\ncloseY=x\r\n"));
   start();
-  EXPECT_EQ(login().wbrwsrwth1->browser().bounds(), (platform::Rect{258, 205, 672, 384}));
-  EXPECT_TRUE(login().lblVer->visible());
-  EXPECT_EQ(login().lblVer->bounds(), (platform::Rect{760, 163, 66, 12}));
-  EXPECT_EQ(login().smgbtnclose->bounds().left, 866);
+  EXPECT_EQ(browser().bounds(), (platform::Rect{258, 205, 672, 384}));
+  EXPECT_TRUE(versionLabel().visible());
+  EXPECT_EQ(versionLabel().bounds(), (platform::Rect{760, 163, 66, 12}));
+  EXPECT_EQ(button(LoginButton::Close).bounds().left, 866);
 }
 
 TEST_F(LoginScreenTest, FacesLoadUntilOneIsNotAPicture) {
@@ -172,8 +170,8 @@ TEST_F(LoginScreenTest, FacesLoadUntilOneIsNotAPicture) {
   system.setResource("MINIOVER", fake::pngHeader(29, 56));
   system.setResource("MINIUP", fake::pngHeader(29, 56));
   start();
-  auto& close = *platform.desktop().find<fake::FakeImageButton>(login().smgbtnclose->handle());
-  auto& mini = *platform.desktop().find<fake::FakeImageButton>(login().smgbtnmini->handle());
+  auto& close = button(LoginButton::Close);
+  auto& mini = button(LoginButton::Minimise);
   using Face = platform::ImageButton::Face;
   EXPECT_TRUE(close.hasFace(Face::Down));
   EXPECT_FALSE(close.hasFace(Face::Normal));
@@ -189,8 +187,8 @@ TEST_F(LoginScreenTest, FacesGiveTheButtonsTheirSize) {
   for (const char* name : {"MINIDOWN", "MINIOVER", "MINIUP"})
     system.setResource(name, fake::pngHeader(29, 56));
   start();
-  EXPECT_EQ(login().smgbtnclose->bounds(), (platform::Rect{866, 161, 29, 55}));
-  EXPECT_EQ(login().smgbtnmini->bounds(), (platform::Rect{838, 161, 29, 56}));
+  EXPECT_EQ(button(LoginButton::Close).bounds(), (platform::Rect{866, 161, 29, 55}));
+  EXPECT_EQ(button(LoginButton::Minimise).bounds(), (platform::Rect{838, 161, 29, 56}));
 }
 
 // ---- the page monitor ----
@@ -199,11 +197,11 @@ TEST_F(LoginScreenTest, ACompleteDocumentCountsAsLoadedAndTheNextTickShowsThePag
   start();
   browser().setReadyState(ReadyState::Complete);
   browser().documentComplete(rt.profile.loginPageUrl);
-  EXPECT_EQ(login().FLoadState, 1);
-  login().wbrwsrwth1->browser().setBounds({0, 0, 10, 10});
+  EXPECT_EQ(loadState(), 1);
+  browser().setBounds({0, 0, 10, 10});
   platform.advance(200);
-  EXPECT_FALSE(login().tmr1->enabled());
-  EXPECT_EQ(login().wbrwsrwth1->browser().bounds(), login().loginBrowserRect);
+  EXPECT_FALSE(monitor().enabled());
+  EXPECT_EQ(browser().bounds(), Inspect::loginBrowserRect(login()));
   EXPECT_TRUE(logged("login DownloadOk[4,0]"));
   EXPECT_TRUE(logged("timer check login DownloadOk(show_web):state===============2"));
   EXPECT_TRUE(logged("web window size:258,205,672,384"));
@@ -214,13 +212,13 @@ TEST_F(LoginScreenTest, WithoutACompleteDocumentThePageSettlesAfterItsLastEvent)
   browser().downloadBegin();
   browser().downloadComplete();  // quiet until 1500 ms after this
   platform.advance(1400);
-  EXPECT_EQ(login().FLoadState, 0);
+  EXPECT_EQ(loadState(), 0);
   browser().statusTextChange("");               // an empty text postpones nothing
   browser().statusTextChange("http://x/a.js");  // postpones to 1500 ms from now
   platform.advance(1400);
-  EXPECT_EQ(login().FLoadState, 0);
+  EXPECT_EQ(loadState(), 0);
   platform.advance(200);
-  EXPECT_EQ(login().FLoadState, 1);
+  EXPECT_EQ(loadState(), 1);
   EXPECT_TRUE(logged("timer check login DownloadComplete set load ok(500)!!!****"));
   EXPECT_TRUE(logged("login DownloadComplete==1"));
   EXPECT_TRUE(logged("login url StatusText:http://x/a.js"));
@@ -229,26 +227,26 @@ TEST_F(LoginScreenTest, WithoutACompleteDocumentThePageSettlesAfterItsLastEvent)
 TEST_F(LoginScreenTest, NoDownloadsNoLoad) {
   start();
   platform.advance(10000);
-  EXPECT_EQ(login().FLoadState, 0);
-  EXPECT_TRUE(login().tmr1->enabled());
+  EXPECT_EQ(loadState(), 0);
+  EXPECT_TRUE(monitor().enabled());
 }
 
 TEST_F(LoginScreenTest, AfterANavigationErrorACompletedPageCountsAsLoadedOnlyAfterTheNextLoginWeb) {
   start();
   browser().navigateError(rt.profile.loginPageUrl, 404);
-  EXPECT_EQ(login().FLoadState, -1);
+  EXPECT_EQ(loadState(), -1);
   EXPECT_TRUE(logged("login url(" + rt.profile.loginPageUrl + ") error:404"));
   browser().downloadComplete();
   browser().setReadyState(ReadyState::Complete);
   browser().documentComplete(rt.profile.loginPageUrl);
   platform.advance(5000);
-  EXPECT_EQ(login().FLoadState, -1);
-  EXPECT_TRUE(login().tmr1->enabled());
+  EXPECT_EQ(loadState(), -1);
+  EXPECT_TRUE(monitor().enabled());
 
   login().LoginWeb(rt.profile.loginPageUrl);
-  EXPECT_EQ(login().FLoadState, 0);
+  EXPECT_EQ(loadState(), 0);
   browser().documentComplete(rt.profile.loginPageUrl);
-  EXPECT_EQ(login().FLoadState, 1);
+  EXPECT_EQ(loadState(), 1);
 }
 
 TEST_F(LoginScreenTest, ReloadingALoadedPageStaysLoadedAndStopsAtTheNextTick) {
@@ -257,11 +255,11 @@ TEST_F(LoginScreenTest, ReloadingALoadedPageStaysLoadedAndStopsAtTheNextTick) {
   browser().documentComplete(rt.profile.loginPageUrl);
   platform.advance(200);
   login().LoginWeb(rt.profile.loginPageUrl);
-  EXPECT_EQ(login().FLoadState, 1);
-  EXPECT_TRUE(login().tmr1->enabled());
+  EXPECT_EQ(loadState(), 1);
+  EXPECT_TRUE(monitor().enabled());
   platform.advance(200);
-  EXPECT_FALSE(login().tmr1->enabled());
-  EXPECT_EQ(login().FNavCount, 2);
+  EXPECT_FALSE(monitor().enabled());
+  EXPECT_EQ(Inspect::navigationCount(login()), 2);
 }
 
 class LoginWhileCheckingTest : public LoginScreenTest {};
@@ -275,7 +273,7 @@ TEST_F(LoginWhileCheckingTest, ALoadedPageWaitsAtMost200msForTheUpdateCheck) {
   browser().setReadyState(ReadyState::Complete);
   browser().documentComplete(rt.profile.loginPageUrl);
   platform.advance(200);
-  EXPECT_FALSE(login().tmr1->enabled());
+  EXPECT_FALSE(monitor().enabled());
   EXPECT_TRUE(logged("timer check login DownloadOk(show_web):state===============-2"));
 }
 
@@ -285,11 +283,11 @@ TEST_F(LoginScreenTest, TheMonitorWaitsForARunningCheckOnceThenGoesOn) {
   browser().setReadyState(ReadyState::Complete);
   browser().documentComplete(rt.profile.loginPageUrl);
   platform.advance(200);  // first loaded tick: waits
-  EXPECT_TRUE(login().tmr1->enabled());
+  EXPECT_TRUE(monitor().enabled());
   platform.advance(200);  // still within 200 ms of the settle tick: waits
-  EXPECT_TRUE(login().tmr1->enabled());
+  EXPECT_TRUE(monitor().enabled());
   platform.advance(200);
-  EXPECT_FALSE(login().tmr1->enabled());
+  EXPECT_FALSE(monitor().enabled());
   int notices = 0;
   for (const auto& l : log()) notices += l == "timer check login DownloadOk,wait update ver info!";
   EXPECT_EQ(notices, 1);

@@ -15,7 +15,7 @@
 #include "login/local_programs.h"
 #include "login/login_form.h"
 #include "tests/support/edition_under_test.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/launcher_sandbox.h"
 #include "tests/unit/test_files.h"
 #include "update/check_update_form.h"
 #include "update/update_worker.h"
@@ -29,8 +29,9 @@ const char* const kLauncherForms[] = {"TDLGBG", "Tpxwloginfrm", "Tcheckupdate", 
 
 class StartupTest : public ::testing::Test {
  protected:
+  using Paths = fake::LauncherSandbox::Paths;
   explicit StartupTest(launcher::Edition e = launcher::currentEdition())
-      : rt(platform, std::move(e)) {}
+      : sandbox(std::move(e), Paths::LeftToStartUp) {}
   static launcher::Edition withAnimation(bool on = true) {
     launcher::Edition e = launcher::currentEdition();
     e.profile.desktopAnimation = on;
@@ -55,12 +56,13 @@ class StartupTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  fake::FakePlatform platform;
-  fake::FakeApplication& app = platform.application();
-  fake::FakeSystem& system = platform.system();
-  std::string folder = system.tempFolder();
+  fake::LauncherSandbox sandbox;
+  fake::FakePlatform& platform = sandbox.platform;
+  fake::FakeApplication& app = sandbox.app;
+  fake::FakeSystem& system = sandbox.system;
+  std::string folder = sandbox.folder;
   const launcher::Edition completed = fake::completedEdition();
-  launcher::Runtime rt;
+  launcher::Runtime& rt = sandbox.rt;
 };
 
 TEST_F(StartupTest, NoArgumentStartsTheLauncherWithUpdating) {
@@ -117,7 +119,7 @@ TEST_F(StartupTest, NoArgumentStartsTheLauncherWithUpdating) {
     EXPECT_EQ(app.hotKeys()[0].id, app.globalAddAtom("MyHotKey") - 0xC000);
   }
   EXPECT_EQ(app.hookCount(), 1u);
-  EXPECT_TRUE(rt.windows.checkUpdate->tmr1->enabled());
+  EXPECT_TRUE(sandbox.checkUpdateWindow.poll().enabled());
   EXPECT_EQ(system.fpuControlWords(), std::vector<std::uint32_t>{0x133F});
 
   launcher::shutDown(rt);
@@ -141,8 +143,9 @@ TEST_F(StartupTest, ParameterStringSwitches) {
       {"NoUpdate=1", false, false, false},  // the first pair matches without case
   };
   for (const Case& c : cases) {
-    fake::FakePlatform p;
-    launcher::Runtime r(p, withAnimation(false));
+    fake::LauncherSandbox box(withAnimation(false), Paths::LeftToStartUp);
+    fake::FakePlatform& p = box.platform;
+    launcher::Runtime& r = box.rt;
     ASSERT_TRUE(launcher::startUp(r, {c.parameters, "noupdate=1"}));
     EXPECT_EQ(r.startup.updating, c.updating) << c.parameters;
     EXPECT_EQ(r.startup.animationStart, c.animation) << c.parameters;
@@ -175,9 +178,10 @@ TEST_F(StartupTest, TransferLimitsComeFromTheEnvironmentWhenTheyReadWell) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    fake::FakePlatform p;
+    fake::LauncherSandbox box(launcher::currentEdition(), Paths::LeftToStartUp);
+    fake::FakePlatform& p = box.platform;
     p.system().setEnvironment("LAUNCHER_TRANSFER_LIMITS", c.value);
-    launcher::Runtime r(p, launcher::currentEdition());
+    launcher::Runtime& r = box.rt;
     ASSERT_TRUE(launcher::startUp(r, {}));
     r.updateWorker->Execute();  // the fake has no answer: one request, then the failure
     const auto requests = p.fakeHttp().requests();
@@ -201,8 +205,9 @@ TEST_F(StartupTest, DebugBuildNamesAskWhetherToSwitchUpdatingOff) {
                         {"kestro_upx_login_20.exe", true}, {"kestro_upx_login.exe", false},
                         {"pxwlogin_upx.exe", true},        {"launcher.exe", false}};
   for (const Case& c : cases) {
-    fake::FakePlatform p;
-    launcher::Runtime r(p, launcher::currentEdition());
+    fake::LauncherSandbox box(launcher::currentEdition(), Paths::LeftToStartUp);
+    fake::FakePlatform& p = box.platform;
+    launcher::Runtime& r = box.rt;
     const std::string exe = p.system().tempFolder() + c.exeName;
     testfiles::write(exe, "exe");
     p.system().setExecutablePath(exe);
@@ -292,10 +297,11 @@ TEST_F(AnimationEditionTest, TheLauncherStartsTheAnimationCopyWhenNoneRuns) {
 }
 
 TEST_F(StartupTest, LauncherModeSixRegistersNoHotKey) {
-  fake::FakePlatform p;
   launcher::Edition e = launcher::currentEdition();
   e.profile.launcherMode = 6;
-  launcher::Runtime r(p, std::move(e));
+  fake::LauncherSandbox box(std::move(e), Paths::LeftToStartUp);
+  fake::FakePlatform& p = box.platform;
+  launcher::Runtime& r = box.rt;
   ASSERT_TRUE(launcher::startUp(r, {}));
   EXPECT_TRUE(p.application().hotKeys().empty());
   launcher::shutDown(r);
@@ -324,10 +330,11 @@ TEST_F(StartupTest, AnythingEscapingTheLoopStillEndsThroughTheExitSteps) {
 TEST_F(StartupTest, RightButtonPressesAreSwallowedInTheLoginBrowserOnly) {
   ASSERT_TRUE(launcher::startUp(rt, {}));
   launcher::Tpxwloginfrm& login = *rt.windows.login;
-  const platform::WindowHandle browser = login.wbrwsrwth1->handle();
+  const platform::WindowHandle browser = sandbox.loginWindow.page().handle();
   const platform::WindowHandle document = app.addChildWindow(browser);
-  const platform::WindowHandle button = login.smgbtnclose->handle();
-  const platform::WindowHandle game = rt.windows.game->wbrwsrwth_game->handle();
+  const platform::WindowHandle button =
+      sandbox.loginWindow.button(fake::LoginWindowOnDesktop::Button::Close).handle();
+  const platform::WindowHandle game = sandbox.gameWindow.page().handle();
 
   struct Case {
     const char* name;

@@ -58,6 +58,8 @@ class FakeTimer : public platform::Timer {
   // Test side.
   std::uint64_t id() const { return id_; }
   bool hasHandler() const { return static_cast<bool>(handler_); }
+  // The handler the core set (a test may wrap it in one of its own).
+  const std::function<void()>& handler() const { return handler_; }
   // Virtual time (FakeApplication's elapsed milliseconds) of the next firing;
   // meaningful while enabled with a non-zero interval.
   std::uint64_t due() const { return due_; }

@@ -28,21 +28,9 @@
 #include "tests/support/fake_http.h"
 #include "tests/support/fake_pictures.h"
 #include "tests/support/fake_system.h"
+#include "tests/unit/test_files.h"
 
 namespace fake {
-
-// A fresh folder, removed with everything in it on destruction.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 class FakePlatform : public platform::Platform {
  public:
@@ -70,7 +58,7 @@ class FakePlatform : public platform::Platform {
   std::size_t pumpPosted() { return application_.pumpPosted(); }
 
  private:
-  TempFolder folder_;
+  testfiles::ScratchFolder folder_{"fake-platform"};
   VirtualClock clock_;
   FakeDesktop desktop_;
   FakeApplication application_;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/win32/cache_script.h"
-#include "service/tests/temp_folder.h"
 #include "tests/unit/test_files.h"
 
 namespace {
@@ -221,7 +220,7 @@ TEST(ShellCacheScript, RefusedFoldersAreLeftOutWithTheirReason) {
 // only *.sol files go from the Flash folder, nothing else is touched, and the
 // script removes itself though a folder it was to empty is missing.
 TEST(ShellCacheScript, RunsAndRemovesItself) {
-  testing_files::TempFolder scratch;
+  const testfiles::ScratchFolder scratch("cache-script");
   namespace fs = std::filesystem;
   const fs::path home = scratch.path() / "home a&b%c \xC3\xBC";
   const fs::path cache = home / ".cache" / "launcher";

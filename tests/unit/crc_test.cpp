@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/crc_code.h"
+#include "tests/unit/test_files.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ TEST(CrcTest, BufferValuesMatchTheIeeeCrc) {
 }
 
 TEST(CrcTest, FileCrcReadsWholeFilesAndFailsOnMissingOnes) {
-  const auto dir = std::filesystem::temp_directory_path() / "crc_test_files";
-  std::filesystem::create_directories(dir);
+  const testfiles::ScratchFolder scratch("crc");
+  const std::filesystem::path& dir = scratch.path();
   const auto write = [&](const char* name, const std::string& content) {
     std::ofstream(dir / name, std::ios::binary) << content;
     return (dir / name).string();
@@ -36,7 +37,6 @@ TEST(CrcTest, FileCrcReadsWholeFilesAndFailsOnMissingOnes) {
   EXPECT_TRUE(empty.ok);
   EXPECT_EQ(empty.value, 0u);
   EXPECT_FALSE(launcher::fileCrc32((dir / "missing").string()).ok);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -19,9 +19,8 @@ using NativeSystem = platform::posix::PosixSystem;
 namespace {
 
 TEST(NativeLogTest, TwoWritersWithTheirOwnLocksLoseNoLine) {
-  const auto dir = std::filesystem::temp_directory_path() / "native_log_test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const testfiles::ScratchFolder scratch("native-log");
+  const std::filesystem::path& dir = scratch.path();
   const std::string path = launcher::fromPath(dir / "aa_updateself_orvuzqx_log.txt");
 
   constexpr int kLines = 200;
@@ -39,7 +38,6 @@ TEST(NativeLogTest, TwoWritersWithTheirOwnLocksLoseNoLine) {
   EXPECT_EQ(messages.size(), 2u * kLines);
   for (const std::string& m : messages)
     EXPECT_TRUE(m == std::string(64, 'a') || m == std::string(64, 'b')) << m;
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -25,23 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using Values = std::vector<std::pair<std::string, std::string>>;
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("profile-test-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::string file(const std::string& name) const { return launcher::fromPath(path_ / name); }
-
- private:
-  fs::path path_;
+// A scratch folder whose files are named as the program names them.
+struct ScratchFolder : testfiles::ScratchFolder {
+  ScratchFolder() : testfiles::ScratchFolder("profile") {}
+  std::string file(const std::string& name) const { return launcher::fromPath(path() / name); }
 };
 
 // One way profile files are read and written.

@@ -46,43 +46,7 @@ bool waitUntil(Condition&& condition) {
   return condition();
 }
 
-// Removes a folder with everything in it; false when something stayed. (The
-// library's remove_all was seen to spin without end under Wine on a folder
-// that another process was still leaving.)
-bool removeTree(const std::filesystem::path& path) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end;
-       entry.increment(error)) {
-    if (entry->is_directory(error))
-      removeTree(entry->path());
-    else
-      std::filesystem::remove(entry->path(), error);
-  }
-  std::filesystem::remove(path, error);
-  return !std::filesystem::exists(path, error) && !error;
-}
-
-// A fresh folder of its own, removed at the end; a process started in it may
-// still be ending then, so the removal is tried for a while.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("replacement-test-" + std::to_string(ownProcessId()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder() {
-    waitUntil([&] { return removeTree(path_); });
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::string text() const { return launcher::fromPath(path_ / ""); }
-
- private:
-  std::filesystem::path path_;
-};
+using testfiles::ScratchFolder;
 
 // A process for the script to kill by its id: a suspended command processor
 // on Windows, a sleeping child elsewhere. Whatever is left of it is ended on
@@ -325,7 +289,7 @@ class ScriptInAwkwardFolderTest : public ::testing::TestWithParam<AwkwardFolder>
 TEST_P(ScriptInAwkwardFolderTest, ReplacesAndRestartsTheProgram) {
   namespace fs = std::filesystem;
   const std::string tag = "zqx_orvu";
-  const ScratchFolder base;
+  const ScratchFolder base("replacement");
   const fs::path dir = base.path() / launcher::toPath(GetParam().name);
   fs::create_directories(dir);
   const std::unique_ptr<platform::System> system = nativeSystem();
@@ -372,7 +336,7 @@ TEST_P(ScriptInAwkwardFolderTest, ReplacesAndRestartsTheProgram) {
 // (%OS% is always defined) is found and gets its arguments.
 TEST(ScriptStartTest, AScriptInAFolderNamedLikeAVariableStarts) {
   namespace fs = std::filesystem;
-  const ScratchFolder base;
+  const ScratchFolder base("replacement");
   const fs::path dir = base.path() / "x%OS%y";
   fs::create_directories(dir);
   const std::unique_ptr<platform::System> system = nativeSystem();

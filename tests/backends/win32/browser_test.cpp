@@ -18,6 +18,7 @@
 #include "tests/backends/win32/ui_test_support.h"
 #include "tests/support/fake_http.h"
 #include "tests/support/fake_system.h"
+#include "tests/unit/test_files.h"
 
 namespace {
 
@@ -184,7 +185,8 @@ TEST_F(BrowserTest, WithoutADocumentThereIsNoSourceAndNoElement) {
 // names, and with none (the default) takes away a value written before.
 TEST(BrowserEmulation, ThePlatformWritesTheEditionsModeOrNone) {
   fake::VirtualClock clock;
-  fake::FakeSystem system(clock, std::filesystem::temp_directory_path());
+  const testfiles::ScratchFolder scratch("browser-emulation");
+  fake::FakeSystem system(clock, scratch.path());
   fake::FakeHttp http;
   // The platform names the executable as its system services give it.
   wchar_t path[MAX_PATH] = {};

@@ -21,6 +21,8 @@
 #include "tests/support/edition_under_test.h"
 #include "tests/support/fake_http.h"
 #include "tests/support/fake_system.h"
+#include "tests/support/form_inspector.h"
+#include "tests/unit/test_files.h"
 
 namespace {
 
@@ -33,8 +35,7 @@ platform::win32::Win32Browser& win32Browser(platform::Browser& browser) {
 class Win32LauncherTest : public ::testing::Test {
  protected:
   Win32LauncherTest()
-      : folder_(fs::temp_directory_path() / "win32-launcher-test"),
-        system_(clock_, prepared(folder_)),
+      : system_(clock_, folder_.path()),
         platform_(GetModuleHandleW(nullptr), system_, http_),
         rt_(platform_, launcher::currentEdition()) {}
   ~Win32LauncherTest() override { launcher::shutDown(rt_); }
@@ -50,12 +51,6 @@ class Win32LauncherTest : public ::testing::Test {
     }
   }
 
-  static fs::path prepared(const fs::path& folder) {
-    std::error_code error;
-    fs::remove_all(folder, error);
-    fs::create_directories(folder, error);
-    return folder;
-  }
   // Runs the real loop until the condition holds; false when the bound
   // passed first (a safety net). A message box is a failure: it is named
   // and closed.
@@ -86,7 +81,7 @@ class Win32LauncherTest : public ::testing::Test {
     return login.substr(0, login.find('/', 7)) + "/" + rt_.profile.gameBootMarker + query;
   }
 
-  fs::path folder_;
+  testfiles::ScratchFolder folder_{"win32-launcher"};
   platform::win32::OleSession ole_;
   fake::VirtualClock clock_;
   fake::FakeSystem system_;
@@ -102,7 +97,7 @@ TEST_F(Win32LauncherTest, AClientCommandThroughTheSinkSizesAndNamesTheGameWindow
 
   // The login page goes to a game-boot address: the hand-over cancels the
   // navigation and the game window takes the player.
-  win32_test::SinkEvents loginPage(win32Browser(login.wbrwsrwth1->browser()));
+  win32_test::SinkEvents loginPage(win32Browser(launcher::FormInspector::loginPage(login)));
   ASSERT_TRUE(loginPage.ready());
   EXPECT_TRUE(loginPage.beforeNavigate2(gameBoot("zoneid=12&u=a"), "", true));
   EXPECT_EQ(loginPage.lastResult(), S_OK);
@@ -110,7 +105,7 @@ TEST_F(Win32LauncherTest, AClientCommandThroughTheSinkSizesAndNamesTheGameWindow
   ASSERT_TRUE(runUntil([&] { return game.form().visible() && !login.form().visible(); }));
 
   // The game page's client command, as a new window the launcher refuses.
-  win32_test::SinkEvents gamePage(win32Browser(game.wbrwsrwth_game->browser()));
+  win32_test::SinkEvents gamePage(win32Browser(launcher::FormInspector::gamePage(game)));
   ASSERT_TRUE(gamePage.ready());
   const platform::Rect before = game.form().bounds();
   EXPECT_TRUE(gamePage.newWindow3(
@@ -120,7 +115,7 @@ TEST_F(Win32LauncherTest, AClientCommandThroughTheSinkSizesAndNamesTheGameWindow
   EXPECT_EQ(game.form().bounds(), (platform::Rect{before.left, before.top, 1024, 768}));
   const std::string title = fake::zoneTitle(rt_.profile, "12") + ":Li";
   EXPECT_EQ(game.form().caption(), title);
-  EXPECT_EQ(game.stlbr_title->caption(), title);
+  EXPECT_EQ(launcher::FormInspector::gameTitle(game).caption(), title);
   wchar_t shown[256] = {};
   GetWindowTextW(platform::win32::toHwnd(game.form().handle()), shown, 256);
   EXPECT_EQ(platform::win32::narrow(shown), title) << "the window's own caption";

@@ -51,8 +51,6 @@ class UpdateFromDevSiteTest : public ::testing::Test {
     worker.reset();
     site->stop();
     platform.useHttp(nullptr);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
 
   std::string address(const std::string& path) const {
@@ -97,10 +95,8 @@ class UpdateFromDevSiteTest : public ::testing::Test {
 
   static constexpr const char* kVersionPath = "/zqxloginexeweb/orvu/loginver2.html?cldver=1_2";
 
-  fs::path root =
-      fs::path(testing::TempDir()) /
-      ("devsite-update-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  testfiles::ScratchFolder scratch{"devsite-update"};
+  fs::path root = scratch.path();
   std::unique_ptr<devsite::DevSite> site;
   platform::posix::CurlHttp curl{platform::posix::CurlHttp::Proxy::None};
   fake::FakePlatform platform;
