@@ -145,7 +145,7 @@ def main():
     results = {"bare WebKitGTK window": [], "launcher": []}
     try:
         for _ in range(runs):
-            with tempfile.TemporaryDirectory() as scratch:
+            with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as scratch:
                 env = fresh_env(scratch)
 
                 def bare_done(proc, finished):
@@ -156,7 +156,7 @@ def main():
 
                 results["bare WebKitGTK window"].append(
                     measure([os.path.join(bin_dir, "bare_webkit"), PAGE], bare_done, env))
-            with tempfile.TemporaryDirectory() as scratch:
+            with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as scratch:
                 env = fresh_env(scratch)
                 log = os.path.join(env["TMPDIR"], "aa_updateself_orvuzqx_log.txt")
 

@@ -43,6 +43,20 @@ startup() {
 }
 section "start-up against a bare WebKit window" startup
 
+# The hand-over to the game window beside the same navigation in one bare
+# view, on a site of the benchmark's own (the development site is not running
+# here: the start-up benchmark stops the one it started).
+handover() {
+  if [ -n "${DISPLAY:-}" ]; then
+    python3 bench/handover.py build/linux/bin "${HANDOVER_RUNS:-7}"
+  else
+    xvfb-run -a -s "-screen 0 1600x900x24" python3 bench/handover.py build/linux/bin \
+      "${HANDOVER_RUNS:-7}"
+  fi | tee "$results/handover.txt"
+  [ "${PIPESTATUS[0]}" = 0 ]
+}
+section "hand-over against a bare WebKit view" handover
+
 # 10 MB, and 64 MB to show that the worker's memory does not grow with the file.
 update() {
   local size ok=0
@@ -82,9 +96,22 @@ for line in startup.splitlines():
     m = re.match(r"(bare WebKitGTK window|launcher)\s+(\d+) ms .*?\s(\d+) MB", line)
     if m:
         rows.append((f"start-up: {m.group(1)}", f"{m.group(2)} ms, peak PSS {m.group(3)} MB"))
+    m = re.match(r"\s+phase (runtime ready|windows created|login page asked|login page complete)"
+                 r"\s+(\S+)\s+(\S+)$", line)
+    if m:
+        rows.append((f"start-up phase: {m.group(1)}",
+                     f"bare {m.group(2)} ms, launcher {m.group(3)} ms"))
     m = re.match(r"launcher vs bare\s+(\S+) %\s+(\S+) %", line)
     if m:
         rows.append(("start-up: launcher vs bare", f"time {m.group(1)} %, memory {m.group(2)} %"))
+
+for line in read("handover.txt").splitlines():
+    m = re.match(r"\s+(bare WebKitGTK view|launcher)\s+([\d.]+) ms", line)
+    if m:
+        rows.append((f"hand-over: {m.group(1)}", f"{m.group(2)} ms"))
+    m = re.match(r"\s+launcher adds\s+(\S+) ms", line)
+    if m:
+        rows.append(("hand-over: launcher adds", f"{m.group(1)} ms"))
 
 update = read("update.txt")
 size = ""
