@@ -20,6 +20,8 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+from launcher_startup import fresh_env
+
 BOOT = "/kestro_gameboot.php?zoneid=12&pid=orvu&qid=1001"
 LOGIN = "/mini/login.html"
 TIMEOUT_S = 30.0
@@ -100,17 +102,6 @@ def run(site, command, env):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-
-
-def fresh_env(scratch):
-    env = dict(os.environ)
-    for key in ("TMPDIR", "HOME"):
-        path = os.path.join(scratch, key.lower())
-        os.makedirs(path, exist_ok=True)
-        env[key] = path
-    env["XDG_CONFIG_HOME"] = os.path.join(env["HOME"], ".config")
-    env["XDG_CACHE_HOME"] = os.path.join(env["HOME"], ".cache")
-    return env
 
 
 def main():

@@ -12,7 +12,11 @@ namespace launcher {
 void writeFileBytes(const std::filesystem::path& file, const platform::Bytes& content,
                     const std::string& shownName) {
   const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
-  switch (platform::writeWholeFile(file, bytes)) {
+  throwIfNotSaved(platform::writeWholeFile(file, bytes), shownName);
+}
+
+void throwIfNotSaved(platform::WholeFileResult result, const std::string& shownName) {
+  switch (result) {
     case platform::WholeFileResult::Ok:
       return;
     case platform::WholeFileResult::CannotCreate:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/types.h"
+#include "platform/whole_file.h"
 
 namespace launcher {
 
@@ -17,6 +18,9 @@ namespace launcher {
 // both cases the old file is as it was.
 void writeFileBytes(const std::filesystem::path& file, const platform::Bytes& content,
                     const std::string& shownName);
+// The same errors for a save's result (platform::WholeFileResult); nothing
+// when it is Ok.
+void throwIfNotSaved(platform::WholeFileResult result, const std::string& shownName);
 
 }  // namespace launcher
 

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "common/file_bytes.h"
+
 namespace launcher {
 namespace {
 
@@ -48,15 +50,7 @@ void StreamedDownload::commitPart(const std::string& shownName) {
   flush();
   const platform::WholeFileResult result = writer_->commit();
   writer_.reset();  // an uncommitted fresh file is gone from here on
-  switch (result) {
-    case platform::WholeFileResult::Ok:
-      return;
-    case platform::WholeFileResult::CannotCreate:
-      throw std::runtime_error("Cannot create file \"" + shownName + "\"");
-    case platform::WholeFileResult::CannotWrite:
-      break;
-  }
-  throw std::runtime_error("Cannot write file \"" + shownName + "\"");
+  throwIfNotSaved(result, shownName);
 }
 
 }  // namespace launcher
