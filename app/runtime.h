@@ -11,7 +11,7 @@
 #include "app/startup_trace.h"
 #include "app/workers.h"
 #include "common/build_profile.h"
-#include "common/log.h"
+#include "base/log.h"
 #include "common/synchronized.h"
 #include "platform/platform.h"
 #include "update/update_state.h"

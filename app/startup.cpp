@@ -9,7 +9,7 @@
 #include "app/transfer_limits_setting.h"
 #include "browser/background_form.h"
 #include "browser/web_browser_with_ui.h"
-#include "common/file_bytes.h"
+#include "base/file_bytes.h"
 #include "common/format.h"
 #include "common/paths.h"
 #include "common/query.h"

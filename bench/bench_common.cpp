@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "common/checksum.h"
+#include "base/checksum.h"
 #include "common/crc_code.h"
-#include "common/log.h"
+#include "base/log.h"
 #include "platform/posix/posix_system.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/runtime.h"
-#include "common/checksum.h"
+#include "base/checksum.h"
 #include "common/crc_code.h"
 #include "platform/posix/curl_http.h"
 #include "tests/support/fake_platform.h"

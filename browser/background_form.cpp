@@ -1,7 +1,7 @@
 #include "browser/background_form.h"
 
 #include "app/runtime.h"
-#include "common/placement.h"
+#include "base/placement.h"
 
 namespace launcher {
 namespace {

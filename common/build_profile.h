@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "platform/types.h"
+#include <vector>
 
 namespace launcher {
 
@@ -67,7 +66,7 @@ struct EditionConstants {
   std::string autorunParams;
   // A public key (DER SubjectPublicKeyInfo, P-256) that every downloaded
   // update must be signed with; empty: no detached signature is required.
-  platform::Bytes updateSigningKey;
+  std::vector<std::uint8_t> updateSigningKey;
   // The largest new executable the self-update takes; a download announced
   // or received above it fails.
   std::int64_t updateDownloadLimit = 64 * 1024 * 1024;
@@ -149,6 +148,7 @@ Edition currentEdition();
 // and titles get their codes; the built-in settings text (the MEMCONFIG
 // resource, if any) may override the login page, AIR login page, ad-report
 // address and promotion id. A missing or unreadable text changes nothing.
-void completeProfile(Edition& edition, const std::optional<platform::Bytes>& builtInSettings);
+void completeProfile(Edition& edition,
+                     const std::optional<std::vector<std::uint8_t>>& builtInSettings);
 
 }  // namespace launcher

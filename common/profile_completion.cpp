@@ -11,7 +11,7 @@ namespace {
 
 // Reads section "setup" of the built-in settings text: a non-empty value of
 // pm, airpm, adurl or pmid replaces the compiled setting.
-void applyBuiltInSettings(BuildProfile& profile, const platform::Bytes& bytes) {
+void applyBuiltInSettings(BuildProfile& profile, const std::vector<std::uint8_t>& bytes) {
   const std::string text(bytes.begin(), bytes.end());
   if (text.empty() || !isValidUtf8(text)) return;
   const IniDocument ini = IniDocument::parse(text);
@@ -29,7 +29,8 @@ void applyBuiltInSettings(BuildProfile& profile, const platform::Bytes& bytes) {
 
 }  // namespace
 
-void completeProfile(Edition& edition, const std::optional<platform::Bytes>& builtInSettings) {
+void completeProfile(Edition& edition,
+                     const std::optional<std::vector<std::uint8_t>>& builtInSettings) {
   BuildProfile& p = edition.profile;
   EditionConstants& c = edition.constants;
   c.settingsFileName = p.operatorTag + "_" + c.settingsFileName;

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "common/checksum.h"
+#include "base/checksum.h"
 #include "common/checksum_list_codec.h"
 #include "common/crc_code.h"
 #include "devsite/site_pages.h"

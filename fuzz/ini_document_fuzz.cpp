@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/ini_document.h"
-#include "common/profile_file.h"
+#include "base/profile_file.h"
 #include "common/text.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/shared/profile_guard.h"

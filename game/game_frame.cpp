@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/runtime.h"
-#include "common/profile_file.h"
+#include "base/profile_file.h"
 #include "game/frame_geometry.h"
 #include "game/game_form.h"
 #include "game/page_keys.h"

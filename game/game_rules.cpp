@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/format.h"
-#include "common/profile_file.h"
+#include "base/profile_file.h"
 #include "common/query.h"
 
 namespace launcher {

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "app/runtime.h"
-#include "common/file_bytes.h"
+#include "base/file_bytes.h"
 #include "common/paths.h"
 #include "common/percent_encoding.h"
 #include "common/text.h"

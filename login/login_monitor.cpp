@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/runtime.h"
-#include "common/placement.h"
+#include "base/placement.h"
 #include "login/login_form.h"
 #include "update/update_state.h"
 #include "update/update_worker.h"

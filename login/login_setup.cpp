@@ -10,7 +10,7 @@
 #include "app/runtime.h"
 #include "common/ini_document.h"
 #include "common/paths.h"
-#include "common/profile_file.h"
+#include "base/profile_file.h"
 #include "common/text.h"
 #include "login/ad_report_worker.h"
 #include "login/local_programs.h"

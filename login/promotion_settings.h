@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "common/build_profile.h"
-#include "common/log.h"
-#include "common/profile_file.h"
+#include "base/log.h"
+#include "base/profile_file.h"
 
 namespace launcher {
 

@@ -2,7 +2,7 @@
 
 #include "common/format.h"
 #include "common/percent_encoding.h"
-#include "common/profile_file.h"
+#include "base/profile_file.h"
 #include "common/text.h"
 
 namespace launcher {

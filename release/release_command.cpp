@@ -5,9 +5,9 @@
 #include <map>
 
 #include "common/build_profile.h"
-#include "common/checksum.h"
+#include "base/checksum.h"
 #include "common/crc_code.h"
-#include "common/file_bytes.h"
+#include "base/file_bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/signature_check.h"

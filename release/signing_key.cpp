@@ -17,7 +17,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "common/file_bytes.h"
+#include "base/file_bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/posix/open_file.h"

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "app/runtime.h"
-#include "common/file_bytes.h"
+#include "base/file_bytes.h"
 #include "common/paths.h"
-#include "common/profile_file.h"
+#include "base/profile_file.h"
 #include "common/text.h"
 
 namespace launcher {

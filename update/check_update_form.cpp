@@ -2,7 +2,7 @@
 
 #include "app/runtime.h"
 #include "common/format.h"
-#include "common/placement.h"
+#include "base/placement.h"
 #include "update/replacement.h"
 #include "update/update_state.h"
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "app/runtime.h"
-#include "common/file_bytes.h"
+#include "base/file_bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
 

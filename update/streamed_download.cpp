@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "common/file_bytes.h"
+#include "base/file_bytes.h"
 
 namespace launcher {
 namespace {

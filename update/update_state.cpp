@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "common/checksum.h"
-#include "common/profile_file.h"
+#include "base/checksum.h"
+#include "base/profile_file.h"
 
 namespace launcher {
 

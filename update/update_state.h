@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "common/log.h"
+#include "base/log.h"
 #include "common/synchronized.h"
 #include "platform/system.h"
 

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "app/runtime.h"
-#include "common/checksum.h"
+#include "base/checksum.h"
 #include "common/crc_code.h"
-#include "common/file_bytes.h"
+#include "base/file_bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "common/text_controls.h"

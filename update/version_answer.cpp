@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/profile_file.h"
+#include "base/profile_file.h"
 #include "common/text_controls.h"
 
 namespace launcher {

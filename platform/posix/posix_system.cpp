@@ -80,7 +80,7 @@
 #include <string_view>
 #include <thread>
 
-#include "common/file_bytes.h"
+#include "base/file_bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/posix/cache_script.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/checksum.h"
+#include "base/checksum.h"
 #include "common/checksum_list_codec.h"
 #include "devsite/dev_site.h"
 

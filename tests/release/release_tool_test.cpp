@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/checksum.h"
+#include "base/checksum.h"
 #include "common/crc_code.h"
 #include "common/text.h"
 #include "platform/signature_check.h"

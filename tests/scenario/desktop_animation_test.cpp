@@ -11,7 +11,7 @@
 #include "app/runtime.h"
 #include "app/startup.h"
 #include "common/paths.h"
-#include "common/profile_file.h"
+#include "base/profile_file.h"
 #include "desktop/desktop_animation_form.h"
 #include "tests/support/fake_pictures.h"
 #include "tests/support/launcher_sandbox.h"

@@ -9,7 +9,7 @@
 #include "browser/web_browser_with_ui.h"
 #include "common/format.h"
 #include "common/paths.h"
-#include "common/profile_file.h"
+#include "base/profile_file.h"
 #include "desktop/desktop_animation_form.h"
 #include "game/game_form.h"
 #include "login/local_programs.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "app/runtime.h"
-#include "common/checksum.h"
+#include "base/checksum.h"
 #include "common/crc_code.h"
-#include "common/profile_file.h"
+#include "base/profile_file.h"
 #include "common/text.h"
 #include "tests/support/edition_under_test.h"
 #include "tests/support/launcher_sandbox.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/profile_file.h"
+#include "base/profile_file.h"
 
 namespace {
 

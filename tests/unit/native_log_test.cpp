@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "common/log.h"
+#include "base/log.h"
 #include "common/paths.h"
 #include "tests/unit/test_files.h"
 #ifdef _WIN32

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_bytes.h"
+#include "base/file_bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/posix/command_line.h"

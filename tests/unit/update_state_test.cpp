@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/runtime.h"
-#include "common/profile_file.h"
+#include "base/profile_file.h"
 #include "tests/support/launcher_sandbox.h"
 #include "tests/unit/test_files.h"
 

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "app/runtime.h"
-#include "common/checksum.h"
+#include "base/checksum.h"
 #include "common/crc_code.h"
-#include "common/profile_file.h"
+#include "base/profile_file.h"
 #include "common/text.h"
 #include "devsite/dev_site.h"
 #include "platform/posix/curl_http.h"

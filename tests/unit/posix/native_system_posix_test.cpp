@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/file_bytes.h"
+#include "base/file_bytes.h"
 #include "common/paths.h"
 #include "platform/plain_file.h"
 #include "platform/posix/desktop_entry.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/log.h"
+#include "base/log.h"
 
 namespace launcher {
 

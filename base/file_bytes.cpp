@@ -1,4 +1,4 @@
-#include "common/file_bytes.h"
+#include "base/file_bytes.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "common/checksum.h"
+#include "base/checksum.h"
 
 #include <filesystem>
 #include <system_error>

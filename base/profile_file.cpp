@@ -1,4 +1,4 @@
-#include "common/profile_file.h"
+#include "base/profile_file.h"
 
 #include <limits>
 #include <stdexcept>
