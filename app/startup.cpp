@@ -7,9 +7,9 @@
 
 #include "app/runtime.h"
 #include "app/transfer_limits_setting.h"
+#include "base/file_bytes.h"
 #include "browser/background_form.h"
 #include "browser/web_browser_with_ui.h"
-#include "base/file_bytes.h"
 #include "common/format.h"
 #include "common/paths.h"
 #include "common/query.h"

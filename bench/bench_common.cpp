@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/checksum.h"
-#include "common/crc_code.h"
 #include "base/log.h"
+#include "common/crc_code.h"
 #include "platform/posix/posix_system.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/ini_document.h"
 #include "base/profile_file.h"
+#include "common/ini_document.h"
 #include "common/text.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/shared/profile_guard.h"

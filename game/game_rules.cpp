@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/format.h"
 #include "base/profile_file.h"
+#include "common/format.h"
 #include "common/query.h"
 
 namespace launcher {

@@ -8,9 +8,9 @@
 
 #include "app/button_faces.h"
 #include "app/runtime.h"
+#include "base/profile_file.h"
 #include "common/ini_document.h"
 #include "common/paths.h"
-#include "base/profile_file.h"
 #include "common/text.h"
 #include "login/ad_report_worker.h"
 #include "login/local_programs.h"

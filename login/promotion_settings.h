@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/build_profile.h"
 #include "base/log.h"
 #include "base/profile_file.h"
+#include "common/build_profile.h"
 
 namespace launcher {
 

@@ -1,8 +1,8 @@
 #include "login/server_info_answer.h"
 
+#include "base/profile_file.h"
 #include "common/format.h"
 #include "common/percent_encoding.h"
-#include "base/profile_file.h"
 #include "common/text.h"
 
 namespace launcher {

@@ -4,10 +4,10 @@
 #include <functional>
 #include <map>
 
-#include "common/build_profile.h"
 #include "base/checksum.h"
-#include "common/crc_code.h"
 #include "base/file_bytes.h"
+#include "common/build_profile.h"
+#include "common/crc_code.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/signature_check.h"

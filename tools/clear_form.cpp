@@ -7,8 +7,8 @@
 
 #include "app/runtime.h"
 #include "base/file_bytes.h"
-#include "common/paths.h"
 #include "base/profile_file.h"
+#include "common/paths.h"
 #include "common/text.h"
 
 namespace launcher {

@@ -1,8 +1,8 @@
 #include "update/check_update_form.h"
 
 #include "app/runtime.h"
-#include "common/format.h"
 #include "base/placement.h"
+#include "common/format.h"
 #include "update/replacement.h"
 #include "update/update_state.h"
 

@@ -5,8 +5,8 @@
 
 #include "app/runtime.h"
 #include "base/checksum.h"
-#include "common/crc_code.h"
 #include "base/file_bytes.h"
+#include "common/crc_code.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "common/text_controls.h"

@@ -10,8 +10,8 @@
 
 #include "app/runtime.h"
 #include "app/startup.h"
-#include "common/paths.h"
 #include "base/profile_file.h"
+#include "common/paths.h"
 #include "desktop/desktop_animation_form.h"
 #include "tests/support/fake_pictures.h"
 #include "tests/support/launcher_sandbox.h"

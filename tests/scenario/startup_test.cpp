@@ -5,11 +5,11 @@
 #include <regex>
 
 #include "app/runtime.h"
+#include "base/profile_file.h"
 #include "browser/background_form.h"
 #include "browser/web_browser_with_ui.h"
 #include "common/format.h"
 #include "common/paths.h"
-#include "base/profile_file.h"
 #include "desktop/desktop_animation_form.h"
 #include "game/game_form.h"
 #include "login/local_programs.h"

@@ -8,8 +8,8 @@
 
 #include "app/runtime.h"
 #include "base/checksum.h"
-#include "common/crc_code.h"
 #include "base/profile_file.h"
+#include "common/crc_code.h"
 #include "common/text.h"
 #include "tests/support/edition_under_test.h"
 #include "tests/support/launcher_sandbox.h"

@@ -10,8 +10,8 @@
 
 #include "app/runtime.h"
 #include "base/checksum.h"
-#include "common/crc_code.h"
 #include "base/profile_file.h"
+#include "common/crc_code.h"
 #include "common/text.h"
 #include "devsite/dev_site.h"
 #include "platform/posix/curl_http.h"
