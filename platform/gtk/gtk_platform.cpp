@@ -258,8 +258,7 @@ std::vector<Rect> GtkSystem::monitors() const {
   };
   add(primary);
   for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
-    if (GdkMonitor* monitor = gdk_display_get_monitor(display, i); monitor != primary)
-      add(monitor);
+    if (GdkMonitor* monitor = gdk_display_get_monitor(display, i); monitor != primary) add(monitor);
   return out;
 }
 
