@@ -42,8 +42,10 @@ platform::HttpResult FakeHttp::get(const platform::Text& url, const platform::Ht
   } else {
     answer.error = "fake: no answer for " + url;
   }
-  // No status: the answer never came (a connection refused, a time-out).
-  if (answer.status == 0 && !answer.ok) return answer;
+  // No status: the answer never came (a connection refused, a time-out); a
+  // failure with a 2xx status is one the test makes up. Both stand as given.
+  const bool success = answer.status >= 200 && answer.status < 300;
+  if (!answer.ok && (answer.status == 0 || success)) return answer;
   if (answer.ok && answer.status == 0) answer.status = 200;
 
   // What came is played to the body's rules as a real client's transfer.
