@@ -44,8 +44,7 @@ std::string TestHttpServer::url(const std::string& path) const {
 }
 
 void TestHttpServer::setBody(const std::string& path, std::string body) {
-  std::lock_guard lock(mutex_);
-  routes_[path] = Route{std::move(body), false};
+  setAnswer(path, 200, std::move(body));
 }
 
 void TestHttpServer::setAnswer(const std::string& path, int status, std::string body,
@@ -67,8 +66,7 @@ void TestHttpServer::setStalled(const std::string& path) {
 }
 
 void TestHttpServer::setUnannounced(const std::string& path, std::string body) {
-  std::lock_guard lock(mutex_);
-  routes_[path] = Route{std::move(body), false, false};
+  setAnswer(path, 200, std::move(body), -1);
 }
 
 void TestHttpServer::setPaced(const std::string& path, std::string body, std::size_t piece,

@@ -51,11 +51,10 @@ platform::HttpResult FakeHttp::get(const platform::Text& url, const platform::Ht
   // What came is played to the body's rules as a real client's transfer.
   platform::HttpResult result;
   platform::HttpBody body(options, progress, result);
-  const auto sent = static_cast<std::int64_t>(answer.body.size());
-  const std::int64_t length = announced.value_or(sent);
-  // As on the wire, what follows the announced length is not the body.
-  const std::int64_t size = length >= 0 ? std::min(sent, length) : sent;
-  if (body.begin(answer.status, length)) {
+  // What follows the announced length is not the body: the rules end it
+  // there, as they do for a carrier that hands more.
+  const auto size = static_cast<std::int64_t>(answer.body.size());
+  if (body.begin(answer.status, announced.value_or(size))) {
     std::int64_t taken = 0;
     while (taken < size) {
       if (cancelled(options)) return cancelledResult();
