@@ -33,11 +33,23 @@ class Sha256 {
   std::unique_ptr<State> state_;
 };
 
-// ECDSA P-256 over SHA-256; signature is r || s (64 bytes); publicKey is a
-// DER SubjectPublicKeyInfo. Any malformed input gives false.
-bool verifyP256Signature(const Bytes& data, const Bytes& signature, const Bytes& publicKey);
-// The same check for data whose SHA-256 is already known.
+// Whether signature, r || s (64 bytes) of ECDSA P-256 over SHA-256, was made
+// by publicKey (a DER SubjectPublicKeyInfo) for the data whose SHA-256 is
+// digest. Any malformed input gives false.
 bool verifyP256Digest(const Sha256Digest& digest, const Bytes& signature, const Bytes& publicKey);
+
+// The SHA-256 of data held whole.
+inline std::optional<Sha256Digest> sha256Of(const Bytes& data) {
+  Sha256 hash;
+  hash.add(data.data(), data.size());
+  return hash.finish();
+}
+
+// The same check for data held whole.
+inline bool verifyP256Signature(const Bytes& data, const Bytes& signature, const Bytes& publicKey) {
+  const std::optional<Sha256Digest> digest = sha256Of(data);
+  return digest && verifyP256Digest(*digest, signature, publicKey);
+}
 
 // The subject of the certificate that signed the file with a valid
 // Authenticode signature (no revocation look-ups); nullopt otherwise and on

@@ -24,8 +24,6 @@ enum class WholeFileResult {
   CannotWrite,   // the content did not all reach the disk, or the rename failed
 };
 
-WholeFileResult writeWholeFile(const std::filesystem::path& file, std::string_view content);
-
 // The same save for content that arrives in pieces (a download): the fresh
 // file is made at once, takes each piece as it comes, and is flushed and
 // renamed over the target only by commit(). Left uncommitted, it is removed.
@@ -48,5 +46,12 @@ class WholeFileWriter {
   std::unique_ptr<Fresh> fresh_;
   WholeFileResult state_ = WholeFileResult::Ok;
 };
+
+// The whole content at once: a writer that takes it as one piece.
+inline WholeFileResult writeWholeFile(const std::filesystem::path& file, std::string_view content) {
+  WholeFileWriter writer(file);
+  writer.write(content);
+  return writer.commit();
+}
 
 }  // namespace platform

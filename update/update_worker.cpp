@@ -115,18 +115,8 @@ void TThreadUpdateSelf::IdHTTPWorkEnd() {
   runtime_.log.writef("结束下载(IdHTTPWorkEnd):%d", pos);
 }
 
-platform::Bytes TThreadUpdateSelf::get(const std::string& url, std::int64_t limit) {
-  return getResult(url, limit, nullptr).body;
-}
-
-void TThreadUpdateSelf::get(const std::string& url, std::int64_t limit,
-                            std::function<bool(const std::uint8_t*, std::size_t)> sink) {
-  getResult(url, limit, std::move(sink));
-}
-
-platform::HttpResult TThreadUpdateSelf::getResult(
-    const std::string& url, std::int64_t limit,
-    std::function<bool(const std::uint8_t*, std::size_t)> sink) {
+platform::Bytes TThreadUpdateSelf::get(const std::string& url, std::int64_t limit,
+                                       std::function<bool(const std::uint8_t*, std::size_t)> sink) {
   platform::HttpProgress progress;
   progress.onBegin = [this](std::int64_t total) { IdHTTPWorkBegin(total); };
   progress.onWork = [this](std::int64_t count) { IdHTTPWork(count); };
@@ -140,7 +130,7 @@ platform::HttpResult TThreadUpdateSelf::getResult(
       throw std::runtime_error("HTTP/1.1 " + std::to_string(result.status));
     throw std::runtime_error(result.error.empty() ? "request failed" : result.error);
   }
-  return result;
+  return std::move(result.body);
 }
 
 // With an update-signing key in this build, the site publishes the download's
@@ -286,9 +276,8 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::reuseEarlierDownload(const VersionAns
                stored.lastmd5) {
       refusal = "changed while it was checked";
     } else {
-      platform::Sha256 sha;
-      sha.add(file.content.data(), file.content.size());
-      refusal = refusalOf(sha.finish(), answer.downloadUrl, stored.lastupdatetmp);
+      refusal =
+          refusalOf(platform::sha256Of(file.content), answer.downloadUrl, stored.lastupdatetmp);
     }
   }
   if (!refusal.empty()) {

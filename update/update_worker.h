@@ -81,13 +81,10 @@ class TThreadUpdateSelf {
   // Stores the tested build and settles how it replaces the running one.
   Step storeAndSettle(const VersionAnswer& answer, StreamedDownload& download);
 
-  // GET with the transfer handlers attached; throws on failure.
-  platform::Bytes get(const std::string& url, std::int64_t limit);
-  platform::HttpResult getResult(const std::string& url, std::int64_t limit,
-                                 std::function<bool(const std::uint8_t*, std::size_t)> sink);
-  // The same with the body handed to sink piece by piece.
-  void get(const std::string& url, std::int64_t limit,
-           std::function<bool(const std::uint8_t*, std::size_t)> sink);
+  // GET with the transfer handlers attached; throws on failure. With a sink
+  // the body goes to it piece by piece and nothing comes back.
+  platform::Bytes get(const std::string& url, std::int64_t limit,
+                      std::function<bool(const std::uint8_t*, std::size_t)> sink = {});
   void IdHTTPWorkBegin(std::int64_t total);
   void IdHTTPWork(std::int64_t count);
   void IdHTTPWorkEnd();

@@ -51,13 +51,6 @@ std::optional<Sha256Digest> Sha256::finish() {
   return digest;
 }
 
-bool verifyP256Signature(const Bytes& data, const Bytes& signature, const Bytes& publicKey) {
-  Sha256 hash;
-  hash.add(data.data(), data.size());
-  const std::optional<Sha256Digest> digest = hash.finish();
-  return digest && verifyP256Digest(*digest, signature, publicKey);
-}
-
 bool verifyP256Digest(const Sha256Digest& digest, const Bytes& signature, const Bytes& publicKey) {
   if (signature.size() != 64 || publicKey.empty()) return false;
   const unsigned char* keyBytes = publicKey.data();

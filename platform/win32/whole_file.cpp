@@ -105,10 +105,4 @@ WholeFileResult WholeFileWriter::commit() {
   return state_;
 }
 
-WholeFileResult writeWholeFile(const std::filesystem::path& file, std::string_view content) {
-  WholeFileWriter writer(file);
-  writer.write(content);
-  return writer.commit();
-}
-
 }  // namespace platform
