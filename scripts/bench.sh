@@ -30,15 +30,20 @@ section() { # name, command...
 section "checksum and log lines" build/linux/bin/bench_common \
   --benchmark_out="$results/common.json" --benchmark_out_format=json "$@"
 
+# Runs a command on the display, or under Xvfb when there is none.
+on_display() {
+  if [ -n "${DISPLAY:-}" ]; then
+    "$@"
+  else
+    xvfb-run -a -s "-screen 0 1600x900x24" "$@"
+  fi
+}
+
 # Start-up time and memory of the launcher beside a bare WebKitGTK window
 # (under Xvfb when there is no display).
 startup() {
-  if [ -n "${DISPLAY:-}" ]; then
-    python3 bench/launcher_startup.py build/linux/bin "${STARTUP_RUNS:-3}"
-  else
-    xvfb-run -a -s "-screen 0 1600x900x24" python3 bench/launcher_startup.py build/linux/bin \
-      "${STARTUP_RUNS:-3}"
-  fi | tee "$results/startup.txt"
+  on_display python3 bench/launcher_startup.py build/linux/bin "${STARTUP_RUNS:-3}" |
+    tee "$results/startup.txt"
   [ "${PIPESTATUS[0]}" = 0 ]
 }
 section "start-up against a bare WebKit window" startup
@@ -47,12 +52,8 @@ section "start-up against a bare WebKit window" startup
 # view, on a site of the benchmark's own (the development site is not running
 # here: the start-up benchmark stops the one it started).
 handover() {
-  if [ -n "${DISPLAY:-}" ]; then
-    python3 bench/handover.py build/linux/bin "${HANDOVER_RUNS:-7}"
-  else
-    xvfb-run -a -s "-screen 0 1600x900x24" python3 bench/handover.py build/linux/bin \
-      "${HANDOVER_RUNS:-7}"
-  fi | tee "$results/handover.txt"
+  on_display python3 bench/handover.py build/linux/bin "${HANDOVER_RUNS:-7}" |
+    tee "$results/handover.txt"
   [ "${PIPESTATUS[0]}" = 0 ]
 }
 section "hand-over against a bare WebKit view" handover
