@@ -43,14 +43,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  if [ -f "$log" ]; then echo "---- launcher log" >&2; cat "$log" >&2; fi
-  exit 1
-}
-
-logged() { grep -qF -- "$1" "$log" 2>/dev/null; }
-logged_times() { grep -cF -- "$1" "$log" 2>/dev/null || true; }
+e2e_run=$case_name
 
 cp "$launcher" "$app"
 # The new build: the same program with a marker appended, so its checksum differs.
