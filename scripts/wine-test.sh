@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# One test of the Windows build under Wine, as CTest runs it (label wine):
+#   wine-test.sh <scratch folder> [--display] [--needs <file>] <command...>
+# The command runs in the private Wine prefix of the scratch folder, which
+# the test wine_prefix made (scripts/wine-env.sh) and every Wine test shares,
+# one at a time. --display: under an X server of its own (Xvfb), with a fresh
+# wineserver for it, since one started for another display keeps its desktop
+# there and no new window can be made. --needs: a file the command needs
+# from elsewhere (the Linux build's development site), missing: a failure
+# that says so.
+set -uo pipefail
+here=$(dirname "$0")
+scratch=$1
+shift
+display=0
+if [ "${1:-}" = --display ]; then
+  display=1
+  shift
+fi
+if [ "${1:-}" = --needs ]; then
+  [ -x "$2" ] || {
+    echo "not run: it needs $2 (build the linux preset first)" >&2
+    exit 1
+  }
+  shift 2
+fi
+[ -f "$scratch/prefix/system.reg" ] || {
+  echo "no Wine prefix in $scratch: the test wine_prefix makes it" >&2
+  exit 1
+}
+source "$here/wine-env.sh" "$scratch" --keep
+[ "$display" = 1 ] || exec "$@"
+
+fresh_wineserver() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+}
+fresh_wineserver
+code=0
+timeout 600 xvfb-run -a -s "-screen 0 1400x900x24 -noreset" "$@" || code=$?
+fresh_wineserver
+exit "$code"
