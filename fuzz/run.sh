@@ -32,7 +32,7 @@ declare -A sources=(
     common/text.cpp common/text_controls.cpp"
   [query_fuzz]="common/query.cpp common/text.cpp"
   [game_rules_fuzz]="game/game_rules.cpp login/login_navigation_rules.cpp
-    browser/new_window_policy.cpp login/promotion_settings.cpp base/profile_file.cpp common/percent_encoding.cpp common/command_line_argument.cpp
+    common/new_window_policy.cpp login/promotion_settings.cpp base/profile_file.cpp common/percent_encoding.cpp common/command_line_argument.cpp
     base/log.cpp common/log_line.cpp common/secret_redaction.cpp common/text_controls.cpp
     common/query.cpp common/format.cpp common/text.cpp platform/posix/command_line.cpp"
   [server_info_fuzz]="login/server_info_answer.cpp common/percent_encoding.cpp platform/posix/libxml_reader.cpp

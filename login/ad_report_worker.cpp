@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/runtime.h"
+#include "base/window_context.h"
 #include "common/text.h"
 #include "platform/http.h"
 
@@ -41,7 +41,7 @@ std::string adReportLogLine(const std::string& address, const std::string& answe
   return "sendad:" + address + ":" + shown;
 }
 
-void TSendAdInfo::start(Runtime& rt) {
+void TSendAdInfo::start(WindowContext& rt) {
   const std::string address = rt.profile.adReportUrl;
   const platform::TransferLimits limits = rt.transferLimits;
   rt.workers.start([&rt, address, limits](const std::atomic<bool>& cancel) {

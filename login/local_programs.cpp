@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/runtime.h"
+#include "base/desktop_shortcut.h"
 #include "base/file_bytes.h"
+#include "base/window_context.h"
 #include "common/paths.h"
 #include "common/percent_encoding.h"
 #include "common/text.h"
-#include "update/replacement.h"
 
 namespace launcher {
 
@@ -63,7 +63,7 @@ std::string clientFolderOnDrive(const std::string& driveRoot, const std::string&
   return withSeparator(path);
 }
 
-void chooseClientFolder(Runtime& rt) {
+void chooseClientFolder(WindowContext& rt) {
   const std::string& name = rt.constants.clientFolderName;
   const std::string exeFolder = folderOf(rt.system.executablePath());
   rt.shared.clientFolder.clear();
@@ -149,7 +149,7 @@ double runtimeVersionOfKey(const std::string& keyName) {
   return std::strtod(text.c_str(), nullptr);
 }
 
-void detectRuntime(Runtime& rt) {
+void detectRuntime(WindowContext& rt) {
   rt.shared.runtime2 = false;
   rt.shared.newestRuntime = 0;
   for (const std::string& key :
@@ -213,7 +213,7 @@ bool replaceWithResource(platform::System& system, const std::string& name, cons
 
 }  // namespace
 
-void installServicePrograms(Runtime& rt) {
+void installServicePrograms(WindowContext& rt) {
   if (!rt.shared.runtime2 || rt.shared.clientFolder.empty() || !rt.profile.clientFolder) return;
   if (replaceWithResource(rt.system, "RESHELPER",
                           rt.shared.clientFolder + rt.constants.serviceProgramOld,
@@ -226,14 +226,14 @@ void installServicePrograms(Runtime& rt) {
     rt.shared.serviceProgram = rt.constants.serviceProgramNew;
 }
 
-void writeUpdateMovie(Runtime& rt) {
+void writeUpdateMovie(WindowContext& rt) {
   if (rt.profile.launcherMode != 6 || !rt.profile.clientFolder) return;
   replaceWithResource(rt.system, "RESUPDATER",
                       folderOf(rt.system.executablePath()) + rt.constants.airUpdateMovie,
                       ResourceFileKind::Data);
 }
 
-bool startServiceProgram(Runtime& rt) {
+bool startServiceProgram(WindowContext& rt) {
   if (rt.profile.launcherMode != 5 || !rt.shared.runtime2 || rt.shared.clientFolder.empty() ||
       !rt.profile.clientFolder)
     return false;
@@ -245,7 +245,7 @@ bool startServiceProgram(Runtime& rt) {
 
 std::string menuEntryName(const std::string& editionTag) { return "kestro-launcher-" + editionTag; }
 
-void writeDesktopShortcut(Runtime& rt) {
+void writeDesktopShortcut(WindowContext& rt) {
   const std::string program = rt.system.executablePath();
   try {
     createShortcut(rt, program, "", rt.profile.launcherTitle + ".lnk", rt.profile.launcherTitle);

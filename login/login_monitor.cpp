@@ -4,11 +4,10 @@
 // check's verdict and then put the browser back in its place.
 #include <algorithm>
 
-#include "app/runtime.h"
 #include "base/placement.h"
+#include "base/update_state.h"
+#include "base/window_context.h"
 #include "login/login_form.h"
-#include "update/update_state.h"
-#include "update/update_worker.h"
 
 namespace launcher {
 
@@ -63,14 +62,14 @@ void Tpxwloginfrm::FormShow() {
 
       form_->setBounds(centredOnScreen(form_->bounds(), runtime_.system.screenSize()));
 
-      if (runtime_.startup.updating && runtime_.updateWorker) {
+      if (runtime_.startup.updating && runtime_.updateRun()) {
         runtime_.log.write("UpdateSelfThread.Start");
         try {
-          runtime_.updateWorker->start();
+          runtime_.updateRun()->start();
         } catch (const std::exception&) {
         }
-      } else if (runtime_.updateWorker) {
-        runtime_.updateWorker->skipAsUpToDate();
+      } else if (runtime_.updateRun()) {
+        runtime_.updateRun()->skipAsUpToDate();
       }
       loginShown_ = true;
       showVersion(runtime_.update.currentVersion());
@@ -98,7 +97,7 @@ void Tpxwloginfrm::tmr1Timer() {
     if (FLoadState > 0) {
       if (settleTick_ == 0) settleTick_ = now == 0 ? 1 : now;
       const std::int32_t state =
-          runtime_.updateWorker ? runtime_.updateWorker->status().FState : update_code::UpToDate;
+          runtime_.updateRun() ? runtime_.updateRun()->status().FState : update_code::UpToDate;
       if (classifyUpdateState(state) == UpdatePhase::Checking &&
           ticksFrom(settleTick_, now) <= kWaitForUpdateMs) {
         if (!waitNoticeLogged_) {

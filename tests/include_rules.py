@@ -86,53 +86,10 @@ RULES = {
     "tests": ALL,
 }
 
-# Includes that cross a wall today, each named (the including file and the
-# file it includes), until the windows see only interfaces below them: the
-# check still fails on any other, so no new wrong-way include comes in while
-# these are mended, and it names an exception that no longer occurs.
-KNOWN_EXCEPTIONS = {
-    # Windows that reach the runtime (a service locator holding every
-    # window) and the forms' shared skeleton in app/.
-    ("browser/background_form.cpp", "app/runtime.h"),
-    ("browser/background_form.h", "app/launcher_form.h"),
-    ("desktop/desktop_animation_form.cpp", "app/runtime.h"),
-    ("desktop/desktop_animation_form.h", "app/launcher_form.h"),
-    ("game/game_form.cpp", "app/button_faces.h"),
-    ("game/game_form.cpp", "app/runtime.h"),
-    ("game/game_form.h", "app/launcher_form.h"),
-    ("game/game_frame.cpp", "app/runtime.h"),
-    ("game/game_navigation.cpp", "app/runtime.h"),
-    ("login/ad_report_worker.cpp", "app/runtime.h"),
-    ("login/air_handover.cpp", "app/runtime.h"),
-    ("login/flash_check.cpp", "app/runtime.h"),
-    ("login/local_programs.cpp", "app/runtime.h"),
-    ("login/login_commands.cpp", "app/runtime.h"),
-    ("login/login_form.cpp", "app/runtime.h"),
-    ("login/login_form.h", "app/launcher_form.h"),
-    ("login/login_monitor.cpp", "app/runtime.h"),
-    ("login/login_navigation.cpp", "app/runtime.h"),
-    ("login/login_setup.cpp", "app/button_faces.h"),
-    ("login/login_setup.cpp", "app/runtime.h"),
-    ("login/server_info_worker.cpp", "app/runtime.h"),
-    ("tools/clear_form.cpp", "app/runtime.h"),
-    ("tools/clear_form.h", "app/launcher_form.h"),
-    ("update/check_update_form.cpp", "app/runtime.h"),
-    ("update/check_update_form.h", "app/launcher_form.h"),
-    ("update/replacement.cpp", "app/runtime.h"),
-    ("update/update_worker.cpp", "app/runtime.h"),
-    # Windows that reach into another window's folder: the browser host and
-    # the page rules that login/ and game/ share, and the update's status
-    # record and replacement files that the login window reads.
-    ("game/game_form.h", "browser/launch_limiter.h"),
-    ("game/game_form.h", "browser/web_browser_with_ui.h"),
-    ("game/game_navigation.cpp", "browser/new_window_policy.h"),
-    ("login/login_form.h", "browser/launch_limiter.h"),
-    ("login/login_form.h", "browser/web_browser_with_ui.h"),
-    ("login/login_navigation.cpp", "browser/new_window_policy.h"),
-    ("login/local_programs.cpp", "update/replacement.h"),
-    ("login/login_monitor.cpp", "update/update_state.h"),
-    ("login/login_monitor.cpp", "update/update_worker.h"),
-}
+# Includes let through against the rules, each named (the including file
+# and the file it includes) with its reason. The check names an exception
+# that no longer occurs, so the table cannot outlive its reason.
+KNOWN_EXCEPTIONS = set()
 
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".c"}
 SKIPPED_FOLDERS = {"build", ".git", "node_modules"}

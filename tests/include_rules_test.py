@@ -15,6 +15,7 @@ CASES = [
     ("login/login_pages.cpp", "game/game_rules.h", False),
     # A window including app/.
     ("tools/tool_panel.cpp", "app/screen_flow.h", False),
+    ("login/login_pages.cpp", "app/runtime.h", False),
     # The core including a back end, and the tests' fake.
     ("base/log_file.cpp", "platform/posix/posix_system.h", False),
     ("update/update_check.cpp", "platform/win32/wide.h", False),
@@ -26,7 +27,7 @@ CASES = [
     # base/ sees only common/ and the interfaces.
     ("base/placement.cpp", "login/login_form.h", False),
     # A back end never includes a window.
-    ("platform/gtk/gtk_view.cpp", "browser/web_browser_with_ui.h", False),
+    ("platform/gtk/gtk_view.cpp", "browser/background_form.h", False),
     ("platform/win32/ui/view.cpp", "login/login_form.h", False),
     # What the rules allow.
     ("login/login_pages.cpp", "login/login_form.h", True),
