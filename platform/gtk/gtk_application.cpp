@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/gtk/x11_window.h"
+#include "platform/shared/guarded_call.h"
 
 namespace platform::gtk {
 
@@ -217,20 +218,7 @@ gboolean GtkApp::drainPosted(gpointer data) {
 
 std::unique_ptr<Timer> GtkApp::createTimer() { return std::make_unique<GtkTimer>(*this); }
 
-void GtkApp::guarded(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    if (exceptionHandler_) {
-      try {
-        exceptionHandler_(error);
-      } catch (...) {
-      }
-    }
-  } catch (...) {
-    // Anything else escaping a handler is dropped as well.
-  }
-}
+void GtkApp::guarded(const std::function<void()>& call) { runGuarded(call, exceptionHandler_); }
 
 HookHandle GtkApp::installGetMessageHook(GetMessageHook hook) {
   const HookHandle handle = nextHook_++;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/forms.h"
+#include "platform/shared/guarded_call.h"
 #include "platform/win32/ui/window_link.h"
 #include "platform/win32/wide.h"
 
@@ -186,19 +187,7 @@ LRESULT CALLBACK Win32Application::windowProc(HWND window, UINT message, WPARAM 
 }
 
 void Win32Application::guarded(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    if (exceptionHandler_) {
-      try {
-        exceptionHandler_(error);
-      } catch (...) {
-        // The handler itself failed: nothing is left to report to.
-      }
-    }
-  } catch (...) {
-    // Not a std::exception: dropped, as the loop must go on.
-  }
+  runGuarded(handler, exceptionHandler_);
 }
 
 void Win32Application::run() {
