@@ -63,6 +63,7 @@ class GtkTimer final : public Timer {
     stop();
   }
   void setInterval(std::uint32_t milliseconds) override {
+    app_.expectMainThread("Timer::setInterval");
     interval_ = milliseconds;
     restart();
   }
@@ -70,6 +71,7 @@ class GtkTimer final : public Timer {
   // Enabling a running timer keeps its period, as on Windows: only a change
   // starts or stops it.
   void setEnabled(bool enabled) override {
+    app_.expectMainThread("Timer::setEnabled");
     if (enabled == enabled_) return;
     enabled_ = enabled;
     restart();
@@ -216,7 +218,10 @@ gboolean GtkApp::drainPosted(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-std::unique_ptr<Timer> GtkApp::createTimer() { return std::make_unique<GtkTimer>(*this); }
+std::unique_ptr<Timer> GtkApp::createTimer() {
+  expectMainThread("Application::createTimer");
+  return std::make_unique<GtkTimer>(*this);
+}
 
 void GtkApp::guarded(const std::function<void()>& call) { runGuarded(call, exceptionHandler_); }
 

@@ -86,6 +86,7 @@ Win32Timer::~Win32Timer() {
 }
 
 void Win32Timer::setInterval(std::uint32_t milliseconds) {
+  app_.expectMainThread("Timer::setInterval");
   interval_ = milliseconds;
   if (running_) KillTimer(app_.window(), id_);  // a new interval restarts the period
   running_ = false;
@@ -93,6 +94,7 @@ void Win32Timer::setInterval(std::uint32_t milliseconds) {
 }
 
 void Win32Timer::setEnabled(bool enabled) {
+  app_.expectMainThread("Timer::setEnabled");
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   update();
@@ -277,6 +279,7 @@ void Win32Application::runPosted() {
 }
 
 std::unique_ptr<Timer> Win32Application::createTimer() {
+  expectMainThread("Application::createTimer");
   return std::make_unique<Win32Timer>(*this, nextTimerId_++);
 }
 
