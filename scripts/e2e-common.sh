@@ -121,6 +121,29 @@ report_windows() {
   xwininfo -root -tree | grep -E '^     0x'
 }
 
+# geometry_of <class>: "WxH+X+Y" of the top-level window of a class; empty
+# when there is none.
+geometry_of() {
+  xwininfo -root -tree | awk -v cls="\"$1\")" '$0 ~ cls { for (i = 1; i <= NF; i++)
+    if ($i ~ /^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$/) { print $i; exit } }'
+}
+
+# visible_window <class>: the visible window of a form class (its class
+# name whole); empty when it is hidden. shown and hidden test it.
+visible_window() { xdotool search --onlyvisible --classname "^$1\$" 2>/dev/null | sed -n 1p; }
+shown() { [ -n "$(visible_window "$1")" ]; }
+hidden() { [ -z "$(visible_window "$1")" ]; }
+
+# question_up: a question of the launcher ("提示") is on the screen.
+question_up() { xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1; }
+
+# alive / ended: the launcher the run started ($launcher_pid) runs, or not.
+alive() { kill -0 "$launcher_pid" 2>/dev/null; }
+ended() { ! alive; }
+
+# listening <port>: something listens on 127.0.0.1:<port>.
+listening() { ! port_free "$1"; }
+
 # file_has_lines <file> <line...>: the file holds each of these lines whole
 # (its line ends CR LF or LF). A file the program writes as it goes is checked
 # with wait_for, not once.

@@ -39,7 +39,6 @@ stop_service() {
   local pid
   for pid in $(service_pids); do kill "$pid" 2>/dev/null || true; done
 }
-listening() { ! port_free "$1"; }
 drives_key='HKLM\Software\Wine\Drives'
 cleanup() {
   stop_service

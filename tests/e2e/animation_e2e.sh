@@ -35,17 +35,11 @@ entry="$XDG_CONFIG_HOME/autostart/kestro-launcher-$EDITION_AUTORUN_VALUE.desktop
 trap stop_started EXIT
 
 e2e_run=animation e2e_report=report_windows
-# Geometry "WxH+X+Y" of the top-level window of a class; empty when none.
-geometry_of() {
-  xwininfo -root -tree | awk -v cls="\"$1\")" '$0 ~ cls { for (i = 1; i <= NF; i++)
-    if ($i ~ /^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$/) { print $i; exit } }'
-}
 windows_of() { xwininfo -root -tree | grep -cF "(\"$1\" \"$1\")"; }
 # The processes running the animation copy.
 animations() { pgrep -f -- "^$copy" | sort; }
 animation_count() { animations | grep -c .; }
 shown() { [ -n "$(geometry_of "$1")" ]; }
-question_up() { xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1; }
 
 read -r screen_width screen_height < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
 # Without a window manager the work area is the whole screen.

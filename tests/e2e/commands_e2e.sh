@@ -35,15 +35,8 @@ trap stop_started EXIT
 e2e_run=$case_name e2e_report=report_screen
 # The login browser has been put in its place (each navigation logs it).
 page_placed() { logged -E '^[0-9-]+ [0-9:]+ web window size:'; }
-# Geometry "WxH+X+Y" of the top-level window of a class.
-geometry_of() {
-  xwininfo -root -tree | awk -v cls="\"$1\")" '$0 ~ cls { for (i = 1; i <= NF; i++)
-    if ($i ~ /^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$/) { print $i; exit } }'
-}
 visible() { xdotool search --onlyvisible --class "^$1\$" >/dev/null 2>&1; }
 hidden() { ! visible "$1"; }
-alive() { kill -0 "$launcher_pid" 2>/dev/null; }
-ended() { ! alive; }
 
 # The tray sits in the top left corner; the launcher's icon fills it.
 tray_up() { xwininfo -root -tree | has '"panel": ("panel" "trayer")'; }
@@ -95,7 +88,6 @@ tray)
   wait_for 5 visible TDLGBG || fail "show/hide did not show the background"
 
   # The quit question: Cancel (its default button) keeps everything.
-  question_up() { xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1; }
   menu_item 5
   wait_for 10 question_up || fail "no quit question"
   sleep 0.5

@@ -55,11 +55,6 @@ trap stop_started EXIT
 e2e_run=$case_name/$desktop e2e_report=report_screen
 e2e_log_omit='^[0-9-]* [0-9:]* setwindowpos!'
 ask_site() { curl -s --max-time 2 "$site/$1"; }
-visible_window() { xdotool search --onlyvisible --classname "^$1\$" 2>/dev/null | sed -n 1p; }
-shown() { [ -n "$(visible_window "$1")" ]; }
-hidden() { [ -z "$(visible_window "$1")" ]; }
-alive() { kill -0 "$launcher_pid" 2>/dev/null; }
-ended() { ! alive; }
 # "W H X Y" of a window's outer rectangle on the screen.
 window_box() {
   local w=$1
@@ -310,7 +305,6 @@ minimise)
 
 quit)
   enter_game
-  question_up() { xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1; }
   close_button() {
     read -r gw _ gx gy <<<"$(window_box "$(visible_window Tpxwgamefrm)")"
     xdotool mousemove $((gx + gw - 11)) $((gy + 11)) click 1

@@ -43,7 +43,6 @@ cp "$launcher" "$app/launcher"
 trap stop_started EXIT
 
 e2e_run=$case_name
-listening() { ! port_free "$1"; }
 # The process running the program at this path (its executable's link), if any.
 process_of() {
   local p

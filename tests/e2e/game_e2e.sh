@@ -52,10 +52,6 @@ state="$TMPDIR/$EDITION_STATE"
 trap stop_started EXIT
 
 e2e_run=$case_name
-# The visible window of a form class; empty when it is hidden.
-visible_window() { xdotool search --onlyvisible --classname "$1" 2>/dev/null | sed -n 1p; }
-shown() { [ -n "$(visible_window "$1")" ]; }
-hidden() { [ -z "$(visible_window "$1")" ]; }
 title_is() { local w; w=$(visible_window Tpxwgamefrm); [ -n "$w" ] && [ "$(xdotool getwindowname "$w")" = "$1" ]; }
 # The program's icon (48x48) on the visible window of a form class.
 has_icon() {

@@ -125,11 +125,6 @@ if [ "$case_name" = lateserver ]; then
 fi
 wait_for 60 page_shown --placed || fail "the login page did not finish loading"
 
-# Geometry "WxH+X+Y" of the top-level window of a class.
-geometry_of() {
-  xwininfo -root -tree | awk -v cls="\"$1\")" '$0 ~ cls { for (i = 1; i <= NF; i++)
-    if ($i ~ /^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$/) { print $i; exit } }'
-}
 # The colour of a screen pixel as "r g b".
 pixel() {
   import -window root -crop "1x1+$1+$2" -depth 8 rgb:- | od -An -tu1 | tr -s ' ' | sed 's/^ //'
