@@ -33,12 +33,7 @@ std::string LogWriter::timeStamp(const platform::LocalTime& t) {
   return buf;
 }
 
-std::string LogWriter::olderLogPath(const std::string& path) {
-  const std::size_t name = path.find_last_of("\\/") + 1;  // 0 without a folder
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot <= name) return path + ".old";
-  return path.substr(0, dot) + ".old" + path.substr(dot);
-}
+std::string LogWriter::olderLogPath(const std::string& path) { return olderLogName(path); }
 
 void LogWriter::rotateIfFull(const std::string& path) {
   namespace fs = std::filesystem;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/format.h"
+#include "common/log_line.h"
 #include "platform/system.h"
 
 namespace launcher {
@@ -47,7 +48,7 @@ class LogWriter {
 
   // A normal run writes some tens of kilobytes, so one file holds many
   // runs; the two files together stay below 10 MB.
-  static constexpr std::uintmax_t kRotateBytes = 4 * 1024 * 1024;
+  static constexpr std::uintmax_t kRotateBytes = kLogRotateBytes;
 
   static constexpr int kBusyRetries = 50;
   static constexpr unsigned kBusyRetryDelayMs = 10;

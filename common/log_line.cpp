@@ -15,4 +15,11 @@ std::string logLineText(std::string_view message) {
   return text;
 }
 
+std::string olderLogName(std::string_view path) {
+  const std::size_t name = path.find_last_of("\\/") + 1;  // 0 without a folder
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || dot <= name) return std::string(path) + ".old";
+  return std::string(path.substr(0, dot)) + ".old" + std::string(path.substr(dot));
+}
+
 }  // namespace launcher

@@ -2,6 +2,9 @@
 
 #include <ctime>
 
+#include "common/log_line.h"
+#include "common/paths.h"
+
 namespace hbnhelper {
 namespace {
 
@@ -45,10 +48,13 @@ std::string ServiceLog::timeOfDay() {
 
 namespace {
 
+// A message as the log shows it: layout controls escaped (a client's CR LF
+// cannot start a line of its own), passwords hidden, cut at the length the
+// launcher's log keeps.
 void appendLine(std::string& out, std::string_view message) {
   out += ServiceLog::timeOfDay();
   out += "  ";
-  out += message;
+  out += launcher::logLineText(message);
   out += "\r\n";
 }
 
@@ -131,28 +137,53 @@ void ServiceLog::writeLoop() {
   }
 }
 
+std::filesystem::path ServiceLog::olderPath() const {
+  return launcher::toPath(launcher::olderLogName(launcher::fromPath(path_)));
+}
+
 std::string ServiceLog::removeFile() {
   file_.reset();
   openFailed_ = false;
   std::error_code error;
+  // The older file belongs to the run before; it goes with the log.
+  std::filesystem::remove(olderPath(), error);
   std::filesystem::remove(path_, error);
   return error ? error.message() : std::string();
 }
 
+void ServiceLog::openFile(const char* mode) {
+  file_ = openCFile(path_, mode);
+  openFailed_ = !file_;
+  fileBytes_ = 0;
+  if (!file_) return;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path_, error);
+  if (!error) fileBytes_ = size;
+}
+
+void ServiceLog::rotate() {
+  file_.reset();
+  std::error_code error;
+  std::filesystem::rename(path_, olderPath(), error);
+  // A log that cannot move aside (held by another program) starts anew
+  // rather than fill the disk.
+  openFile(error ? "wb" : "ab");
+}
+
 void ServiceLog::writeToFile(const std::string& text) {
-  if (!file_ && !openFailed_) {
-    file_ = openCFile(path_, "ab");
-    openFailed_ = !file_;
-  }
+  if (!file_ && !openFailed_) openFile("ab");
+  if (file_ && fileBytes_ >= launcher::kLogRotateBytes) rotate();
   if (!file_) return;
   std::fwrite(text.data(), 1, text.size(), file_.get());
   std::fflush(file_.get());
+  fileBytes_ += text.size();
 }
 
 void ServiceLog::console(std::string_view line) {
   if (console_ == nullptr) return;
+  const std::string shown = launcher::logLineText(line);
   std::lock_guard lock(consoleMutex_);
-  std::fwrite(line.data(), 1, line.size(), console_);
+  std::fwrite(shown.data(), 1, shown.size(), console_);
   std::fputc('\n', console_);
   std::fflush(console_);
 }

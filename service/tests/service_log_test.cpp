@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/log_line.h"
 #include "log_messages.h"
 #include "temp_folder.h"
 
@@ -67,6 +68,83 @@ TEST(ServiceLogTest, FlushReturnsWithTheLinesInTheFile) {
     log.flush();
     EXPECT_EQ(logMessagesIn(path).back(), "line " + std::to_string(i));
   }
+}
+
+TEST(ServiceLogTest, LinesFollowTheLaunchersRules) {
+  struct Case {
+    std::string message;
+    std::string shown;
+  };
+  const std::string longMessage(5000, 'a');
+  const Case cases[] = {
+      {"请求加载资源a\r\n12:00:00  启动成功", "请求加载资源a\\r\\n12:00:00  启动成功"},
+      {"tab\there", "tab\\there"},
+      {"bell\x07", "bell\\x07"},
+      {"rtl\u202egnp.exe", "rtl\\u202egnp.exe"},
+      {"line\u2028sep", "line\\u2028sep"},
+      {"http://x/?pwd=hunter2", "http://x/?pwd=***"},
+      {longMessage, std::string(4096, 'a') + "...[cut: 5000 bytes]"},
+  };
+  TempFolder folder;
+  const auto path = folder.path() / "debugLog.txt";
+  std::string console;
+  {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    {
+      ServiceLog log(path, out);
+      for (const auto& c : cases) log.both(c.message, {});
+    }
+    std::rewind(out);
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, out))
+      console.append(buffer, n);
+    std::fclose(out);
+  }
+  const auto messages = logMessagesIn(path);
+  ASSERT_EQ(messages.size(), std::size(cases));
+  std::string expectedConsole;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(messages[i], cases[i].shown);
+    expectedConsole += cases[i].shown + "\n";
+  }
+  EXPECT_EQ(console, expectedConsole);
+}
+
+TEST(ServiceLogTest, AFullLogMovesToItsOlderNameAndTheTwoStayBounded) {
+  TempFolder folder;
+  const auto path = folder.path() / "debugLog.txt";
+  const auto older = folder.path() / "debugLog.old.txt";
+  const std::string line(1000, 'x');
+  {
+    ServiceLog log(path, nullptr);
+    // 20 MB of lines: five times what one file holds.
+    for (int i = 0; i < 20 * 1024; ++i) log.log(line + std::to_string(i));
+  }
+  ASSERT_TRUE(std::filesystem::exists(older));
+  const auto logSize = std::filesystem::file_size(path);
+  const auto olderSize = std::filesystem::file_size(older);
+  EXPECT_LT(logSize + olderSize, 10u * 1024 * 1024);
+  EXPECT_GE(olderSize, launcher::kLogRotateBytes);
+  // The newest lines are in the log, those just before them in the older file.
+  EXPECT_EQ(logMessagesIn(path).back(), line + std::to_string(20 * 1024 - 1));
+  const auto olderLines = logMessagesIn(older);
+  const auto newLines = logMessagesIn(path);
+  EXPECT_EQ(olderLines.back().substr(1000), std::to_string(20 * 1024 - 1 - newLines.size()));
+}
+
+TEST(ServiceLogTest, ResetRemovesTheLogAndItsOlderFile) {
+  TempFolder folder;
+  const auto path = folder.path() / "debugLog.txt";
+  testing_files::writeFile(path, "old run\r\n");
+  testing_files::writeFile(folder.path() / "debugLog.old.txt", "older run\r\n");
+  ServiceLog log(path, nullptr);
+  std::string error;
+  EXPECT_TRUE(log.reset(error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "debugLog.old.txt"));
+  log.log("new run");
+  log.flush();
+  EXPECT_EQ(logMessagesIn(path), std::vector<std::string>{"new run"});
 }
 
 }  // namespace
