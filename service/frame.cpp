@@ -10,7 +10,12 @@ void FrameReader::fail(std::string reason) {
   failed_ = true;
   pending_.clear();
   remaining_ = 0;
-  events_.push_back({Kind::Error, std::move(reason)});
+  emit(Kind::Error, std::move(reason));
+}
+
+void FrameReader::emit(Kind kind, std::string text) {
+  events_.push_back({kind, std::move(text)});
+  ++eventCount_;
 }
 
 void FrameReader::push(const std::uint8_t* data, std::size_t length) {
@@ -42,7 +47,7 @@ void FrameReader::push(const std::uint8_t* data, std::size_t length) {
         }
         if (size == 0) {
           state_ = State::Length;
-          events_.push_back({Kind::Frame, {}});
+          emit(Kind::Frame, {});
           break;
         }
         state_ = State::Body;
@@ -56,7 +61,7 @@ void FrameReader::push(const std::uint8_t* data, std::size_t length) {
         if (terminator || remaining_ == 0) {
           remaining_ = 0;
           state_ = State::Length;
-          events_.push_back({Kind::PolicyRequest, {}});
+          emit(Kind::PolicyRequest, {});
         }
         break;
       }
@@ -67,7 +72,7 @@ void FrameReader::push(const std::uint8_t* data, std::size_t length) {
         remaining_ -= take;
         if (remaining_ == 0) {
           state_ = State::Length;
-          events_.push_back({Kind::Frame, std::string(pending_.begin(), pending_.end())});
+          emit(Kind::Frame, std::string(pending_.begin(), pending_.end()));
           pending_.clear();
         }
         break;

@@ -1,5 +1,6 @@
 #include "service/service_log.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "common/log_line.h"
@@ -74,6 +75,13 @@ void ServiceLog::enqueue(std::string_view text) {
   bool wake = false;
   {
     std::lock_guard lock(queueMutex_);
+    // Lines that come faster than the disk takes them wait in memory up to
+    // a file's size; beyond that they are counted and dropped.
+    if (pending_.size() + text.size() > launcher::kLogRotateBytes) {
+      ++droppedCount_;
+      ++queuedCount_;
+      return;
+    }
     pending_ += text;
     ++queuedCount_;
     wake = writerIdle_;
@@ -116,6 +124,10 @@ void ServiceLog::writeLoop() {
       // emptied but with its room, so a busy service allocates nothing here.
       text.clear();
       text.swap(pending_);
+      if (droppedCount_ != 0) {
+        appendLine(text, "日志写入过多,丢弃" + std::to_string(droppedCount_) + "条");
+        droppedCount_ = 0;
+      }
       const std::uint64_t count = queuedCount_;
       lock.unlock();
       writeToFile(text);
@@ -171,12 +183,31 @@ void ServiceLog::rotate() {
 }
 
 void ServiceLog::writeToFile(const std::string& text) {
-  if (!file_ && !openFailed_) openFile("ab");
-  if (file_ && fileBytes_ >= launcher::kLogRotateBytes) rotate();
-  if (!file_) return;
-  std::fwrite(text.data(), 1, text.size(), file_.get());
+  // The batch is cut at a line's end where the file reaches its size, so
+  // that no file outgrows it by more than a line, however large the batch.
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    if (!file_ && !openFailed_) openFile("ab");
+    if (!file_) return;
+    std::size_t take = rest.size();
+    const std::uintmax_t room =
+        fileBytes_ < launcher::kLogRotateBytes ? launcher::kLogRotateBytes - fileBytes_ : 0;
+    if (take > room) {
+      const std::size_t end = room == 0 ? std::string_view::npos : rest.rfind('\n', room - 1);
+      if (end != std::string_view::npos) {
+        take = end + 1;
+      } else if (fileBytes_ == 0) {
+        take = std::min(rest.size(), rest.find('\n') + 1);  // one line larger than a file
+      } else {
+        rotate();
+        continue;
+      }
+    }
+    std::fwrite(rest.data(), 1, take, file_.get());
+    fileBytes_ += take;
+    rest.remove_prefix(take);
+  }
   std::fflush(file_.get());
-  fileBytes_ += text.size();
 }
 
 void ServiceLog::console(std::string_view line) {

@@ -78,6 +78,7 @@ class ServiceLog {
   std::string pending_;
   std::uint64_t queuedCount_ = 0;
   std::uint64_t writtenCount_ = 0;
+  std::uint64_t droppedCount_ = 0;  // lines dropped since the last write
   std::uint64_t resetRequests_ = 0;
   std::uint64_t resetsDone_ = 0;
   std::string resetError_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -116,21 +117,46 @@ TEST(ServiceLogTest, AFullLogMovesToItsOlderNameAndTheTwoStayBounded) {
   const auto path = folder.path() / "debugLog.txt";
   const auto older = folder.path() / "debugLog.old.txt";
   const std::string line(1000, 'x');
+  constexpr int kLines = 20 * 1024;  // 20 MB: five times what one file holds
   {
     ServiceLog log(path, nullptr);
-    // 20 MB of lines: five times what one file holds.
-    for (int i = 0; i < 20 * 1024; ++i) log.log(line + std::to_string(i));
+    for (int i = 0; i < kLines; ++i) {
+      log.log(line + std::to_string(i));
+      if (i % 1000 == 999) log.flush();  // the disk keeps up: nothing is dropped
+    }
   }
   ASSERT_TRUE(std::filesystem::exists(older));
   const auto logSize = std::filesystem::file_size(path);
   const auto olderSize = std::filesystem::file_size(older);
-  EXPECT_LT(logSize + olderSize, 10u * 1024 * 1024);
-  EXPECT_GE(olderSize, launcher::kLogRotateBytes);
+  EXPECT_LE(logSize, launcher::kLogRotateBytes);
+  EXPECT_LE(olderSize, launcher::kLogRotateBytes);
+  EXPECT_GT(olderSize, launcher::kLogRotateBytes - 2048);  // moved aside when full
   // The newest lines are in the log, those just before them in the older file.
-  EXPECT_EQ(logMessagesIn(path).back(), line + std::to_string(20 * 1024 - 1));
-  const auto olderLines = logMessagesIn(older);
   const auto newLines = logMessagesIn(path);
-  EXPECT_EQ(olderLines.back().substr(1000), std::to_string(20 * 1024 - 1 - newLines.size()));
+  const auto olderLines = logMessagesIn(older);
+  EXPECT_EQ(newLines.back(), line + std::to_string(kLines - 1));
+  EXPECT_EQ(newLines.front(), line + std::to_string(kLines - newLines.size()));
+  EXPECT_EQ(olderLines.back(), line + std::to_string(kLines - 1 - newLines.size()));
+}
+
+TEST(ServiceLogTest, AFloodFasterThanTheDiskStaysBoundedInWholeLines) {
+  TempFolder folder;
+  const auto path = folder.path() / "debugLog.txt";
+  const auto older = folder.path() / "debugLog.old.txt";
+  const std::string line(1000, 'x');
+  {
+    ServiceLog log(path, nullptr);
+    for (int i = 0; i < 40 * 1024; ++i) log.log(line);  // 40 MB at once
+  }
+  std::uintmax_t total = std::filesystem::file_size(path);
+  if (std::filesystem::exists(older)) total += std::filesystem::file_size(older);
+  EXPECT_LT(total, 10u * 1024 * 1024);
+  // Every line is whole: a batch is never cut inside one.
+  for (const auto& file : {path, older}) {
+    for (const auto& message : logMessagesIn(file)) {
+      EXPECT_TRUE(message == line || message.starts_with("日志写入过多,丢弃")) << message.size();
+    }
+  }
 }
 
 TEST(ServiceLogTest, ResetRemovesTheLogAndItsOlderFile) {
