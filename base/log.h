@@ -55,8 +55,9 @@ class LogWriter {
 
  private:
   // Moves a full log aside; a failure (the file held by another process)
-  // leaves it for the next line to try again.
-  static void rotateIfFull(const std::string& path);
+  // leaves it for the next line to try again. Of several processes that
+  // find it full at once, one moves it (platform::System::moveAsideIfFull).
+  void rotateIfFull(const std::string& path);
 
   platform::System& system_;
   mutable std::mutex pathMutex_;

@@ -83,6 +83,13 @@ class System {
   // Appends to a file that one writer at a time may hold (readers are let
   // in). Busy when another writer holds it right now.
   virtual AppendResult appendExclusive(const Text& path, const Bytes& data) = 0;
+  // Moves a file that has reached fullBytes to olderPath (replacing what is
+  // there) under a lock that every process moving it takes, and only when
+  // it is still that full under the lock: of the processes that found it
+  // full at the same moment one moves it, and the others leave the moved
+  // file alone. True when this call moved it.
+  virtual bool moveAsideIfFull(const Text& path, const Text& olderPath,
+                               std::uintmax_t fullBytes) = 0;
   // Converts text to the system's ANSI code page (UTF-8 on Linux).
   virtual Bytes toAnsi(const Text& text) const = 0;
 

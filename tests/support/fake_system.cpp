@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -148,6 +149,16 @@ platform::AppendResult FakeSystem::appendExclusive(const platform::Text& path,
   if (!out) return platform::AppendResult::Failed;
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   return out ? platform::AppendResult::Ok : platform::AppendResult::Failed;
+}
+
+bool FakeSystem::moveAsideIfFull(const platform::Text& path, const platform::Text& olderPath,
+                                 std::uintmax_t fullBytes) {
+  std::lock_guard lock(mutex_);
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(toPath(path), error);
+  if (error || size < fullBytes) return false;
+  std::filesystem::rename(toPath(path), toPath(olderPath), error);
+  return !error;
 }
 
 void FakeSystem::queueAppendResults(const std::vector<platform::AppendResult>& results) {

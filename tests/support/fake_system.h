@@ -86,6 +86,8 @@ class FakeSystem : public platform::System {
   void sleep(std::uint32_t milliseconds) override;
   platform::AppendResult appendExclusive(const platform::Text& path,
                                          const platform::Bytes& data) override;
+  bool moveAsideIfFull(const platform::Text& path, const platform::Text& olderPath,
+                       std::uintmax_t fullBytes) override;
   platform::Bytes toAnsi(const platform::Text& text) const override;
   // The real store, on real files; each step is counted.
   std::vector<std::optional<platform::Text>> readProfileValues(
