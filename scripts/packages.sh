@@ -17,4 +17,6 @@ RUN_PACKAGES=(xvfb xauth x11-utils xdotool imagemagick curl fonts-wqy-microhei t
 RUN_PACKAGES+=(openbox wmctrl)
 # gio: the menu entry's run launches it as the desktop's menu does.
 RUN_PACKAGES+=(libglib2.0-bin)
+# desktop-file-validate: the unit tests check every desktop entry the launcher writes.
+TEST_PACKAGES+=(desktop-file-utils)
 TEST_PACKAGES+=("${RUN_PACKAGES[@]}")
