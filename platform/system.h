@@ -164,6 +164,10 @@ class System {
   // replace the folder itself) on a folder above it. True also when it
   // cannot be told.
   virtual bool writableByOthers(const Text& path) = 0;
+  // Makes the folder and every missing folder above it, each new one
+  // writable only by this user, the administrators and the system (not
+  // taking what its parent would hand down). Throws std::runtime_error.
+  virtual void createPrivateFolders(const Text& path) = 0;
 
   // The user's desktop folder, without a trailing separator.
   virtual Text desktopFolder() const = 0;

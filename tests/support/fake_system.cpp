@@ -498,6 +498,19 @@ bool FakeSystem::writableByOthers(const platform::Text& path) {
   return writableByOthers_.contains(path);
 }
 
+void FakeSystem::createPrivateFolders(const platform::Text& path) {
+  std::error_code error;
+  std::filesystem::create_directories(toPath(path), error);
+  if (error) throw std::runtime_error("cannot make " + path + ": " + error.message());
+  std::lock_guard lock(mutex_);
+  privateFolders_.push_back(path);
+}
+
+std::vector<platform::Text> FakeSystem::privateFolders() const {
+  std::lock_guard lock(mutex_);
+  return privateFolders_;
+}
+
 void FakeSystem::setWritableByOthers(const platform::Text& path, bool writable) {
   std::lock_guard lock(mutex_);
   if (writable)

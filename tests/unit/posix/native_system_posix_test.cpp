@@ -578,6 +578,22 @@ int runTool(const std::vector<std::string>& argv, std::string& output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The client folder and those made above it are their owner's alone; a
+// folder that exists keeps its mode, and a file in the way fails.
+TEST(NativeSystemTest, PrivateFoldersAreTheOwnersAlone) {
+  ScratchFolder dir;
+  fs::create_directories(dir / "shared");
+  fs::permissions(dir / "shared", fs::perms::all);
+  platform::posix::PosixSystem system;
+  system.createPrivateFolders(fromPath(dir / "shared" / "vtkngame" / "zqx") + "/");
+  EXPECT_EQ(modeOf(dir / "shared"), 0777u);
+  EXPECT_EQ(modeOf(dir / "shared" / "vtkngame"), 0700u);
+  EXPECT_EQ(modeOf(dir / "shared" / "vtkngame" / "zqx"), 0700u);
+  system.createPrivateFolders(fromPath(dir / "shared" / "vtkngame" / "zqx"));
+  writeAll(dir / "file", "x");
+  EXPECT_THROW(system.createPrivateFolders(fromPath(dir / "file" / "sub")), std::runtime_error);
+}
+
 // One argument of a Windows command line, as the Run key's value holds it.
 std::string commandLineArgument(const std::string& argument) {
   std::string out = "\"";
