@@ -1,5 +1,6 @@
 #include "service/leftovers.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 
@@ -20,7 +21,10 @@ void removeLeftovers(const std::filesystem::path& workDir, ServiceLog& log) {
   const auto remove = [&](const fs::path& file) {
     std::error_code error;
     if (fs::remove(file, error)) {
-      log.log("删除残留文件" + launcher::fromPath(file.lexically_relative(workDir)));
+      // Named as clients name paths, with '/' between folders.
+      std::string name = launcher::fromPath(file.lexically_relative(workDir));
+      std::replace(name.begin(), name.end(), '\\', '/');
+      log.log("删除残留文件" + name);
     }
   };
   for (const std::string_view suffix : {".tmp", ".zlib"}) {

@@ -2,8 +2,10 @@
 // each new one gets a protected access list of its own (nothing handed down
 // from its parent, so a folder made in a drive's root does not let every
 // signed-in user change it), and the files made in it inherit that list.
-#include <sddl.h>
+// clang-format off
 #include <windows.h>
+#include <sddl.h>
+// clang-format on
 
 #include <filesystem>
 #include <memory>
