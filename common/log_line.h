@@ -18,6 +18,9 @@ inline constexpr std::size_t kMaxLogMessageBytes = 4096;
 // A message over the limit ends in "...[cut: N bytes]", N the length of the
 // escaped message; a cut never splits a character or an escape.
 std::string logLineText(std::string_view message);
+// The same, appended to out (a line being built), without a text of its own
+// for the common message that shows as it is.
+void appendLogLineText(std::string& out, std::string_view message);
 
 // A log file that has reached this size moves to its older name (replacing
 // the one before) and the next line starts a new file: the log and one

@@ -55,7 +55,7 @@ namespace {
 void appendLine(std::string& out, std::string_view message) {
   out += ServiceLog::timeOfDay();
   out += "  ";
-  out += launcher::logLineText(message);
+  launcher::appendLogLineText(out, message);
   out += "\r\n";
 }
 

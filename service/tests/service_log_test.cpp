@@ -83,6 +83,9 @@ TEST(ServiceLogTest, LinesFollowTheLaunchersRules) {
       {"bell\x07", "bell\\x07"},
       {"rtl\u202egnp.exe", "rtl\\u202egnp.exe"},
       {"line\u2028sep", "line\\u2028sep"},
+      {"c1\u0085next", "c1\\u0085next"},
+      {"mark\u061cx\u200fy", "mark\\u061cx\\u200fy"},
+      {"请求加载资源res/游戏.swf", "请求加载资源res/游戏.swf"},
       {"http://x/?pwd=hunter2", "http://x/?pwd=***"},
       {longMessage, std::string(4096, 'a') + "...[cut: 5000 bytes]"},
   };
