@@ -19,4 +19,6 @@ RUN_PACKAGES+=(openbox wmctrl)
 RUN_PACKAGES+=(libglib2.0-bin)
 # desktop-file-validate: the unit tests check every desktop entry the launcher writes.
 TEST_PACKAGES+=(desktop-file-utils)
+# iproute2: the tests read the network links of their own namespace (ip).
+TEST_PACKAGES+=(iproute2)
 TEST_PACKAGES+=("${RUN_PACKAGES[@]}")
