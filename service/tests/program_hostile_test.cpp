@@ -200,17 +200,19 @@ TEST(ServiceProgramTest, AClientAskingWithoutEndKeepsTheLogBounded) {
   ASSERT_TRUE(service.started());
   ASSERT_TRUE(serving(folder.path()));
   ServiceClient client(static_cast<std::uint16_t>(std::stoi(port)));
+  // At least 15 s of asking, and at least enough requests to fill more than
+  // the two files (three lines of about 900 bytes each), however busy the
+  // machine.
+  constexpr int kEnough = 10 * 1024 * 1024 / 2700 + 1000;
   const auto end = std::chrono::steady_clock::now() + 15s;
   int requests = 0;
-  while (std::chrono::steady_clock::now() < end) {
+  while (std::chrono::steady_clock::now() < end || requests < kEnough) {
     const auto reply = client.getFile(name, "http://127.0.0.1:1/");
     ASSERT_TRUE(reply.has_value());
     ++requests;
   }
   const auto log = folder.path() / "debugLog.txt";
   const auto older = folder.path() / "debugLog.old.txt";
-  // Enough asked to fill more than the two files.
-  ASSERT_GT(static_cast<std::uintmax_t>(requests) * 2700, 10u * 1024 * 1024) << requests;
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(older); }, 10s));
   std::uintmax_t total = 0;
   for (const auto& file : {log, older}) total += std::filesystem::file_size(file);
