@@ -144,6 +144,11 @@ class System {
   // file names ignore it); processes that cannot be looked at (another
   // user's) do not count.
   virtual bool programRunning(const Text& programPath) = 0;
+  // The ids of the processes that run the executable file at programPath
+  // itself (its full path, letter case ignored where paths ignore it; one
+  // replaced while it runs included), never those of another program of the
+  // same file name; processes that cannot be looked at do not count.
+  virtual std::vector<std::uint32_t> processesOfExecutable(const Text& programPath) = 0;
   // The replacement script in this platform's script language.
   virtual ScriptText replacementScript(bool restart) const = 0;
   // The cache clearing script in this platform's script language.

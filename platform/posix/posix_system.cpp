@@ -467,6 +467,10 @@ bool PosixSystem::programRunning(const Text& programPath) {
   return programNamedRunning(launcher::fileNameOf(programPath));
 }
 
+std::vector<std::uint32_t> PosixSystem::processesOfExecutable(const Text& programPath) {
+  return platform::posix::processesOfExecutable(programPath);
+}
+
 ScriptText PosixSystem::replacementScript(bool restart) const {
   const std::string text = posixReplacementScript(restart);
   return {".sh", Bytes(text.begin(), text.end())};

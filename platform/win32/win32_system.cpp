@@ -465,6 +465,10 @@ bool Win32System::programRunning(const Text& programPath) {
   return programNamedRunning(cut == std::wstring::npos ? path : path.substr(cut + 1));
 }
 
+std::vector<std::uint32_t> Win32System::processesOfExecutable(const Text& programPath) {
+  return platform::win32::processesOfExecutable(widen(programPath));
+}
+
 ScriptText Win32System::replacementScript(bool restart) const {
   // The script is ASCII, so its ANSI form is the same bytes.
   const std::string text = win32ReplacementScript(restart);

@@ -315,6 +315,18 @@ bool FakeSystem::programRunning(const platform::Text& programPath) {
   return runningPrograms_.count(launcher::asciiLower(launcher::fileNameOf(programPath))) > 0;
 }
 
+std::vector<std::uint32_t> FakeSystem::processesOfExecutable(const platform::Text& programPath) {
+  std::lock_guard lock(mutex_);
+  const auto found = executableProcesses_.find(programPath);
+  return found == executableProcesses_.end() ? std::vector<std::uint32_t>{} : found->second;
+}
+
+void FakeSystem::setExecutableProcesses(const platform::Text& programPath,
+                                        std::vector<std::uint32_t> ids) {
+  std::lock_guard lock(mutex_);
+  executableProcesses_[programPath] = std::move(ids);
+}
+
 void FakeSystem::setProgramRunning(const platform::Text& programPath, bool running) {
   std::lock_guard lock(mutex_);
   const platform::Text name = launcher::asciiLower(launcher::fileNameOf(programPath));

@@ -114,6 +114,9 @@ class FakeSystem : public platform::System {
                              const platform::Text& workingDirectory) override;
   // By file name, letter case ignored.
   bool programRunning(const platform::Text& programPath) override;
+  // As set by setExecutableProcesses; none otherwise.
+  std::vector<std::uint32_t> processesOfExecutable(const platform::Text& programPath) override;
+  void setExecutableProcesses(const platform::Text& programPath, std::vector<std::uint32_t> ids);
   std::uint32_t startScript(const platform::Text& scriptPath,
                             const std::vector<platform::Text>& arguments,
                             const platform::Text& workingDirectory) override;
@@ -264,6 +267,7 @@ class FakeSystem : public platform::System {
   std::vector<ScriptCall> scriptCalls_;
   std::vector<ScriptCall> programCalls_;
   std::set<platform::Text> runningPrograms_;  // lower-case file names
+  std::map<platform::Text, std::vector<std::uint32_t>> executableProcesses_;
   std::uint32_t startScriptResult_ = 9999;
   std::function<void()> onExit_;
   std::optional<int> exitCode_;
