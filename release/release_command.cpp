@@ -134,7 +134,8 @@ int version(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
 int verify(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
   if (args.size() != 3)
-    throw ReleaseError("verify takes three arguments, the file, the public key and the version text");
+    throw ReleaseError(
+        "verify takes three arguments, the file, the public key and the version text");
   const platform::Bytes build = readBuild(args[0]);
   const SigningKey key = SigningKey::loadPublic(args[1]);
   const std::string path = signaturePath(args[0]);

@@ -155,12 +155,14 @@ bool UpdateState::confirmInstalledBuild(const std::string& ownChecksum) {
 
 void UpdateState::writeCheckPassedEntry(const std::string& serverChecksum) {
   forgetStoredDownload();
-  StoredUpdateEntry entry{0, currentVersion(), serverChecksum, system_.executablePath(), "", "", "", 0};
+  StoredUpdateEntry entry{0, currentVersion(), serverChecksum, system_.executablePath(), "", "", "",
+                          0};
   writeEntry(entry);
 }
 
 void UpdateState::writeStoredEntry(const std::string& serverChecksum) {
-  StoredUpdateEntry entry{1, currentVersion(), serverChecksum, system_.executablePath(), "", "", "", 0};
+  StoredUpdateEntry entry{1, currentVersion(), serverChecksum, system_.executablePath(), "", "", "",
+                          0};
   entry.lastupdatetmp = getTmpFile();
   writeEntry(entry);
 }

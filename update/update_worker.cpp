@@ -240,7 +240,7 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::checkVersion(VersionAnswer& answer) {
   }
   const std::vector<std::string>& pieces = reading.pieces;
   const std::string ownVersion = update.trustedOwnVersion();
-  const std::string shownVersion = update.currentVersion();
+  answer.shownVersion = update.currentVersion();
   answer.version = pieces[kVersionPiece];
   update.setCurrentVersion(pieces[kVersionPiece]);
   answer.expected = asciiLower(pieces[kChecksumPiece]);
@@ -256,7 +256,7 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::checkVersion(VersionAnswer& answer) {
   answer.downloadUrl = pieces[kDownloadPiece];
   if (refuseOlderSignedBuild(answer, ownVersion) == Step::Finished) {
     // The refused version is not taken, in memory or in the file.
-    update.setCurrentVersion(shownVersion);
+    update.setCurrentVersion(answer.shownVersion);
     return Step::Finished;
   }
   if (pieces.size() > kServerInfoPiece) update.setServerInfoOverride(pieces[kServerInfoPiece]);
@@ -282,8 +282,8 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::leaveFailedBuild(const VersionAnswer&
     runtime_.log.writef("新版本安装失败过%d次,再试:%s", stored.failedcount, answer.expected);
     return Step::Next;
   }
-  runtime_.log.writef("新版本安装失败%d次,不再尝试,直到版本信息给出别的版本:%s",
-                      stored.failedcount, answer.expected);
+  runtime_.log.writef("新版本安装失败%d次,不再尝试,直到版本信息给出别的版本:%s", stored.failedcount,
+                      answer.expected);
   // The kept download will not be installed: it goes.
   std::error_code ec;
   if (!stored.lastupdatetmp.empty() && isOwnDownloadName(stored.lastupdatetmp))
@@ -393,6 +393,8 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::downloadAndTest(
   if (const std::string refusal = checkDetachedSignature(download->digest(), answer);
       !refusal.empty()) {
     log.writef("下载文件签名校验失败:%s", refusal);
+    // A version the signature does not vouch for is not taken.
+    runtime_.update.setCurrentVersion(answer.shownVersion);
     setState(Failed, kRefusedText);
     return Step::Finished;
   }

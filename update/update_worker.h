@@ -63,8 +63,9 @@ class TThreadUpdateSelf {
 
   // What the version page said.
   struct VersionAnswer {
-    std::string version;   // the version text
-    std::string expected;  // the server's checksum, lower case
+    std::string version;       // the version text
+    std::string shownVersion;  // the current version text before the answer
+    std::string expected;      // the server's checksum, lower case
     int restartMode = 0;
     std::string downloadUrl;
   };

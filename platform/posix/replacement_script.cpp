@@ -16,7 +16,8 @@ namespace platform::posix {
 //   serves the Windows script; here /proc says it at the moment of the kill.
 // - The replacement completes whole or not at all: the new build is copied
 //   beside the executable under a temporary name, takes the executable's
-//   mode, reaches the disk, and is renamed over it in one step. A failed
+//   mode (and is executable by its owner, whatever the old file was),
+//   reaches the disk, and is renamed over it in one step. A failed
 //   step leaves the executable as it was, keeps the download (the launcher
 //   counts the attempt and tries it again only a few times), logs the step,
 //   starts the old build once when a start was asked for, and ends.
@@ -64,7 +65,7 @@ std::string posixReplacementScript(bool restart) {
       "exe_path=$5\n"
       "echo \"start copy file\" >>\"$1\"\n"
       "cp -- \"$4\" \"$new\" >>\"$1\" 2>&1 || failed \"copy file\"\n"
-      "chmod --reference=\"$5\" -- \"$new\" >>\"$1\" 2>&1 || chmod 755 -- \"$new\" >>\"$1\" 2>&1 ||\n"
+      "{ chmod --reference=\"$5\" -- \"$new\" && chmod u+x -- \"$new\"; } >>\"$1\" 2>&1 ||\n"
       "  failed \"set the mode\"\n"
       "sync -- \"$new\" >>\"$1\" 2>&1 || failed \"write to the disk\"\n"
       "if [ \"$restart\" = 1 ]; then\n"

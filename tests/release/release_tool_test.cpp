@@ -120,8 +120,8 @@ TEST_F(ReleaseToolTest, SignaturesMadeWithAKeyHoldForThatKeyAlone) {
   for (const Case& c : cases) {
     testfiles::write(build, c.changed ? "the new build, changed\n" : "the new build\n");
     const Outcome verified = run({"verify", build, c.publicKey, c.version});
-    EXPECT_EQ(verified.code, c.code) << c.publicKey << " changed=" << c.changed << " "
-                                     << c.version << verified.out;
+    EXPECT_EQ(verified.code, c.code)
+        << c.publicKey << " changed=" << c.changed << " " << c.version << verified.out;
   }
 }
 

@@ -519,8 +519,8 @@ TEST_F(SignedUpdateTest, AStoredDownloadIsReusedOnlyWhenItsSignatureHolds) {
       {"tampered with a matching checksum",
        withForgedCrc("tampered build of the launcher\n", genuineCrc),
        testkeys::kReleaseSignatureHex, false},
-      {"signed as another version", testkeys::kSignedPayload,
-       testkeys::kOtherVersionSignatureHex, false},
+      {"signed as another version", testkeys::kSignedPayload, testkeys::kOtherVersionSignatureHex,
+       false},
       {"unsigned", testkeys::kSignedPayload, std::nullopt, false},
   };
   for (const Case& c : cases) {
@@ -690,12 +690,11 @@ TEST_F(SignedUpdateTest, OnlyANewerReleaseSignedForItsVersionIsTaken) {
     int downloads;
   };
   const Case cases[] = {
-      {"newer", "", "1.0.9.0", testkeys::kReleaseSignatureHex, 7, "新版本更新完成,需要立即重启",
-       1},
+      {"newer", "", "1.0.9.0", testkeys::kReleaseSignatureHex, 7, "新版本更新完成,需要立即重启", 1},
       {"older, genuine signature", "", "1.0.7.0", testkeys::kOlderReleaseSignatureHex, -1,
        "版本更新异常:拒绝旧版本", 0},
-      {"older than the confirmed version", "1.0.9.5", "1.0.9.0", testkeys::kReleaseSignatureHex,
-       -1, "版本更新异常:拒绝旧版本", 0},
+      {"older than the confirmed version", "1.0.9.5", "1.0.9.0", testkeys::kReleaseSignatureHex, -1,
+       "版本更新异常:拒绝旧版本", 0},
       {"the running version", "1.0.9.0", "1.0.9.0.0", testkeys::kReleaseSignatureHex, -1,
        "版本更新异常:拒绝旧版本", 0},
       {"not a version", "", "1.0.9.0-beta", testkeys::kReleaseSignatureHex, -1,
@@ -711,9 +710,10 @@ TEST_F(SignedUpdateTest, OnlyANewerReleaseSignedForItsVersionIsTaken) {
     r.constants.updateSigningKey = launcher::hexBytes(testkeys::kReleaseKeyHex);
     testfiles::write(box.folder + "launcher.exe", oldBuild);
     p.system().setExecutablePath(box.folder + "launcher.exe");
-    if (!c.ownver.empty()) testfiles::write(box.paramPath, "[setup]\r\nownver=" + c.ownver + "\r\n");
-    p.fakeHttp().setBody(kVersionUrl, c.version + "|" + crcText(testkeys::kSignedPayload) + "|1|" +
-                                          kDownloadUrl);
+    if (!c.ownver.empty())
+      testfiles::write(box.paramPath, "[setup]\r\nownver=" + c.ownver + "\r\n");
+    p.fakeHttp().setBody(
+        kVersionUrl, c.version + "|" + crcText(testkeys::kSignedPayload) + "|1|" + kDownloadUrl);
     p.fakeHttp().setBody(kEncodedDownloadUrl, testkeys::kSignedPayload);
     p.fakeHttp().setBody(std::string(kEncodedDownloadUrl) + ".sig", c.signature);
     r.update.initloaclparam(r.random);
@@ -765,7 +765,7 @@ TEST_F(UpdateWorkerTest, ABuildThatFailedToInstallIsTriedThreeTimesInAll) {
   };
   const std::string expected = crcText(newBuild);
   const Case cases[] = {
-      {"never tried", "", 0, false},     {"failed once", expected, 1, false},
+      {"never tried", "", 0, false},        {"failed once", expected, 1, false},
       {"failed twice", expected, 2, false}, {"failed three times", expected, 3, true},
       {"failed often", expected, 7, true},  {"another build failed", "0badc0de", 5, false},
   };
@@ -780,9 +780,8 @@ TEST_F(UpdateWorkerTest, ABuildThatFailedToInstallIsTriedThreeTimesInAll) {
     const std::string earlier = downloadIn(dir, "1");
     testfiles::write(earlier, newBuild);
     testfiles::write(box.paramPath, storedEntry(expected, dir + "launcher.exe", earlier) +
-                                        "failedmd5=" + c.failedmd5 +
-                                        "\r\nfailedcount=" + std::to_string(c.failedcount) +
-                                        "\r\n");
+                                        "failedmd5=" + c.failedmd5 + "\r\nfailedcount=" +
+                                        std::to_string(c.failedcount) + "\r\n");
     p.fakeHttp().setBody(kVersionUrl, answerFor(expected, "2"));
     p.fakeHttp().setBody(kEncodedDownloadUrl, newBuild);
     r.update.initloaclparam(r.random);
@@ -818,8 +817,8 @@ TEST_F(UpdateWorkerTest, PartialDownloadsOfEndedRunsAreRemoved) {
   const std::string gone2 = folder + "aa_322." + tag + ".kestro.tmp.part";
   const std::string gone3 = folder + "aa_323." + tag + ".kestro.tmp.part.323-1.tmp";
   const std::string running = folder + ".aa_555." + tag + ".kestro.tmp.part.Zz99Yy";
-  const std::string own = folder + ".aa_" + std::to_string(system.processId()) + "." + tag +
-                          ".kestro.tmp.part.Qq11Ww";
+  const std::string own =
+      folder + ".aa_" + std::to_string(system.processId()) + "." + tag + ".kestro.tmp.part.Qq11Ww";
   const std::string other = folder + ".aa_321.other_tag.kestro.tmp.part.Ab12Cd";
   const std::string kept = downloadIn(folder, "321");
   const std::string unrelated = folder + "aa_321_notes.txt";
