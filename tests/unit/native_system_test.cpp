@@ -216,6 +216,8 @@ TEST(ScriptTextTest, BatchScriptHasTheReplacementSteps) {
                                          "TASKKILL /f /PID %2 >>%1 2>&1",
                                          "for %%p in (%~9) do TASKKILL /f /PID %%p >>%1 2>&1",
                                          "echo \"start copy file\" >>%1",
+                                         "for %%a in (%5) do set \"attributes=%%~aa\"",
+                                         "if \"%attributes:~1,1%\"==\"r\" goto readonly",
                                          "copy /Y %4 \"%~5.update\" >>%1 2>&1",
                                          "if errorlevel 1 goto copyfailed",
                                          "move /Y \"%~5.update\" %5 >>%1 2>&1",
@@ -225,6 +227,10 @@ TEST(ScriptTextTest, BatchScriptHasTheReplacementSteps) {
   const std::vector<std::string> tail = {"del /q %4", stars, "del /q %6aa_*.%7.kestro.tmp",
                                          "goto :eof"};
   const std::vector<std::string> failure = {
+      ":readonly",
+      "echo \"replacement failed: the executable is read-only; the executable is unchanged\" "
+      ">>%1",
+      "goto failed",
       ":copyfailed",
       "echo \"replacement failed: copy file; the executable is unchanged\" >>%1",
       "goto failed",

@@ -18,6 +18,7 @@
 #include "platform/win32/replacement_script.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/native_system.h"
+#include "tests/unit/native_test_support.h"
 #include "tests/unit/test_files.h"
 
 #ifdef _WIN32
@@ -423,11 +424,15 @@ TEST(ScriptFailureTest, AFailedStepLeavesTheProgramAndStartsItOnce) {
     bool restart;
     bool downloadThere;    // false: the copy fails
     bool readOnlyProgram;  // Windows: the move over it fails
+    bool lockedProgram;    // Windows: held open as a virus scanner holds it
     const char* step;
   };
-  std::vector<Case> cases = {{"no download, restart", true, false, false, "copy file"},
-                             {"no download, no restart", false, false, false, "copy file"}};
-  if (batch) cases.push_back({"read-only program", true, true, true, "move into place"});
+  std::vector<Case> cases = {{"no download, restart", true, false, false, false, "copy file"},
+                             {"no download, no restart", false, false, false, false, "copy file"}};
+  if (batch) {
+    cases.push_back({"read-only program", true, true, true, false, "the executable is read-only"});
+    cases.push_back({"locked program", true, true, false, true, "move into place"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ScratchFolder dir("replacement");
@@ -445,6 +450,8 @@ TEST(ScriptFailureTest, AFailedStepLeavesTheProgramAndStartsItOnce) {
     const platform::ScriptText text = system->replacementScript(c.restart);
     const std::string scriptPath = folder + "aa_zqx_orvu_update_kestro_self" + text.fileSuffix;
     testfiles::write(scriptPath, std::string(text.content.begin(), text.content.end()));
+    std::optional<nativetest::FileHolder> holder;
+    if (c.lockedProgram) holder.emplace(launcher::toPath(program), false);
     Victim victim;
     ASSERT_NE(system->startScript(scriptPath,
                                   {log, std::to_string(victim.processId()), "launcher", download,
@@ -474,6 +481,7 @@ TEST(ScriptFailureTest, AFailedStepLeavesTheProgramAndStartsItOnce) {
     for (const auto& entry : fs::directory_iterator(dir.path()))
       EXPECT_EQ(launcher::fromPath(entry.path().filename()).find(".update"), std::string::npos)
           << "left behind: " << launcher::fromPath(entry.path());
+    holder.reset();
 #ifdef _WIN32
     SetFileAttributesW(launcher::toPath(program).c_str(), FILE_ATTRIBUTE_NORMAL);
 #endif
