@@ -208,10 +208,14 @@ class System {
   // SHA-256 is digest (platform::Sha256, computed as the data arrives).
   virtual bool verifySignature(const Sha256Digest& digest, const Bytes& signature,
                                const Bytes& publicKey) = 0;
-  // The publisher named by a valid code signature of the file (checked
-  // without network look-ups); nullopt when the file is unsigned, its
-  // signature is invalid, or the platform has no code signatures.
+  // The publisher named by a valid code signature of the file (revocation
+  // checked); nullopt when the file is unsigned, its signature is invalid,
+  // or the platform has no code signatures.
   virtual std::optional<Text> codeSigner(const Text& path) = 0;
+  // The publisher that the file's code signature names, valid or not (an
+  // expired certificate still names its publisher); nullopt when the file
+  // carries none or the platform has no code signatures.
+  virtual std::optional<Text> embeddedCodeSigner(const Text& path) = 0;
 
   // The browser's URL cache: every entry's address (nullopt when it cannot
   // be listed), and deletion of one. Both block until the cache answers.

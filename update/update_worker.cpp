@@ -161,9 +161,11 @@ std::string TThreadUpdateSelf::checkDetachedSignature(
   return {};
 }
 
-// A code-signed launcher installs only builds signed by its own publisher.
+// A code-signed launcher installs only builds validly signed by its own
+// publisher. Its own signature need not verify any more (an expired
+// certificate without a time stamp): the publisher it names still decides.
 std::string TThreadUpdateSelf::checkPublisher(const std::string& path) {
-  const auto ownSigner = runtime_.system.codeSigner(runtime_.system.executablePath());
+  const auto ownSigner = runtime_.system.embeddedCodeSigner(runtime_.system.executablePath());
   if (!ownSigner) return {};
   const auto signer = runtime_.system.codeSigner(path);
   if (signer == ownSigner) return {};

@@ -661,6 +661,10 @@ bool PosixSystem::verifySignature(const Sha256Digest& digest, const Bytes& signa
 
 std::optional<Text> PosixSystem::codeSigner(const Text& path) { return authenticodeSigner(path); }
 
+std::optional<Text> PosixSystem::embeddedCodeSigner(const Text& path) {
+  return embeddedAuthenticodeSigner(path);
+}
+
 namespace {
 
 // The file and the folders above it, each as stat sees it (links

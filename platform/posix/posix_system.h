@@ -77,6 +77,7 @@ class PosixSystem : public System {
   bool verifySignature(const Sha256Digest& digest, const Bytes& signature,
                        const Bytes& publicKey) override;
   std::optional<Text> codeSigner(const Text& path) override;
+  std::optional<Text> embeddedCodeSigner(const Text& path) override;
   std::optional<std::vector<Text>> urlCacheEntries() override;
   bool deleteUrlCacheEntry(const Text& url) override;
 

@@ -675,6 +675,10 @@ bool Win32System::verifySignature(const Sha256Digest& digest, const Bytes& signa
 
 std::optional<Text> Win32System::codeSigner(const Text& path) { return authenticodeSigner(path); }
 
+std::optional<Text> Win32System::embeddedCodeSigner(const Text& path) {
+  return embeddedAuthenticodeSigner(path);
+}
+
 bool Win32System::writableByOthers(const Text& path) {
   return win32::writableByOthers(widen(path));
 }

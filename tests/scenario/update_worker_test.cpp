@@ -578,15 +578,22 @@ TEST_F(SignedUpdateTest, ABuildWithoutItsSignatureIsRefused) {
   expectRefused(*w);
 }
 
+// The launcher's own signature decides by the publisher it names, also once
+// it no longer verifies (an expired certificate without a time stamp): the
+// download must still be validly signed by that publisher.
 TEST_F(UpdateWorkerTest, ACodeSignedLauncherTakesOnlyUpdatesFromItsPublisher) {
   struct Case {
     const char* name;
+    bool ownSignatureExpired;
     std::optional<std::string> downloadSigner;
     bool stored;
   };
-  const Case cases[] = {{"same publisher", "CN=The Maker", true},
-                        {"unsigned", std::nullopt, false},
-                        {"other publisher", "CN=Someone Else", false}};
+  const Case cases[] = {{"same publisher", false, "CN=The Maker", true},
+                        {"unsigned", false, std::nullopt, false},
+                        {"other publisher", false, "CN=Someone Else", false},
+                        {"own expired, same publisher", true, "CN=The Maker", true},
+                        {"own expired, unsigned", true, std::nullopt, false},
+                        {"own expired, other publisher", true, "CN=Someone Else", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fake::LauncherSandbox box;
@@ -595,7 +602,11 @@ TEST_F(UpdateWorkerTest, ACodeSignedLauncherTakesOnlyUpdatesFromItsPublisher) {
     const std::string dir = box.folder;
     testfiles::write(dir + "launcher.exe", oldBuild);
     p.system().setExecutablePath(dir + "launcher.exe");
-    p.system().setCodeSigner(dir + "launcher.exe", "CN=The Maker");
+    if (c.ownSignatureExpired) {
+      p.system().setEmbeddedCodeSigner(dir + "launcher.exe", "CN=The Maker");
+    } else {
+      p.system().setCodeSigner(dir + "launcher.exe", "CN=The Maker");
+    }
     const std::string download = downloadIn(dir, "4711");
     p.system().setCodeSigner(download, c.downloadSigner);
     p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(newBuild), "1"));

@@ -639,6 +639,21 @@ std::optional<platform::Text> FakeSystem::codeSigner(const platform::Text& path)
   return std::nullopt;
 }
 
+std::optional<platform::Text> FakeSystem::embeddedCodeSigner(const platform::Text& path) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = embeddedCodeSigners_.find(path);
+    if (found != embeddedCodeSigners_.end()) return found->second;
+  }
+  return codeSigner(path);
+}
+
+void FakeSystem::setEmbeddedCodeSigner(const platform::Text& path, platform::Text signer) {
+  std::lock_guard lock(mutex_);
+  codeSigners_.erase(path);
+  embeddedCodeSigners_[path] = std::move(signer);
+}
+
 void FakeSystem::setCodeSigner(const platform::Text& path, std::optional<platform::Text> signer) {
   std::lock_guard lock(mutex_);
   if (signer)

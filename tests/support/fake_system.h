@@ -159,6 +159,11 @@ class FakeSystem : public platform::System {
                        const platform::Bytes& publicKey) override;
   // Signers set by the test (setCodeSigner), none by default.
   std::optional<platform::Text> codeSigner(const platform::Text& path) override;
+  // As set by setEmbeddedCodeSigner, else the valid signer.
+  std::optional<platform::Text> embeddedCodeSigner(const platform::Text& path) override;
+  // A signature that names signer but no longer verifies (codeSigner gives
+  // nullopt for the file).
+  void setEmbeddedCodeSigner(const platform::Text& path, platform::Text signer);
   std::optional<std::vector<platform::Text>> urlCacheEntries() override;
   bool deleteUrlCacheEntry(const platform::Text& url) override;
 
@@ -285,6 +290,7 @@ class FakeSystem : public platform::System {
   std::map<platform::Text, platform::Bytes> resources_;
   std::set<platform::Text> writableByOthers_;
   std::map<platform::Text, platform::Text> codeSigners_;
+  std::map<platform::Text, platform::Text> embeddedCodeSigners_;
   std::vector<std::uint32_t> fpuControlWords_;
   std::optional<std::vector<platform::Text>> urlCache_;
   std::optional<platform::Text> urlCacheError_;
