@@ -149,6 +149,8 @@ class System {
   // replaced while it runs included), never those of another program of the
   // same file name; processes that cannot be looked at do not count.
   virtual std::vector<std::uint32_t> processesOfExecutable(const Text& programPath) = 0;
+  // Whether a process with this id exists (of any program, any user).
+  virtual bool processAlive(std::uint32_t processId) = 0;
   // The replacement script in this platform's script language.
   virtual ScriptText replacementScript(bool restart) const = 0;
   // The cache clearing script in this platform's script language.

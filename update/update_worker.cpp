@@ -297,15 +297,14 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::leaveFailedBuild(const VersionAnswer&
 // A partial download is named after the download file of the process that
 // wrote it: "aa_<process id>.<edition tag>.kestro.tmp.part", and the fresh
 // file of a save in progress carries that name with a prefix or a suffix.
-// One whose process is no longer a launcher of this executable was cut off
-// (killed, or the session ended) and is removed.
+// One whose process has ended was cut off (killed, or the session ended) and
+// is removed; one of a process that runs (this edition from another folder,
+// say, or a process that took over a dead one's id) stays.
 void TThreadUpdateSelf::removeStalePartials() {
   namespace fs = std::filesystem;
   const std::string folder = folderOf(runtime_.system.tempPath());
   if (folder.empty()) return;
   const std::string middle = "." + runtime_.startup.editionTag + ".kestro.tmp.part";
-  const std::vector<std::uint32_t> running =
-      runtime_.system.processesOfExecutable(runtime_.system.executablePath());
   std::error_code ec;
   for (fs::directory_iterator it(toPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = fromPath(it->path().filename());
@@ -316,8 +315,7 @@ void TThreadUpdateSelf::removeStalePartials() {
     const std::string pid = name.substr(3, at - 3);
     if (pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
     const auto id = static_cast<std::uint32_t>(std::stoul(pid));
-    if (id == runtime_.system.processId()) continue;
-    if (std::find(running.begin(), running.end(), id) != running.end()) continue;
+    if (id == runtime_.system.processId() || runtime_.system.processAlive(id)) continue;
     std::error_code removed;
     if (it->is_regular_file(removed) && fs::remove(it->path(), removed))
       runtime_.log.writef("删除残留的下载文件:%s", fromPath(it->path()));

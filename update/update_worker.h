@@ -106,8 +106,7 @@ class TThreadUpdateSelf {
   // A build whose installation failed too often is left alone; Finished
   // (left) or Next.
   Step leaveFailedBuild(const VersionAnswer& answer);
-  // Removes the partial downloads of this edition that no running launcher
-  // of this executable is writing.
+  // Removes the partial downloads of this edition whose process has ended.
   void removeStalePartials();
   std::string checkPublisher(const std::string& path);
   // Whether path names one of this edition's downloads in the temporary

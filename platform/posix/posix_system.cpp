@@ -471,6 +471,10 @@ std::vector<std::uint32_t> PosixSystem::processesOfExecutable(const Text& progra
   return platform::posix::processesOfExecutable(programPath);
 }
 
+bool PosixSystem::processAlive(std::uint32_t processId) {
+  return platform::posix::processAlive(processId);
+}
+
 ScriptText PosixSystem::replacementScript(bool restart) const {
   const std::string text = posixReplacementScript(restart);
   return {".sh", Bytes(text.begin(), text.end())};

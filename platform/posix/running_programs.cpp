@@ -1,5 +1,10 @@
 #include "platform/posix/running_programs.h"
 
+#include <signal.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -14,8 +19,11 @@ template <class Found>
 void eachProcessExecutable(Found&& found) {
   namespace fs = std::filesystem;
   constexpr std::string_view kDeleted = " (deleted)";
+  // Processes come and go while /proc is read: every step takes its error
+  // as a value, and a listing cut short ends the search, never the caller.
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+  for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    const fs::directory_entry& entry = *it;
     const std::string pid = entry.path().filename().string();
     if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
       continue;
@@ -45,6 +53,11 @@ std::vector<std::uint32_t> processesOfExecutable(std::string_view path) {
     return false;
   });
   return ids;
+}
+
+bool processAlive(std::uint32_t processId) {
+  if (processId == 0 || processId > static_cast<std::uint32_t>(INT32_MAX)) return false;
+  return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace platform::posix

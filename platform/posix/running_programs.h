@@ -15,4 +15,7 @@ bool programNamedRunning(std::string_view fileName);
 // The processes whose /proc/<pid>/exe is exactly path.
 std::vector<std::uint32_t> processesOfExecutable(std::string_view path);
 
+// Whether a process with this id exists.
+bool processAlive(std::uint32_t processId);
+
 }  // namespace platform::posix

@@ -51,4 +51,13 @@ std::vector<std::uint32_t> processesOfExecutable(const std::wstring& path) {
   return ids;
 }
 
+bool processAlive(std::uint32_t processId) {
+  if (processId == 0) return false;
+  const HANDLE opened = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (!opened) return GetLastError() == ERROR_ACCESS_DENIED;
+  const std::unique_ptr<void, SnapshotCloser> process(opened);
+  DWORD code = 0;
+  return GetExitCodeProcess(opened, &code) && code == STILL_ACTIVE;
+}
+
 }  // namespace platform::win32

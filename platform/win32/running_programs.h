@@ -14,4 +14,8 @@ bool programNamedRunning(const std::wstring& fileName);
 // path, letter case ignored; processes that cannot be opened do not count.
 std::vector<std::uint32_t> processesOfExecutable(const std::wstring& path);
 
+// Whether a process with this id runs (or cannot be opened, as another
+// user's cannot: then it exists).
+bool processAlive(std::uint32_t processId);
+
 }  // namespace platform::win32

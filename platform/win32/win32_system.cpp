@@ -469,6 +469,10 @@ std::vector<std::uint32_t> Win32System::processesOfExecutable(const Text& progra
   return platform::win32::processesOfExecutable(widen(programPath));
 }
 
+bool Win32System::processAlive(std::uint32_t processId) {
+  return platform::win32::processAlive(processId);
+}
+
 ScriptText Win32System::replacementScript(bool restart) const {
   // The script is ASCII, so its ANSI form is the same bytes.
   const std::string text = win32ReplacementScript(restart);

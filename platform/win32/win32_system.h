@@ -37,6 +37,7 @@ class Win32System : public System {
                              const Text& workingDirectory) override;
   bool programRunning(const Text& programPath) override;
   std::vector<std::uint32_t> processesOfExecutable(const Text& programPath) override;
+  bool processAlive(std::uint32_t processId) override;
   std::uint32_t startScript(const Text& scriptPath, const std::vector<Text>& arguments,
                             const Text& workingDirectory) override;
   ScriptText replacementScript(bool restart) const override;

@@ -167,7 +167,7 @@ case "$case_name" in
     wait_for 70 bash -c "[ ! -e \"$app.previous\" ]" || fail "the previous build was left beside the new one"
     cmp -s "$app" "$work/site/download/launcher-new" || fail "the new build was taken back"
     kill -0 "$first" 2>/dev/null && fail "the old launcher is still running"
-    kill -0 "$namesake" 2>/dev/null || fail "another program of the launcher's file name was ended"
+    kill -0 "$namesake" 2>/dev/null || { wait "$namesake"; fail "another program of the launcher's file name was ended ($?)"; }
     no_downloads() { ! compgen -G "$TMPDIR/aa_*.$EDITION_TAG.kestro.tmp" >/dev/null; }
     wait_for 10 no_downloads || fail "download files were left behind"
     ;;

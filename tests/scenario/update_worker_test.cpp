@@ -819,11 +819,12 @@ TEST_F(UpdateWorkerTest, ABuildThatFailedToInstallIsTriedThreeTimesInAll) {
 }
 
 // Partial downloads of launchers that no longer run (killed, or their
-// session ended) are removed at the next run; those of a running launcher of
-// this executable, the run's own, other editions' and other files stay.
+// session ended) are removed at the next run; those of a running process
+// (a launcher of this edition in another folder), the run's own, other
+// editions' and other files stay.
 TEST_F(UpdateWorkerTest, PartialDownloadsOfEndedRunsAreRemoved) {
   const std::string tag = rt.startup.editionTag;
-  system.setExecutableProcesses(exe, {system.processId(), 555});
+  system.setProcessAlive(555);
   const std::string gone1 = folder + ".aa_321." + tag + ".kestro.tmp.part.Ab12Cd";
   const std::string gone2 = folder + "aa_322." + tag + ".kestro.tmp.part";
   const std::string gone3 = folder + "aa_323." + tag + ".kestro.tmp.part.323-1.tmp";

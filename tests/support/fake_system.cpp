@@ -327,6 +327,19 @@ void FakeSystem::setExecutableProcesses(const platform::Text& programPath,
   executableProcesses_[programPath] = std::move(ids);
 }
 
+bool FakeSystem::processAlive(std::uint32_t processId) {
+  std::lock_guard lock(mutex_);
+  if (processId == processId_ || aliveProcesses_.count(processId) > 0) return true;
+  for (const auto& [path, ids] : executableProcesses_)
+    if (std::find(ids.begin(), ids.end(), processId) != ids.end()) return true;
+  return false;
+}
+
+void FakeSystem::setProcessAlive(std::uint32_t processId) {
+  std::lock_guard lock(mutex_);
+  aliveProcesses_.insert(processId);
+}
+
 void FakeSystem::setProgramRunning(const platform::Text& programPath, bool running) {
   std::lock_guard lock(mutex_);
   const platform::Text name = launcher::asciiLower(launcher::fileNameOf(programPath));

@@ -117,6 +117,9 @@ class FakeSystem : public platform::System {
   // As set by setExecutableProcesses; none otherwise.
   std::vector<std::uint32_t> processesOfExecutable(const platform::Text& programPath) override;
   void setExecutableProcesses(const platform::Text& programPath, std::vector<std::uint32_t> ids);
+  // This process and the ids set by setExecutableProcesses or setProcessAlive.
+  bool processAlive(std::uint32_t processId) override;
+  void setProcessAlive(std::uint32_t processId);
   std::uint32_t startScript(const platform::Text& scriptPath,
                             const std::vector<platform::Text>& arguments,
                             const platform::Text& workingDirectory) override;
@@ -273,6 +276,7 @@ class FakeSystem : public platform::System {
   std::vector<ScriptCall> programCalls_;
   std::set<platform::Text> runningPrograms_;  // lower-case file names
   std::map<platform::Text, std::vector<std::uint32_t>> executableProcesses_;
+  std::set<std::uint32_t> aliveProcesses_;
   std::uint32_t startScriptResult_ = 9999;
   std::function<void()> onExit_;
   std::optional<int> exitCode_;
