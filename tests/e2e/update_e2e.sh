@@ -51,7 +51,9 @@ eval "$("${EDITION_NAMES:?names the edition_names program of the launcher under 
 fresh_scratch_folder "$work" "$AWKWARD_TEMP_NAME"
 mkdir -p "$work/app" "$work/site/download"
 log="$TMPDIR/$EDITION_LOG"
-app="$work/app/launcher"
+# A file name of its own: a replacement script of an older build run
+# elsewhere on the machine ends every program named "launcher".
+app="$work/app/update-launcher"
 
 pids=()
 # Every program run from the scratch folder ends with the run: the launchers
@@ -127,8 +129,8 @@ start_launcher() {
 }
 # Another program with the launcher's file name, in another folder.
 mkdir -p "$work/other"
-cp /bin/sleep "$work/other/launcher"
-"$work/other/launcher" 600 &
+cp /bin/sleep "$work/other/$(basename "$app")"
+"$work/other/$(basename "$app")" 600 &
 namesake=$!
 pids+=($namesake)
 
@@ -149,7 +151,7 @@ expect_old_build_back() {
   [ "$(logged_times '新版本安装失败过')" = 1 ] || fail "more than one extra start"
   cmp -s "$app" "$launcher" || fail "the executable changed"
   [ -e "$app.previous" ] && fail "the previous build was left beside the executable"
-  compgen -G "$work/app/launcher.update-*" >/dev/null && fail "a partial copy was left beside the executable"
+  compgen -G "$app.update-*" >/dev/null && fail "a partial copy was left beside the executable"
   compgen -G "$TMPDIR/aa_*.$EDITION_TAG.kestro.tmp" >/dev/null || fail "the download was not kept"
 }
 
