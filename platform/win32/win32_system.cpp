@@ -671,6 +671,10 @@ bool Win32System::verifySignature(const Sha256Digest& digest, const Bytes& signa
 
 std::optional<Text> Win32System::codeSigner(const Text& path) { return authenticodeSigner(path); }
 
+// No package manager installs the launcher on Windows: it updates itself
+// wherever it lies, as it always has.
+bool Win32System::packageManaged() { return false; }
+
 bool Win32System::writableByOthers(const Text& path) {
   return win32::writableByOthers(widen(path));
 }

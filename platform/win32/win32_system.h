@@ -63,6 +63,7 @@ class Win32System : public System {
 
   std::optional<Bytes> resource(const Text& name) const override;
   bool writableByOthers(const Text& path) override;
+  bool packageManaged() override;
 
   void setFpuControlWord(std::uint32_t word) override;
 

@@ -487,6 +487,16 @@ bool FakeSystem::writableByOthers(const platform::Text& path) {
   return writableByOthers_.contains(path);
 }
 
+bool FakeSystem::packageManaged() {
+  std::lock_guard lock(mutex_);
+  return packageManaged_;
+}
+
+void FakeSystem::setPackageManaged(bool managed) {
+  std::lock_guard lock(mutex_);
+  packageManaged_ = managed;
+}
+
 void FakeSystem::setWritableByOthers(const platform::Text& path, bool writable) {
   std::lock_guard lock(mutex_);
   if (writable)

@@ -150,6 +150,8 @@ class FakeSystem : public platform::System {
   std::optional<platform::Bytes> resource(const platform::Text& name) const override;
   // True for a path the test named (setWritableByOthers), false otherwise.
   bool writableByOthers(const platform::Text& path) override;
+  // False unless the test said otherwise (setPackageManaged).
+  bool packageManaged() override;
   void setFpuControlWord(std::uint32_t word) override;
   // The real check of this system's cryptography.
   bool verifySignature(const platform::Sha256Digest& digest, const platform::Bytes& signature,
@@ -224,6 +226,7 @@ class FakeSystem : public platform::System {
   std::vector<platform::Text> debugOutputs() const;
   void setResource(const platform::Text& name, platform::Bytes data);
   void setWritableByOthers(const platform::Text& path, bool writable);
+  void setPackageManaged(bool managed);
   void removeResource(const platform::Text& name);
   std::vector<std::uint32_t> fpuControlWords() const;
   // nullopt: the cache cannot be listed.
@@ -280,6 +283,7 @@ class FakeSystem : public platform::System {
   std::optional<platform::Text> registryListingError_;
   std::map<platform::Text, platform::Bytes> resources_;
   std::set<platform::Text> writableByOthers_;
+  bool packageManaged_ = false;
   std::map<platform::Text, platform::Text> codeSigners_;
   std::vector<std::uint32_t> fpuControlWords_;
   std::optional<std::vector<platform::Text>> urlCache_;
