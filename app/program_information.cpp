@@ -23,6 +23,8 @@ std::string usageText(const std::string& program, const Edition& edition) {
       "  --version    print the version and exit\n"
       "\nA launcher installed in a folder the player cannot write (by a package)\n"
       "leaves its updates to the package system.\n";
+  text += "\nlog file: " + p.logFileName +
+          " (in the temporary folder, or in the launcher's own folder there)\n";
   return text;
 }
 

@@ -18,3 +18,8 @@ RUN_PACKAGES+=(openbox wmctrl)
 # gio: the menu entry's run launches it as the desktop's menu does.
 RUN_PACKAGES+=(libglib2.0-bin)
 TEST_PACKAGES+=("${RUN_PACKAGES[@]}")
+# Installing and packaging: the validators of the installed files, lintian and
+# dpkg-shlibdeps (dpkg-dev) for the Debian package, osslsigncode for the
+# release tool's Authenticode signing, and nginx for the release folder's
+# end-to-end run.
+TEST_PACKAGES+=(desktop-file-utils appstream man-db lintian dpkg-dev osslsigncode nginx-light)

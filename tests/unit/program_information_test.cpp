@@ -20,7 +20,8 @@ TEST(ProgramInformation, HelpAndVersionAnswerOtherArgumentsStartTheLauncher) {
     std::vector<std::string> answerHolds;  // empty: no answer, the launcher starts
   };
   const Case cases[] = {
-      {{"--help"}, {"usage: kestro-launcher [PARAMETERS]", "noupdate=1", version}},
+      {{"--help"},
+       {"usage: kestro-launcher [PARAMETERS]", "noupdate=1", version, "\nlog file: "}},
       {{"-h"}, {"usage: kestro-launcher"}},
       {{"--version"}, {"kestro-launcher " + version, edition.profile.operatorTag}},
       {{"--help", "noupdate=1"}, {"usage:"}},
@@ -41,6 +42,10 @@ TEST(ProgramInformation, HelpAndVersionAnswerOtherArgumentsStartTheLauncher) {
   // The help names the titles completed, never a placeholder.
   const std::string help = *launcher::programInformation({"--help"}, "x", edition);
   EXPECT_EQ(help.find("%s"), std::string::npos) << help;
+  launcher::Edition completed = edition;
+  launcher::completeProfile(completed, std::nullopt);
+  EXPECT_NE(help.find("\nlog file: " + completed.profile.logFileName + " "), std::string::npos)
+      << help;
 }
 
 }  // namespace
