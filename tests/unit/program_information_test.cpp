@@ -20,8 +20,7 @@ TEST(ProgramInformation, HelpAndVersionAnswerOtherArgumentsStartTheLauncher) {
     std::vector<std::string> answerHolds;  // empty: no answer, the launcher starts
   };
   const Case cases[] = {
-      {{"--help"},
-       {"usage: kestro-launcher [PARAMETERS]", "noupdate=1", version, "\nlog file: "}},
+      {{"--help"}, {"usage: kestro-launcher [PARAMETERS]", "noupdate=1", version, "\nlog file: "}},
       {{"-h"}, {"usage: kestro-launcher"}},
       {{"--version"}, {"kestro-launcher " + version, edition.profile.operatorTag}},
       {{"--help", "noupdate=1"}, {"usage:"}},
