@@ -53,13 +53,16 @@ install(PROGRAMS $<TARGET_FILE:launcher> DESTINATION ${CMAKE_INSTALL_BINDIR}
   RENAME ${LAUNCHER_INSTALLED_NAME})
 install(TARGETS zqxhelper launcher-release RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # install(PROGRAMS) leaves stripping to this step (cmake --install --strip,
-# and CPack's CPACK_STRIP_FILES).
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment --remove-section=.note
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${LAUNCHER_INSTALLED_NAME}\"
-      COMMAND_ERROR_IS_FATAL ANY)
-  endif()")
+# and CPack's CPACK_STRIP_FILES), which also drops the compiler's notes the
+# plain strip keeps.
+foreach(program ${LAUNCHER_INSTALLED_NAME} zqxhelper launcher-release)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endforeach()
 install(DIRECTORY ${package_tree}/share/ DESTINATION ${CMAKE_INSTALL_DATADIR})
 
 # The Debian package.
