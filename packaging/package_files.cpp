@@ -117,8 +117,10 @@ void run(const fs::path& output, const fs::path& templates, const fs::path& icon
   const fs::path share = output / "share";
   // The package's program is found on the PATH, and starts where the
   // desktop starts it: the launcher keeps its files by its own paths.
-  writeText(share / "applications" / (entry + ".desktop"),
-            platform::posix::desktopEntryText({program}, "", p.launcherTitle, entry, "Game;"));
+  const std::optional<std::string> menuEntry =
+      platform::posix::desktopEntryText({program}, "", p.launcherTitle, entry, "Game;");
+  if (!menuEntry) throw std::runtime_error("no menu entry can name the program " + program);
+  writeText(share / "applications" / (entry + ".desktop"), *menuEntry);
   for (const int size : kIconSizes) {
     const std::string folder = std::to_string(size) + "x" + std::to_string(size);
     const fs::path target = share / "icons" / "hicolor" / folder / "apps" / (entry + ".png");
