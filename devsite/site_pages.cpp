@@ -223,11 +223,12 @@ std::string game(const std::string& host, const std::string& zone, const std::st
           h + "/mini/login.html?\">返回登录</a></div>";
   html +=
       "<label for=\"keys\">按键计数 <span id=\"count\">0</span></label>"
-      "<input id=\"keys\" onkeydown=\"counted()\"></div>";
+      "<input id=\"keys\" onkeydown=\"counted()\">";
   // The game itself: the site's Flash movie, embedded as game pages embed theirs.
   html +=
-      "<div class=\"card\" style=\"width:400px\"><embed id=\"movie\" src=\"/flash/game.swf\" "
-      "type=\"application/x-shockwave-flash\" width=\"400\" height=\"300\"></div>";
+      "<div style=\"margin-top:14px;text-align:center;line-height:0\"><embed id=\"movie\" "
+      "src=\"/flash/game.swf\" type=\"application/x-shockwave-flash\" width=\"400\" "
+      "height=\"300\"></div></div>";
   html += "<script>window.addEventListener('load',function(){";
   if (!autoCommand.empty()) {
     std::string quoted;

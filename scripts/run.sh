@@ -11,6 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 bash scripts/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${RUN_PACKAGES[@]}"
+# Ruffle, the pages' Flash player, from npm (before the build places it).
+bash scripts/ruffle.sh || echo "Ruffle could not be installed: the pages play no Flash content." >&2
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j2
 

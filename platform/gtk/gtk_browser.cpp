@@ -22,7 +22,6 @@ GtkBrowser::GtkBrowser(const ControlSite& site, BrowserGroup& group, const Rect&
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_));
   // Pages reach the host with window.open only when this is on.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);  // DEBUG
   if (WebKitUserScript* script = group_.pageScript())
     webkit_user_content_manager_add_script(content_, script);
   group_.add(WEBKIT_WEB_VIEW(view_));
