@@ -294,13 +294,14 @@ void DevSite::setUp() {
     response.set_content(
         pages::flashCheck(request.get_header_value("Host"), scenario == "oldflash"), kHtml);
   });
-  http.Get("/checkflashver/seen", [&server](const httplib::Request& request,
-                                            httplib::Response& response) {
-    std::lock_guard lock(server.typedMutex);
-    if (request.has_param("plugin")) server.flashSeen = "plugin:" + param(request, "plugin");
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(server.flashSeen, "text/plain; charset=utf-8");
-  });
+  http.Get("/checkflashver/seen",
+           [&server](const httplib::Request& request, httplib::Response& response) {
+             std::lock_guard lock(server.typedMutex);
+             if (request.has_param("plugin"))
+               server.flashSeen = "plugin:" + param(request, "plugin");
+             response.set_header("Cache-Control", "no-store");
+             response.set_content(server.flashSeen, "text/plain; charset=utf-8");
+           });
   http.Get("/flash/game.swf", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(testMovie(), "application/x-shockwave-flash");
   });

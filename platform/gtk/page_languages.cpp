@@ -41,8 +41,7 @@ std::vector<std::string> pageLanguages(const std::vector<std::string>& localeNam
   std::vector<std::string> tags;
   for (const std::string& name : localeNames) {
     const std::string tag = tagOf(name);
-    if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end())
-      tags.push_back(tag);
+    if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
   }
   if (tags.empty()) tags.push_back("zh-CN");
   return tags;

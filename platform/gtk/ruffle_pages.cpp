@@ -36,8 +36,8 @@ bool isWebOrigin(std::string_view origin) {
   else
     return false;
   return allOf(rest, [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+           c == '-' || c == ':' || c == '[' || c == ']';
   });
 }
 
@@ -68,8 +68,7 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   std::string name;
   if (uri.starts_with(kRuffleBase)) name = uri.substr(std::strlen(kRuffleBase));
-  if (const std::size_t end = name.find_first_of("?#"); end != std::string::npos)
-    name.resize(end);
+  if (const std::size_t end = name.find_first_of("?#"); end != std::string::npos) name.resize(end);
   if (!files.names.contains(name)) {
     refuse(request, G_IO_ERROR_NOT_FOUND, "no such file");
     return;
@@ -131,7 +130,9 @@ std::optional<RuffleFiles> RuffleFiles::load(const std::filesystem::path& folder
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
     std::error_code kind;
-    if (isRuffleFileName(name) && entry.is_regular_file(kind)) files.names.insert(name);
+    // A link could lead anywhere: only files of the folder's own.
+    if (isRuffleFileName(name) && !entry.is_symlink(kind) && entry.is_regular_file(kind))
+      files.names.insert(name);
   }
   if (files.loader.empty() || !files.names.contains("ruffle.js")) return std::nullopt;
   return files;
@@ -161,13 +162,13 @@ UserScriptPtr installRuffle(WebKitWebContext* context, const RuffleFiles& files)
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kRuffleScheme);
   webkit_security_manager_register_uri_scheme_as_secure(security, kRuffleScheme);
   auto* owned = std::make_unique<SchemeFiles>(SchemeFiles{files.folder, files.names}).release();
-  webkit_web_context_register_uri_scheme(
-      context, kRuffleScheme, &serve, owned,
-      [](gpointer data) { std::unique_ptr<SchemeFiles>(static_cast<SchemeFiles*>(data)); });
+  webkit_web_context_register_uri_scheme(context, kRuffleScheme, &serve, owned, [](gpointer data) {
+    std::unique_ptr<SchemeFiles>(static_cast<SchemeFiles*>(data));
+  });
   const std::string source = ruffleUserScriptSource(files.loader);
-  return UserScriptPtr(webkit_user_script_new(
-      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  return UserScriptPtr(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                              nullptr));
 }
 
 }  // namespace platform::gtk
