@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Start-up time and memory of the launcher beside a bare WebKitGTK window.
 
-Both load the same login page of the development site. For each program, run
-alternately RUNS times with a fresh TMPDIR and HOME:
+Both load the same login page of the development site; so does the launcher
+without Ruffle (the same program copied to a folder without Ruffle's files
+beside it), when the build placed Ruffle, to show the Flash player's price.
+For each program, run alternately RUNS times with a fresh TMPDIR and HOME:
   - time from just before the process starts to the login page's document
     complete (the launcher's log line "login DownloadOk[4,"; the bare window's
     "document-complete" on its output), polled every 5 ms;
@@ -91,7 +93,7 @@ def measure(command, done_when, env):
     trace = os.path.join(env["TMPDIR"], "startup-trace.txt")
     env = dict(env, LAUNCHER_STARTUP_TRACE=trace)
     start = time.monotonic()
-    proc = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+    proc = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=None,
                             text=True)
     finished = threading.Event()
     threading.Thread(target=done_when, args=(proc, finished), daemon=True).start()
@@ -143,6 +145,12 @@ def main():
                 break
             time.sleep(0.05)
     results = {"bare WebKitGTK window": [], "launcher": []}
+    launchers = {"launcher": os.path.join(bin_dir, "launcher")}
+    # The same launcher without Ruffle beside it.
+    apart = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
+    if os.path.isfile(os.path.join(bin_dir, "ruffle", "ruffle.js")):
+        results["launcher without Ruffle"] = []
+        launchers["launcher without Ruffle"] = shutil.copy2(launchers["launcher"], apart.name)
     try:
         for _ in range(runs):
             with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as scratch:
@@ -156,25 +164,25 @@ def main():
 
                 results["bare WebKitGTK window"].append(
                     measure([os.path.join(bin_dir, "bare_webkit"), PAGE], bare_done, env))
-            with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as scratch:
-                env = fresh_env(scratch)
-                log = os.path.join(env["TMPDIR"], "aa_updateself_orvuzqx_log.txt")
+            for name, program in launchers.items():
+                with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as scratch:
+                    env = fresh_env(scratch)
+                    log = os.path.join(env["TMPDIR"], "aa_updateself_orvuzqx_log.txt")
 
-                def launcher_done(proc, finished):
-                    while proc.poll() is None:
-                        try:
-                            with open(log, encoding="utf-8", errors="replace") as f:
-                                if "login DownloadOk[4," in f.read():
-                                    finished.set()
-                                    return
-                        except OSError:
-                            pass
-                        time.sleep(0.005)
+                    def launcher_done(proc, finished, log=log):
+                        while proc.poll() is None:
+                            try:
+                                with open(log, encoding="utf-8", errors="replace") as f:
+                                    if "login DownloadOk[4," in f.read():
+                                        finished.set()
+                                        return
+                            except OSError:
+                                pass
+                            time.sleep(0.005)
 
-                results["launcher"].append(
-                    measure([os.path.join(bin_dir, "launcher"), "noupdate=1"], launcher_done,
-                            env))
+                    results[name].append(measure([program, "noupdate=1"], launcher_done, env))
     finally:
+        apart.cleanup()
         if site is not None:
             site.terminate()
             site.wait()
@@ -191,6 +199,11 @@ def main():
     bare, ours = medians["bare WebKitGTK window"], medians["launcher"]
     print(f"{'launcher vs bare':24}{(ours[0] / bare[0] - 1) * 100:>+15.1f} %"
           f"{(ours[1] / bare[1] - 1) * 100:>+26.1f} %")
+    if "launcher without Ruffle" in medians:
+        without = medians["launcher without Ruffle"]
+        print(f"{'the price of Ruffle':24}{ours[0] - without[0]:>+12.0f} ms "
+              f"({(ours[0] / without[0] - 1) * 100:+.1f} %)"
+              f"{ours[1] - without[1]:>+12.0f} MB ({(ours[1] / without[1] - 1) * 100:+.1f} %)")
     print()
     print("phases, median ms from the process's start")
     order = []
@@ -199,14 +212,16 @@ def main():
             for phase in sorted(phases, key=phases.get):
                 if phase not in order:
                     order.append(phase)
-    print(f"{'':28}{'bare':>8}{'launcher':>10}")
+    short = {"bare WebKitGTK window": "bare", "launcher": "launcher",
+             "launcher without Ruffle": "no Ruffle"}
+    print(f"{'':28}" + "".join(f"{short[name]:>11}" for name in results))
     for phase in sorted(order, key=lambda p: statistics.median(
             [ph[p] for samples in results.values() for _, _, ph in samples if p in ph])):
         row = []
         for name in results:
             values = [ph[phase] for _, _, ph in results[name] if phase in ph]
             row.append(f"{statistics.median(values):.0f}" if values else "-")
-        print(f"  phase {phase:<20}{row[0]:>8}{row[1]:>10}")
+        print(f"  phase {phase:<20}" + "".join(f"{cell:>11}" for cell in row))
 
 
 if __name__ == "__main__":
