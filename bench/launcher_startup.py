@@ -93,7 +93,7 @@ def measure(command, done_when, env):
     trace = os.path.join(env["TMPDIR"], "startup-trace.txt")
     env = dict(env, LAUNCHER_STARTUP_TRACE=trace)
     start = time.monotonic()
-    proc = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=None,
+    proc = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                             text=True)
     finished = threading.Event()
     threading.Thread(target=done_when, args=(proc, finished), daemon=True).start()
