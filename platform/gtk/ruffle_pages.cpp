@@ -41,8 +41,8 @@ bool isWebOrigin(std::string_view origin) {
   });
 }
 
-// What the scheme serves from: a copy of the installed files' list, owned by
-// the web context (freed by its destroy notification).
+// What the scheme serves from: a copy of the installed files' list, kept on
+// the web context (freed with it).
 struct SchemeFiles {
   std::filesystem::path folder;
   std::set<std::string> names;
@@ -156,15 +156,24 @@ std::string ruffleUserScriptSource(const std::string& loader) {
 }
 
 UserScriptPtr installRuffle(WebKitWebContext* context, const RuffleFiles& files) {
-  // Pages of any web origin load the player's modules from it (CORS), and
-  // https pages too (secure: no mixed content).
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kRuffleScheme);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kRuffleScheme);
-  auto* owned = std::make_unique<SchemeFiles>(SchemeFiles{files.folder, files.names}).release();
-  webkit_web_context_register_uri_scheme(context, kRuffleScheme, &serve, owned, [](gpointer data) {
-    std::unique_ptr<SchemeFiles>(static_cast<SchemeFiles*>(data));
-  });
+  // A context takes its scheme once: its files are kept on the context, and
+  // a later install (another platform in the same process) replaces them.
+  constexpr const char* kFilesKey = "kestro-ruffle-files";
+  auto* served = static_cast<SchemeFiles*>(g_object_get_data(G_OBJECT(context), kFilesKey));
+  if (served == nullptr) {
+    served = std::make_unique<SchemeFiles>().release();
+    g_object_set_data_full(G_OBJECT(context), kFilesKey, served, [](gpointer data) {
+      std::unique_ptr<SchemeFiles>(static_cast<SchemeFiles*>(data));
+    });
+    // Pages of any web origin load the player's modules from it (CORS), and
+    // https pages too (secure: no mixed content).
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kRuffleScheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kRuffleScheme);
+    webkit_web_context_register_uri_scheme(context, kRuffleScheme, &serve, served, nullptr);
+  }
+  served->folder = files.folder;
+  served->names = files.names;
   const std::string source = ruffleUserScriptSource(files.loader);
   return UserScriptPtr(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,

@@ -45,9 +45,10 @@ bool isRuffleFileName(const std::string& name);
 // configuration, then Ruffle's loader.
 std::string ruffleUserScriptSource(const std::string& loader);
 
-// Registers the scheme on the context (served from a copy of the files, so
-// the context may outlive the caller) and returns the user script for the
-// views' content managers.
+// Registers the scheme on the context (served from a copy of the files' list
+// kept on the context, so that it may outlive the caller; a second install
+// replaces the list) and returns the user script for the views' content
+// managers.
 UserScriptPtr installRuffle(WebKitWebContext* context, const RuffleFiles& files);
 
 }  // namespace platform::gtk
