@@ -285,12 +285,16 @@ std::string flashCheck(const std::string& host, bool tooOld) {
   html +=
       "<script>(function(){var p=navigator.plugins&&navigator.plugins['Shockwave Flash'];"
       "var d=p?String(p.description):'';"
-      "new Image().src='/checkflashver/seen?plugin='+encodeURIComponent(d)+'&t='+Date.now();"
-      "var m=/(\\d+)\\.(\\d+)\\s*r(\\d+)/.exec(d);if(!m)return;"
+      "function judge(){var m=/(\\d+)\\.(\\d+)\\s*r(\\d+)/.exec(d);if(!m)return;"
       "var major=Number(m[1]),minor=Number(m[2]);"
       "if(major>11||(major==11&&minor>=3))return;"
       "location.href='" +
-      download + "?fls_v='+major+'.'+minor+'&fls_rv='+major+','+minor+','+m[3]+',0';})();</script>";
+      download +
+      "?fls_v='+major+'.'+minor+'&fls_rv='+major+','+minor+','+m[3]+',0';}"
+      // The report first (an unreferenced Image may be collected before it
+      // loads; a fetch is held until it ends), then the verdict.
+      "fetch('/checkflashver/seen?plugin='+encodeURIComponent(d),{cache:'no-store'})"
+      ".then(judge,judge);})();</script>";
   return html + "</body></html>";
 }
 
