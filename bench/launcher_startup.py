@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Start-up time and memory of the launcher beside a bare WebKitGTK window.
 
-Both load the same login page of the development site; so does the launcher
-without Ruffle (the same program copied to a folder without Ruffle's files
-beside it), when the build placed Ruffle, to show the Flash player's price.
+Both load the same login page of the development site. When the build placed
+Ruffle, the launcher runs as two copies in folders of their own, one with
+Ruffle's folder beside it and one without, to show the Flash player's price.
 For each program, run alternately RUNS times with a fresh TMPDIR and HOME:
   - time from just before the process starts to the login page's document
     complete (the launcher's log line "login DownloadOk[4,"; the bare window's
@@ -146,13 +146,20 @@ def main():
             time.sleep(0.05)
     results = {"bare WebKitGTK window": [], "launcher": []}
     launchers = {"launcher": os.path.join(bin_dir, "launcher")}
-    # The same launcher without Ruffle beside it.
+    # With Ruffle placed, the same launcher with and without it: two copies
+    # side by side in folders of their own, one with a link to Ruffle's
+    # folder, taking turns at going first.
     apart = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
-    if os.path.isfile(os.path.join(bin_dir, "ruffle", "ruffle.js")):
+    ruffle = os.path.join(bin_dir, "ruffle")
+    if os.path.isfile(os.path.join(ruffle, "ruffle.js")):
         results["launcher without Ruffle"] = []
-        launchers["launcher without Ruffle"] = shutil.copy2(launchers["launcher"], apart.name)
+        for name, folder in (("launcher", "with"), ("launcher without Ruffle", "without")):
+            os.makedirs(os.path.join(apart.name, folder))
+            launchers[name] = shutil.copy2(os.path.join(bin_dir, "launcher"),
+                                           os.path.join(apart.name, folder))
+        os.symlink(os.path.abspath(ruffle), os.path.join(apart.name, "with", "ruffle"))
     try:
-        for _ in range(runs):
+        for run in range(runs):
             with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as scratch:
                 env = fresh_env(scratch)
 
@@ -164,7 +171,8 @@ def main():
 
                 results["bare WebKitGTK window"].append(
                     measure([os.path.join(bin_dir, "bare_webkit"), PAGE], bare_done, env))
-            for name, program in launchers.items():
+            order = list(launchers.items())
+            for name, program in order if run % 2 == 0 else reversed(order):
                 with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as scratch:
                     env = fresh_env(scratch)
                     log = os.path.join(env["TMPDIR"], "aa_updateself_orvuzqx_log.txt")
