@@ -4,6 +4,7 @@
 // check's verdict and then put the browser back in its place.
 #include <algorithm>
 
+#include "base/installation_confirmation.h"
 #include "base/placement.h"
 #include "base/update_state.h"
 #include "base/window_context.h"
@@ -72,6 +73,9 @@ void Tpxwloginfrm::FormShow() {
         runtime_.updateRun()->skipAsUpToDate();
       }
       loginShown_ = true;
+      // A build just installed has now shown its login window: the
+      // replacement script that waits for that keeps it.
+      confirmInstallation(runtime_);
       showVersion(runtime_.update.currentVersion());
       wbrwsrwth1->browser().setSilent(true);
       runtime_.log.write("call LoginWeb:" + runtime_.profile.loginPageUrl);

@@ -43,6 +43,9 @@ done
 
 source scripts/packages.sh
 bash scripts/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" || exit 1
+# Ruffle, the Linux pages' Flash player, from npm (the build places it
+# beside the launcher; its end-to-end tests fail without it).
+bash scripts/ruffle.sh || echo "Ruffle could not be installed (npm ci failed)." >&2
 
 start=$(date +%s)
 # The summary: one line per part, in the order the parts ran.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/file_bytes.h"
+#include "base/installation_confirmation.h"
 #include "base/window_context.h"
 #include "common/paths.h"
 #include "common/text.h"
@@ -31,13 +32,27 @@ void restartWithBatKillCopy(WindowContext& rt, bool restart) {
     rt.system.sleep(1000);
 
     const std::string exe = rt.system.executablePath();
+    // Only processes of this very executable are ended; the script gets
+    // their ids (where it cannot look them up exactly itself).
+    std::string others;
+    for (const std::uint32_t id : rt.system.processesOfExecutable(exe)) {
+      if (id == rt.system.processId()) continue;
+      if (!others.empty()) others += ' ';
+      others += std::to_string(id);
+    }
     const std::vector<std::string> arguments = {rt.log.path(),
                                                 std::to_string(rt.system.processId()),
                                                 fileNameOf(exe),
                                                 rt.update.getTmpFile(),
                                                 exe,
                                                 temp,
-                                                rt.startup.editionTag};
+                                                rt.startup.editionTag,
+                                                confirmationMarkPath(rt),
+                                                others};
+    // The attempt counts before it is made: a copy that fails, a build
+    // that does not start and a launcher killed on the way all leave it on
+    // record, and a build is tried only a few times.
+    rt.update.recordInstallAttempt(rt.update.readyChecksum());
     const std::string parameters = scriptParameterString(arguments);
     rt.log.writef("restartWithBatKillCopy(%d):%s :%s :param=>: %s", restart ? 1 : 0, scriptPath,
                   folderOf(exe), parameters);

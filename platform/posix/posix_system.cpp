@@ -468,6 +468,14 @@ bool PosixSystem::programRunning(const Text& programPath) {
   return programNamedRunning(launcher::fileNameOf(programPath));
 }
 
+std::vector<std::uint32_t> PosixSystem::processesOfExecutable(const Text& programPath) {
+  return platform::posix::processesOfExecutable(programPath);
+}
+
+bool PosixSystem::processAlive(std::uint32_t processId) {
+  return platform::posix::processAlive(processId);
+}
+
 ScriptText PosixSystem::replacementScript(bool restart) const {
   const std::string text = posixReplacementScript(restart);
   return {".sh", Bytes(text.begin(), text.end())};
@@ -664,6 +672,10 @@ bool PosixSystem::verifySignature(const Sha256Digest& digest, const Bytes& signa
 
 std::optional<Text> PosixSystem::codeSigner(const Text& path) { return authenticodeSigner(path); }
 
+std::optional<Text> PosixSystem::embeddedCodeSigner(const Text& path) {
+  return embeddedAuthenticodeSigner(path);
+}
+
 namespace {
 
 // The file and the folders above it, each as stat sees it (links
@@ -692,6 +704,15 @@ bool chainWritableByOthers(const fs::path& file) {
 
 // Both the path as given (a link in an open folder can be replaced) and the
 // file it leads to.
+// The package manager's programs lie in folders only the administrator
+// writes; a launcher the player put somewhere of his own can replace itself.
+// A read-only file system counts as such a folder too.
+bool PosixSystem::packageManaged() {
+  const std::string folder = launcher::fromPath(launcher::toPath(executablePath()).parent_path());
+  return !folder.empty() && ::access(folder.c_str(), W_OK) != 0 &&
+         (errno == EACCES || errno == EROFS || errno == EPERM);
+}
+
 bool PosixSystem::writableByOthers(const Text& path) {
   std::error_code error;
   const fs::path given = fs::absolute(launcher::toPath(path), error).lexically_normal();
