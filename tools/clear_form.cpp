@@ -114,7 +114,7 @@ void Tclearfrm::edtYesChange() {
     runtime_.shared.debug = !runtime_.shared.debug;
   } else if (word == "DNS") {
     edtYes->setText("");
-    runtime_.system.shellExecute("", "notepad", runtime_.system.hostsFilePath(), "",
+    runtime_.system.shellExecute("runas", "notepad", runtime_.system.hostsFilePath(), "",
                                  platform::ShowMode::Normal, form_->handle());
   } else if (word == "TMP") {
     edtYes->setText("");

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "platform/forms.h"
+#include "platform/win32/ui/program_icon.h"
+#include "platform/win32/ui/shell_menus.h"
 #include "platform/win32/ui/window_link.h"
 #include "platform/win32/wide.h"
 
@@ -124,6 +126,9 @@ Win32Application::Win32Application(HINSTANCE instance) : instance_(instance) {
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = windowProc;
   wc.hInstance = instance_;
+  // The taskbar button and Alt-Tab show the program's icon.
+  wc.hIcon = largeProgramIcon(instance_);
+  wc.hIconSm = smallProgramIcon(instance_);
   wc.lpszClassName = kWindowClass;
   RegisterClassExW(&wc);  // fails harmlessly when a second application registers it again
   // The taskbar's one button: a window of no size that owns every form, so
@@ -432,6 +437,14 @@ void Win32Application::restore() {
 
 bool Win32Application::minimizedAway(HWND form) const {
   return std::find(minimized_.begin(), minimized_.end(), form) != minimized_.end();
+}
+
+void Win32Application::trayIconGone(Win32TrayIcon& icon) {
+  trayIcons_.erase(std::remove(trayIcons_.begin(), trayIcons_.end(), &icon), trayIcons_.end());
+}
+
+void Win32Application::removeTrayIconsForExit() {
+  for (Win32TrayIcon* icon : trayIcons_) icon->removeForExit();
 }
 
 void Win32Application::formHidden(HWND form) {

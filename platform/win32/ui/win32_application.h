@@ -20,6 +20,7 @@
 namespace platform::win32 {
 
 class Win32Application;
+class Win32TrayIcon;
 
 class Win32Timer final : public Timer {
  public:
@@ -112,6 +113,12 @@ class Win32Application final : public Application {
   // and minimised).
   bool minimizedAway(HWND form) const;
 
+  // The tray icons there are, each removed from the notification area
+  // before the process ends (removeTrayIconsForExit).
+  void trayIconAdded(Win32TrayIcon& icon) { trayIcons_.push_back(&icon); }
+  void trayIconGone(Win32TrayIcon& icon);
+  void removeTrayIconsForExit();
+
   // Called by the system's hook procedure.
   LRESULT runGetMessageHook(int code, WPARAM wParam, LPARAM lParam);
 
@@ -148,6 +155,7 @@ class Win32Application final : public Application {
   MSG* hookedMessage_ = nullptr;
 
   std::vector<ATOM> atoms_;
+  std::vector<Win32TrayIcon*> trayIcons_;
   Form* mainForm_ = nullptr;
   bool showMainForm_ = true;
   bool offTaskbar_ = false;  // asked off explicitly

@@ -10,6 +10,7 @@
 #include "platform/win32/ui/controls.h"
 #include "platform/win32/ui/image_controls.h"
 #include "platform/win32/ui/pictures.h"
+#include "platform/win32/ui/program_icon.h"
 #include "platform/win32/ui/shell_menus.h"
 #include "platform/win32/ui/web_browser.h"
 #include "platform/win32/ui/win32_application.h"
@@ -57,8 +58,8 @@ Win32Form::Win32Form(Win32Application& app, const FormStyle& style)
   wc.lpfnWndProc = windowProc;
   wc.hInstance = app_.instance();
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hIcon = LoadIconW(app_.instance(), L"MAINICON");
-  if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  wc.hIcon = largeProgramIcon(app_.instance());
+  wc.hIconSm = smallProgramIcon(app_.instance());
   wc.lpszClassName = className.c_str();
   RegisterClassExW(&wc);  // a second form of the class finds it registered
 

@@ -26,7 +26,9 @@
 //  [x] Controls: label and image buttons (three PNG faces) and images (animated GIF frames)
 //      of our own window classes drawn with GDI+; progress bar, edit, check box, button and
 //      memo from the common controls (version 6 by the manifest); tool tips
-//  [x] Shell: Shell_NotifyIconW tray icon, TrackPopupMenuEx popup menus (a form's menu owned
+//  [x] Shell: Shell_NotifyIconW tray icon (removed before every ExitProcess and at
+//      WM_ENDSESSION, added again on the TaskbarCreated message of a restarted Explorer; the
+//      icon resource's own small image), TrackPopupMenuEx popup menus (a form's menu owned
 //      by the form)
 //  [x] Browser: the IE WebBrowser control in place through IOleObject, with our own
 //      IOleClientSite, IOleInPlaceSite, IOleInPlaceFrame, IDocHostUIHandler (answered by the
@@ -73,6 +75,8 @@ Win32Platform::Win32Platform(HINSTANCE instance, System& system, Http& http,
 }
 
 Win32Platform::~Win32Platform() = default;
+
+void Win32Platform::beforeExit() { application_->removeTrayIconsForExit(); }
 
 Application& Win32Platform::application() { return *application_; }
 WindowFactory& Win32Platform::windows() { return *windows_; }

@@ -6,6 +6,13 @@
 //   win32_probe close <class>                 posts WM_CLOSE to it
 //   win32_probe hide <class>                  hides it (to look at what lies below)
 //   win32_probe tray <class> <dblclick|menu>   a tray icon event sent to the icon's window
+//   win32_probe trayicon <class> <milliseconds> waits until the shell holds the icon of the
+//                                              window; prints the window's handle
+//   win32_probe trayheld <handle>              exit code 0 when the shell holds the icon of
+//                                              that window (also after the window is gone)
+//   win32_probe explorer <handle>              plays a restarted Explorer: the shell forgets
+//                                              the window's icon and TaskbarCreated is
+//                                              broadcast
 //   win32_probe menu <item> <milliseconds>     chooses the item (counted from 1) of the open
 //                                              popup menu with the arrow keys and enter
 //   win32_probe settext <class> <text>         sets the text of the window's edit box
@@ -17,9 +24,13 @@
 // The state line: "<class> visible=<0|1> layered=<0|1> colorkey=<0|1> topmost=<0|1>
 // tool=<0|1 (a tool window)> above=<class of the next higher visible window or ->
 // rect=<l>,<t>,<w>,<h>". Exit code 0 on success, 1 otherwise.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
 #include <wininet.h>
+// clang-format on
 
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -62,6 +73,22 @@ HWND waitFor(const wchar_t* className, DWORD milliseconds, bool present) {
 
 // The tray icon's window takes its notifications as this message.
 constexpr UINT kTrayCallback = WM_APP + 2;
+
+// Whether the shell holds the tray icon of a window: changing an icon it
+// does not hold fails.
+bool shellHoldsIcon(HWND window) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = window;
+  data.uID = 1;
+  data.uFlags = NIF_TIP;
+  std::wcscpy(data.szTip, L"probe");
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+HWND handleArgument(const wchar_t* text) {
+  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::wcstoull(text, nullptr, 16)));
+}
 
 struct ChildSearch {
   const wchar_t* className;
@@ -159,6 +186,33 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"hide") {
     HWND window = FindWindowW(className, nullptr);
     return window && ShowWindow(window, SW_HIDE) ? 0 : 1;
+  }
+  if (command == L"trayicon" && argc > 3) {
+    const DWORD start = GetTickCount();
+    const DWORD bound = static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10));
+    for (;;) {
+      HWND window = FindWindowW(className, nullptr);
+      if (window && shellHoldsIcon(window)) {
+        std::wprintf(L"%llx\n",
+                     static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
+        return 0;
+      }
+      if (GetTickCount() - start >= bound) return 1;
+      Sleep(100);
+    }
+  }
+  if (command == L"trayheld") return shellHoldsIcon(handleArgument(className)) ? 0 : 1;
+  if (command == L"explorer") {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = handleArgument(className);
+    data.uID = 1;
+    Shell_NotifyIconW(NIM_DELETE, &data);
+    const UINT created = RegisterWindowMessageW(L"TaskbarCreated");
+    return created != 0 && SendMessageTimeoutW(HWND_BROADCAST, created, 0, 0, SMTO_ABORTIFHUNG,
+                                               5000, nullptr) != 0
+               ? 0
+               : 1;
   }
   if (command == L"tray" && argc > 3) {
     HWND window = FindWindowW(className, nullptr);
