@@ -147,7 +147,12 @@ class Tpxwloginfrm : public LauncherForm {
   // The browser's rectangle after set-up, re-applied once the page is shown.
   platform::Rect loginBrowserRect;
 
+  // Without a browser control: true, and the status text stands where the
+  // page would (the log names the cause once).
+  bool browserMissing();
+
   std::unique_ptr<platform::Label> lblVer;
+  std::unique_ptr<platform::Label> lblNoBrowser;  // made when the browser control is missing
 
   std::unique_ptr<platform::ImageButton> smgbtnkefu;
   std::unique_ptr<platform::ImageButton> smgbtnother;

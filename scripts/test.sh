@@ -151,6 +151,7 @@ if [ "$run_windows" = 1 ]; then
       wine_run "launcher.exe start-up" scripts/wine-e2e.sh build/windows "" "$devsite"
       wine_run "launcher.exe settings file" scripts/wine-e2e.sh build/windows "" "$devsite" settings
       wine_run "launcher.exe cache clearing" scripts/wine-commands-e2e.sh build/windows "$devsite"
+      wine_run "launcher.exe without the browser control" scripts/wine-nobrowser-e2e.sh build/windows
       wine_run "launcher.exe hand-over to the game window" scripts/wine-game-e2e.sh build/windows \
         "$PWD/build/wine-game" "$devsite"
       wine_run "folder edition's launcher.exe and service" scripts/wine-folder-e2e.sh build/windows \

@@ -84,8 +84,11 @@ void Win32Label::paint() {
   EndPaint(hwnd_, &ps);
 }
 
+// The caption is the window's text as well, which screen readers and
+// automation read.
 void Win32Label::setCaption(const Text& caption) {
   caption_ = widen(caption);
+  if (hwnd_) SetWindowTextW(hwnd_, caption_.c_str());
   applyAutoSize();
   if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
 }

@@ -20,6 +20,8 @@
 //   win32_probe urlcache add <address>         adds an entry to the WinInet URL cache
 //   win32_probe urlcache has <address>         exit code 0 when the entry is there
 //   win32_probe title <class>                 prints its window text in UTF-8
+//   win32_probe text <class> <text>            exit code 0 when a visible control of the
+//                                              window shows that text
 //
 // The state line: "<class> visible=<0|1> layered=<0|1> colorkey=<0|1> topmost=<0|1>
 // tool=<0|1 (a tool window)> above=<class of the next higher visible window or ->
@@ -182,6 +184,25 @@ int wmain(int argc, wchar_t** argv) {
     std::fwrite(utf8, 1, static_cast<std::size_t>(n - 1), stdout);
     std::fputs("\n", stdout);
     return 0;
+  }
+  if (command == L"text" && argc > 3) {
+    HWND window = FindWindowW(className, nullptr);
+    struct Search {
+      const wchar_t* text;
+      bool found = false;
+    } search{argv[3]};
+    if (window)
+      EnumChildWindows(
+          window,
+          [](HWND control, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t text[1024] = L"";
+            GetWindowTextW(control, text, 1024);
+            if (IsWindowVisible(control) && std::wcscmp(text, s->text) == 0) s->found = true;
+            return !s->found;
+          },
+          reinterpret_cast<LPARAM>(&search));
+    return search.found ? 0 : 1;
   }
   if (command == L"hide") {
     HWND window = FindWindowW(className, nullptr);
