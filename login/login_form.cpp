@@ -2,6 +2,7 @@
 
 #include "app/runtime.h"
 #include "common/text_controls.h"
+#include "login/login_page_keys.h"
 
 namespace launcher {
 namespace {
@@ -176,21 +177,8 @@ void Tpxwloginfrm::stopPage() { wbrwsrwth1->browser().stop(); }
 
 platform::WindowHandle Tpxwloginfrm::pageWindow() const { return wbrwsrwth1->handle(); }
 
-// A key aimed at the login page (its browser's window or one inside it)
-// goes through the page's accelerator step first, as a browser does it:
-// Tab moves between the form's fields, Enter sends it, Ctrl+C and Ctrl+V
-// copy and paste. F5 is the launcher's own reload: the page does not reload
-// itself a second time. A key the page does not take is dispatched as usual.
 bool Tpxwloginfrm::PageKeyMessage(platform::Message& message) {
-  namespace m = platform::msg;
-  if (message.message != m::KeyDown && message.message != m::KeyUp) return false;
-  if (message.wParam == platform::vk::F5) return false;
-  const platform::WindowHandle page = pageWindow();
-  if (page == 0 || wbrwsrwth1->browser().failure()) return false;
-  platform::WindowHandle window = message.window;
-  while (window != 0 && window != page) window = runtime_.app.parentWindow(window);
-  if (window == 0) return false;
-  return wbrwsrwth1->browser().translateAccelerator(message);
+  return handOffToLoginPage(runtime_.app, wbrwsrwth1->browser(), message);
 }
 
 void Tpxwloginfrm::pageSource(std::function<void(const platform::Text& html)> done) {

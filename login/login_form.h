@@ -56,8 +56,8 @@ class Tpxwloginfrm : public LauncherForm {
   void show();
   // The login browser's window, which the right-button filter looks for.
   platform::WindowHandle pageWindow() const;
-  // The login page's keys, from the application's message filter: true when
-  // the page took the message (it is not dispatched again).
+  // The login page's keys (login_page_keys.h), from the application's
+  // message filter: true when the page took the message.
   bool PageKeyMessage(platform::Message& message);
   // The source of the login page, for the cache dialog.
   void pageSource(std::function<void(const platform::Text& html)> done);
