@@ -609,18 +609,21 @@ std::optional<std::uint64_t> Win32System::freeBytes(const Text& root) {
   return available.QuadPart;
 }
 
+// Screens and work areas are given in the launcher's units (dpi_scale.h).
 Size Win32System::screenSize() const {
-  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return scale_.fromDevice(Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
 }
 
 Rect Win32System::workArea() const {
   RECT area{};
   if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return {0, 0, 0, 0};
-  return {area.left, area.top, area.right - area.left, area.bottom - area.top};
+  return scale_.fromDevice(
+      Rect{area.left, area.top, area.right - area.left, area.bottom - area.top});
 }
 
 std::vector<Rect> Win32System::monitors() const {
   std::vector<Rect> found;
+  // The monitors in the system's pixels, then in the launcher's units.
   EnumDisplayMonitors(
       nullptr, nullptr,
       [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
@@ -637,6 +640,7 @@ std::vector<Rect> Win32System::monitors() const {
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&found));
+  for (Rect& monitor : found) monitor = scale_.fromDevice(monitor);
   if (found.empty()) {
     const Size screen = screenSize();
     found.push_back({0, 0, screen.width, screen.height});

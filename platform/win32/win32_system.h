@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/system.h"
+#include "platform/win32/dpi_scale.h"
 
 namespace platform::win32 {
 
@@ -79,6 +80,7 @@ class Win32System : public System {
 
  private:
   std::function<void()> exitSteps_;
+  DpiScale scale_ = DpiScale::ofSystem();  // screens in the launcher's units
 };
 
 }  // namespace platform::win32

@@ -66,13 +66,15 @@ Text Win32PopupMenu::itemCaption(int index) const {
   return items_[static_cast<std::size_t>(index)].caption;
 }
 
+// The core's point is in the launcher's units; popupFor takes pixels.
 void Win32PopupMenu::popup(Point screenPoint) {
+  const Point at = app_.scale().toDevice(screenPoint);
   if (form_ == nullptr || !IsWindow(form_) || !IsWindowVisible(form_)) {
-    popupFor(app_.window(), screenPoint);
+    popupFor(app_.window(), at);
     return;
   }
   HWND focus = GetFocus();
-  popupFor(form_, screenPoint);
+  popupFor(form_, at);
   // The chosen entry may have hidden the form or moved the keyboard itself.
   if (!IsWindowVisible(form_) || GetForegroundWindow() != form_) return;
   if (focus != nullptr && IsChild(form_, focus) && GetFocus() != focus) SetFocus(focus);

@@ -149,6 +149,10 @@ STDMETHODIMP BrowserSite::GetHostInfo(DOCHOSTUIINFO* info) {
   if (!info) return E_POINTER;
   info->cbSize = sizeof(DOCHOSTUIINFO);
   info->dwFlags = owner_.uiHost_ ? owner_.uiHost_->hostInfoFlags() : 0;
+  // At another scale than 100 % the engine draws pages at the display's
+  // scale, as the launcher's own windows are.
+  constexpr DWORD kDpiAware = 0x40000000;  // DOCHOSTUIFLAG_DPI_AWARE
+  if (!owner_.app().scale().unscaled()) info->dwFlags |= kDpiAware;
   return S_OK;
 }
 
@@ -352,17 +356,9 @@ std::optional<Text> Win32Browser::failure() const {
   return failure_.empty() ? Text("no browser control") : failure_;
 }
 
-void Win32Browser::setBounds(const Rect& bounds) {
-  if (hwnd_) MoveWindow(hwnd_, bounds.left, bounds.top, bounds.width, bounds.height, TRUE);
-}
+void Win32Browser::setBounds(const Rect& bounds) { placeAt(bounds); }
 
-Rect Win32Browser::bounds() const {
-  RECT r{};
-  if (!hwnd_) return {};
-  GetWindowRect(hwnd_, &r);
-  MapWindowPoints(HWND_DESKTOP, GetParent(hwnd_), reinterpret_cast<POINT*>(&r), 2);
-  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
-}
+Rect Win32Browser::bounds() const { return placement(); }
 
 void Win32Browser::setVisible(bool visible) {
   if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);

@@ -67,6 +67,10 @@ Message toMessage(const MSG& message) {
                  static_cast<std::intptr_t>(message.lParam), Point{message.pt.x, message.pt.y}};
 }
 
+bool carriesPoint(UINT message) {
+  return message == WM_NCHITTEST || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
 void copyToMsg(const Message& from, MSG& to) {
   to.hwnd = toHwnd(from.window);
   to.message = from.message;
@@ -121,7 +125,20 @@ void Win32Timer::fire() {
 
 // ---- Win32Application ----
 
+HFONT Win32Application::guiFont() const {
+  return guiFont_ ? guiFont_.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
 Win32Application::Win32Application(HINSTANCE instance) : instance_(instance) {
+  // The stock GUI font is made for 96 DPI on Windows (Wine scales it): at
+  // another scale the controls take the same face at 8 points of this DPI.
+  if (!scale_.unscaled()) {
+    LOGFONTW face{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face);
+    face.lfHeight = -MulDiv(8, scale_.dpi(), 72);
+    face.lfWidth = 0;
+    guiFont_.reset(CreateFontIndirectW(&face));
+  }
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = windowProc;
@@ -221,11 +238,19 @@ void Win32Application::process(MSG& message, HWND dialog) {
   // swallowed the message turned it into WM_NULL.
   if (message.message == WM_NULL) return;
   if (filter_) {
+    // The filter sees a mouse message's point in the launcher's units; the
+    // message goes on with the system's pixels unless the filter changed it.
     Message record = toMessage(message);
+    const bool point = carriesPoint(message.message);
+    if (point) record.lParam = scale_.pointFromDevice(message.lParam);
+    const std::intptr_t seen = record.lParam;
     bool handled = false;
     guarded([&] { filter_(record, handled); });
     if (handled) return;
+    const LPARAM original = message.lParam;
     copyToMsg(record, message);
+    if (point)
+      message.lParam = record.lParam == seen ? original : scale_.pointToDevice(record.lParam);
   }
   // A modal form is driven from the keyboard as a dialog is: Tab and the
   // arrows move between its controls, Enter presses its default button,
