@@ -163,6 +163,18 @@ if [ "$run_windows" = 1 ]; then
           "$update_case" build/windows "$devsite" "$PWD/build/wine-update"
       done
       wine_run "anim edition's desktop animation" scripts/wine-animation-e2e.sh build/windows "$devsite"
+      # The login screen at 200 % needs a screen of 2398 x 1406 and more.
+      echo "== launcher.exe at 96, 120, 144 and 192 DPI"
+      code=0
+      for ((i = 1; i <= repeat; i++)); do
+        fresh_wineserver
+        timeout 600 xvfb-run -a -s "-screen 0 2560x1600x24 -noreset" bash scripts/wine-dpi-e2e.sh \
+          build/windows "$devsite" "$PWD/build/wine-dpi" || {
+          code=$?
+          break
+        }
+      done
+      record "launcher.exe at 96, 120, 144 and 192 DPI" "$code"
     else
       record "launcher.exe runs under Wine" 1 "not run: they need the Linux build's development site"
     fi

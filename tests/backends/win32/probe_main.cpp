@@ -22,6 +22,10 @@
 //   win32_probe title <class>                 prints its window text in UTF-8
 //   win32_probe text <class> <text>            exit code 0 when a visible control of the
 //                                              window shows that text
+//   win32_probe fits <class>                   measures the text of each label, button,
+//                                              check box and edit of the window with its own
+//                                              font; prints one line per control that cuts
+//                                              its text, and exit code 1 when there is one
 //
 // The state line: "<class> visible=<0|1> layered=<0|1> colorkey=<0|1> topmost=<0|1>
 // tool=<0|1 (a tool window)> above=<class of the next higher visible window or ->
@@ -36,6 +40,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +95,73 @@ bool shellHoldsIcon(HWND window) {
 
 HWND handleArgument(const wchar_t* text) {
   return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::wcstoull(text, nullptr, 16)));
+}
+
+// Whether a control's text fits it, measured with the control's own font
+// the way the control draws it; a line for the report when it does not.
+struct FitCheck {
+  int controls = 0;
+  std::vector<std::wstring> cut;
+};
+
+BOOL CALLBACK checkFit(HWND control, LPARAM data) {
+  auto* check = reinterpret_cast<FitCheck*>(data);
+  wchar_t name[64] = {};
+  GetClassNameW(control, name, 64);
+  wchar_t text[1024] = {};
+  GetWindowTextW(control, text, 1024);
+  const std::wstring kind = name;
+  const bool label = kind == L"LauncherLabel";
+  const bool button = _wcsicmp(name, L"Button") == 0;
+  const bool edit = _wcsicmp(name, L"Edit") == 0;
+  if (!label && !button && !edit) return TRUE;
+  // A control put away (its own visibility off) shows nothing; one on a
+  // window that is not up yet counts.
+  if ((GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) == 0) return TRUE;
+  RECT client{};
+  GetClientRect(control, &client);
+  HDC dc = GetDC(control);
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(SYSTEM_FONT));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  int needWidth = 0;
+  int needHeight = 0;
+  const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+  const LONG_PTR type = style & BS_TYPEMASK;
+  if (label && text[0] != 0) {
+    // As the label draws it: words broken at its width.
+    RECT r{0, 0, client.right, 0};
+    DrawTextW(dc, text, -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    needWidth = r.right;
+    needHeight = r.bottom;
+  } else if (button && text[0] != 0) {
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text, lstrlenW(text), &extent);
+    needHeight = metrics.tmHeight;
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
+        type == BS_AUTORADIOBUTTON) {
+      // The box, the gap after it, the text.
+      needWidth = GetSystemMetrics(SM_CXMENUCHECK) + metrics.tmAveCharWidth / 2 + extent.cx;
+    } else {
+      // The text inside the button's edges.
+      needWidth = extent.cx + 2 * GetSystemMetrics(SM_CXEDGE) + 2;
+      needHeight += 2 * GetSystemMetrics(SM_CYEDGE);
+    }
+  } else if (edit) {
+    needHeight = metrics.tmHeight;  // a line of text inside the box
+  }
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  if (needWidth == 0 && needHeight == 0) return TRUE;
+  ++check->controls;
+  if (needWidth > client.right || needHeight > client.bottom) {
+    wchar_t line[1400];
+    std::swprintf(line, 1400, L"%ls \"%ls\" needs %dx%d, has %ldx%ld", name, text, needWidth,
+                  needHeight, client.right, client.bottom);
+    check->cut.push_back(line);
+  }
+  return TRUE;
 }
 
 struct ChildSearch {
@@ -203,6 +275,21 @@ int wmain(int argc, wchar_t** argv) {
           },
           reinterpret_cast<LPARAM>(&search));
     return search.found ? 0 : 1;
+  }
+  if (command == L"fits") {
+    HWND window = FindWindowW(className, nullptr);
+    if (!window) return 1;
+    FitCheck check;
+    EnumChildWindows(window, &checkFit, reinterpret_cast<LPARAM>(&check));
+    char utf8[4096];
+    for (const std::wstring& line : check.cut) {
+      const int n =
+          WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, utf8, sizeof utf8, nullptr, nullptr);
+      if (n > 0) std::printf("%s\n", utf8);
+    }
+    std::printf("%ls: %d controls measured, %zu cut\n", className, check.controls,
+                check.cut.size());
+    return check.cut.empty() ? 0 : 1;
   }
   if (command == L"hide") {
     HWND window = FindWindowW(className, nullptr);
