@@ -311,9 +311,33 @@ void Win32Form::focusFirstField() {
   if (HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE)) SetFocus(first);
 }
 
+// A maximised (or iconic) form keeps covering its work area: the bounds are
+// where its restore puts it (the normal placement), not a move of the
+// maximised window, which would leave the restore going wherever the form
+// was before it was maximised.
 void Win32Form::setBounds(const Rect& bounds) {
+  HWND hwnd = window_.get();
   const Rect r = app_.scale().toDevice(bounds);
-  MoveWindow(window_.get(), r.left, r.top, r.width, r.height, TRUE);
+  if (IsZoomed(hwnd) || IsIconic(hwnd)) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (GetWindowPlacement(hwnd, &placement)) {
+      // The normal placement of a window that is no tool window counts from
+      // the work area's corner, not the screen's.
+      RECT wanted{r.left, r.top, r.left + r.width, r.top + r.height};
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof monitor;
+      if ((GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) == 0 &&
+          GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor))
+        OffsetRect(&wanted, monitor.rcMonitor.left - monitor.rcWork.left,
+                   monitor.rcMonitor.top - monitor.rcWork.top);
+      placement.rcNormalPosition = wanted;
+      placement.flags = 0;
+      SetWindowPlacement(hwnd, &placement);
+      return;
+    }
+  }
+  MoveWindow(hwnd, r.left, r.top, r.width, r.height, TRUE);
 }
 
 Rect Win32Form::bounds() const {
