@@ -19,7 +19,12 @@
 //      the activate handler; modal forms run the dialog navigation (Tab, Enter for the first
 //      push button, Escape closes) and open with the keyboard in the first text field
 //  [x] Taskbar: the application's window is the one button, captioned with the application
-//      title, and owns every form; minimise and restore hide and show the forms with it
+//      title, and owns every form; minimise and restore hide and show the forms with it;
+//      bounds given to a maximised form are where its restore puts it (normal placement)
+//  [x] Display scale: the core's units are pixels at 96 DPI; forms, controls, the browser,
+//      fonts, pictures (GDI+ high-quality bicubic), mouse and hit-test points, the min/max
+//      record and popup points are scaled by the system's DPI (dpi_scale.h); the controls'
+//      GUI font is 8 points at that DPI; the IE control gets DOCHOSTUIFLAG_DPI_AWARE
 //  [x] Layered window: UpdateLayeredWindow from a bottom-up 32-bit DIB section that GDI+ fills
 //      with premultiplied alpha from the PNG; the transparent colour key with
 //      SetLayeredWindowAttributes(LWA_COLORKEY); the drag by WM_SYSCOMMAND 0xF012
@@ -43,7 +48,10 @@
 //      the document mode the edition names (FEATURE_BROWSER_EMULATION for the executable's
 //      name in HKCU, written at start); none by default, and then a value left there by an
 //      earlier build is taken away, so that the control shows pages in its own default mode
+//  [x] A browser control that cannot be created reports why (Browser::failure)
 // Not implemented, or differing:
+//  [~] System-DPI aware, not per monitor: on a monitor of another scale than the system's,
+//      Windows scales the windows as a whole (no WM_DPICHANGED layout)
 //  [ ] Form::setDoubleBuffered is recorded only: the layered and picture controls draw off
 //      screen already
 //  [~] setMainFormOnTaskbar(false) gives the main form a tool window's frame style; the
