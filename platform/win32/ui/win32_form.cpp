@@ -311,14 +311,15 @@ void Win32Form::focusFirstField() {
   if (HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE)) SetFocus(first);
 }
 
-// A maximised (or iconic) form keeps covering its work area: the bounds are
-// where its restore puts it (the normal placement), not a move of the
-// maximised window, which would leave the restore going wherever the form
-// was before it was maximised.
+// A maximised (or iconic) form on the screen keeps covering its work area:
+// the bounds are where its restore puts it (the normal placement), not a
+// move of the maximised window, which would leave the restore going wherever
+// the form was before it was maximised. (A hidden form is moved as it is:
+// setting a placement would show it.)
 void Win32Form::setBounds(const Rect& bounds) {
   HWND hwnd = window_.get();
   const Rect r = app_.scale().toDevice(bounds);
-  if (IsZoomed(hwnd) || IsIconic(hwnd)) {
+  if (IsWindowVisible(hwnd) && (IsZoomed(hwnd) || IsIconic(hwnd))) {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
     if (GetWindowPlacement(hwnd, &placement)) {
