@@ -83,6 +83,13 @@ class System {
   // Appends to a file that one writer at a time may hold (readers are let
   // in). Busy when another writer holds it right now.
   virtual AppendResult appendExclusive(const Text& path, const Bytes& data) = 0;
+  // Moves a file that has reached fullBytes to olderPath (replacing what is
+  // there) under a lock that every process moving it takes, and only when
+  // it is still that full under the lock: of the processes that found it
+  // full at the same moment one moves it, and the others leave the moved
+  // file alone. True when this call moved it.
+  virtual bool moveAsideIfFull(const Text& path, const Text& olderPath,
+                               std::uintmax_t fullBytes) = 0;
   // Converts text to the system's ANSI code page (UTF-8 on Linux).
   virtual Bytes toAnsi(const Text& text) const = 0;
 
@@ -160,6 +167,10 @@ class System {
   // replace the folder itself) on a folder above it. True also when it
   // cannot be told.
   virtual bool writableByOthers(const Text& path) = 0;
+  // Makes the folder and every missing folder above it, each new one
+  // writable only by this user, the administrators and the system (not
+  // taking what its parent would hand down). Throws std::runtime_error.
+  virtual void createPrivateFolders(const Text& path) = 0;
 
   // The user's desktop folder, without a trailing separator.
   virtual Text desktopFolder() const = 0;

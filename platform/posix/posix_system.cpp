@@ -366,7 +366,8 @@ bool PosixSystem::writeRegistryString(RegistryRoot root, const Text& path, const
   if (!isRunKey(path)) return true;
   const fs::path entry = autostartEntry(name);
   fs::create_directories(entry.parent_path(), error);
-  return writeTextFile(entry, desktopEntryText(splitCommandLine(value), "", name));
+  const std::optional<std::string> text = desktopEntryText(splitCommandLine(value), "", name);
+  return text && writeTextFile(entry, *text);
 }
 
 bool PosixSystem::deleteRegistryValue(RegistryRoot root, const Text& path, const Text& name) {
@@ -531,7 +532,10 @@ void PosixSystem::writeMenuEntry(const Text& name, const Text& target, const Tex
   fs::create_directories(entry.parent_path(), error);
   std::vector<std::string> command{target};
   for (std::string& arg : splitCommandLine(arguments)) command.push_back(std::move(arg));
-  if (!writeTextFile(entry, desktopEntryText(command, workingDirectory, title, iconName, "Game;")))
+  const std::optional<std::string> text =
+      desktopEntryText(command, workingDirectory, title, iconName, "Game;");
+  if (!text) throw std::runtime_error("a control character in the menu entry's program or folder");
+  if (!writeTextFile(entry, *text))
     throw std::runtime_error("cannot write the menu entry " + launcher::fromPath(entry));
 }
 
@@ -543,7 +547,10 @@ void PosixSystem::writeShortcut(const Text& linkPath, const Text& target, const 
   std::vector<std::string> command{target};
   for (std::string& arg : splitCommandLine(arguments)) command.push_back(std::move(arg));
   const fs::path file = launcher::toPath(path);
-  if (!writeTextFile(file, desktopEntryText(command, workingDirectory, description)))
+  const std::optional<std::string> text = desktopEntryText(command, workingDirectory, description);
+  if (!text)
+    throw std::runtime_error("a control character in the launcher file's program or folder");
+  if (!writeTextFile(file, *text))
     throw std::runtime_error("cannot write the launcher file " + path);
   // Desktops start only launchers that are executable.
   std::error_code error;

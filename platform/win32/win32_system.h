@@ -19,6 +19,7 @@ class Win32System : public System {
   void sleep(std::uint32_t milliseconds) override;
 
   AppendResult appendExclusive(const Text& path, const Bytes& data) override;
+  bool moveAsideIfFull(const Text& path, const Text& olderPath, std::uintmax_t fullBytes) override;
   Bytes toAnsi(const Text& text) const override;
 
   std::vector<std::optional<Text>> readProfileValues(const Text& file, const Text& section,
@@ -69,6 +70,7 @@ class Win32System : public System {
 
   std::optional<Bytes> resource(const Text& name) const override;
   bool writableByOthers(const Text& path) override;
+  void createPrivateFolders(const Text& path) override;
 
   void setFpuControlWord(std::uint32_t word) override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -148,6 +149,16 @@ platform::AppendResult FakeSystem::appendExclusive(const platform::Text& path,
   if (!out) return platform::AppendResult::Failed;
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   return out ? platform::AppendResult::Ok : platform::AppendResult::Failed;
+}
+
+bool FakeSystem::moveAsideIfFull(const platform::Text& path, const platform::Text& olderPath,
+                                 std::uintmax_t fullBytes) {
+  std::lock_guard lock(mutex_);
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(toPath(path), error);
+  if (error || size < fullBytes) return false;
+  std::filesystem::rename(toPath(path), toPath(olderPath), error);
+  return !error;
 }
 
 void FakeSystem::queueAppendResults(const std::vector<platform::AppendResult>& results) {
@@ -485,6 +496,19 @@ std::vector<platform::Rect> FakeSystem::monitors() const {
 bool FakeSystem::writableByOthers(const platform::Text& path) {
   std::lock_guard lock(mutex_);
   return writableByOthers_.contains(path);
+}
+
+void FakeSystem::createPrivateFolders(const platform::Text& path) {
+  std::error_code error;
+  std::filesystem::create_directories(toPath(path), error);
+  if (error) throw std::runtime_error("cannot make " + path + ": " + error.message());
+  std::lock_guard lock(mutex_);
+  privateFolders_.push_back(path);
+}
+
+std::vector<platform::Text> FakeSystem::privateFolders() const {
+  std::lock_guard lock(mutex_);
+  return privateFolders_;
 }
 
 void FakeSystem::setWritableByOthers(const platform::Text& path, bool writable) {

@@ -86,6 +86,8 @@ class FakeSystem : public platform::System {
   void sleep(std::uint32_t milliseconds) override;
   platform::AppendResult appendExclusive(const platform::Text& path,
                                          const platform::Bytes& data) override;
+  bool moveAsideIfFull(const platform::Text& path, const platform::Text& olderPath,
+                       std::uintmax_t fullBytes) override;
   platform::Bytes toAnsi(const platform::Text& text) const override;
   // The real store, on real files; each step is counted.
   std::vector<std::optional<platform::Text>> readProfileValues(
@@ -149,6 +151,9 @@ class FakeSystem : public platform::System {
   void debugOutput(const platform::Text& text) override;
   std::optional<platform::Bytes> resource(const platform::Text& name) const override;
   // True for a path the test named (setWritableByOthers), false otherwise.
+  void createPrivateFolders(const platform::Text& path) override;
+  // The folders createPrivateFolders made, in order.
+  std::vector<platform::Text> privateFolders() const;
   bool writableByOthers(const platform::Text& path) override;
   void setFpuControlWord(std::uint32_t word) override;
   // The real check of this system's cryptography.
@@ -280,6 +285,7 @@ class FakeSystem : public platform::System {
   std::optional<platform::Text> registryListingError_;
   std::map<platform::Text, platform::Bytes> resources_;
   std::set<platform::Text> writableByOthers_;
+  std::vector<platform::Text> privateFolders_;
   std::map<platform::Text, platform::Text> codeSigners_;
   std::vector<std::uint32_t> fpuControlWords_;
   std::optional<std::vector<platform::Text>> urlCache_;

@@ -555,6 +555,151 @@ TEST(NativeSystemTest, WritesTheMenuEntryWithTheProgramsIcon) {
   }
 }
 
+// Runs a program found on PATH; its exit code (-1 when it could not run),
+// with what it printed in output.
+int runTool(const std::vector<std::string>& argv, std::string& output) {
+  const fs::path log =
+      fs::temp_directory_path() / ("desktop-entry-tool-" + std::to_string(getpid()) + ".txt");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<std::string> texts = argv;
+  std::vector<char*> args;
+  for (auto& t : texts) args.push_back(t.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid) return -1;
+  output = readAll(log);
+  fs::remove(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The client folder and those made above it are their owner's alone; a
+// folder that exists keeps its mode, and a file in the way fails.
+TEST(NativeSystemTest, PrivateFoldersAreTheOwnersAlone) {
+  ScratchFolder dir;
+  fs::create_directories(dir / "shared");
+  fs::permissions(dir / "shared", fs::perms::all);
+  platform::posix::PosixSystem system;
+  system.createPrivateFolders(fromPath(dir / "shared" / "vtkngame" / "zqx") + "/");
+  EXPECT_EQ(modeOf(dir / "shared"), 0777u);
+  EXPECT_EQ(modeOf(dir / "shared" / "vtkngame"), 0700u);
+  EXPECT_EQ(modeOf(dir / "shared" / "vtkngame" / "zqx"), 0700u);
+  system.createPrivateFolders(fromPath(dir / "shared" / "vtkngame" / "zqx"));
+  writeAll(dir / "file", "x");
+  EXPECT_THROW(system.createPrivateFolders(fromPath(dir / "file" / "sub")), std::runtime_error);
+}
+
+// One argument of a Windows command line, as the Run key's value holds it.
+std::string commandLineArgument(const std::string& argument) {
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
+}
+
+// Every entry the launcher writes (the desktop shortcut, the menu entry and
+// the autostart entry) for a program in an oddly named folder: valid by
+// desktop-file-validate and started by GLib as a desktop starts it, in its
+// folder with its arguments; a name with a control character gets no entry.
+TEST(NativeSystemTest, EntriesForOddFoldersAreValidAndStart) {
+  std::string ignored;
+  if (runTool({"desktop-file-validate", "--help"}, ignored) != 0 ||
+      runTool({"gio", "version"}, ignored) != 0)
+    GTEST_SKIP() << "needs desktop-file-validate and gio";
+  ScratchFolder dir;
+  const ScopedEnvironment home("HOME", fromPath(dir / "home"));
+  const ScopedEnvironment data("XDG_DATA_HOME", fromPath(dir / "data"));
+  const ScopedEnvironment config("XDG_CONFIG_HOME", fromPath(dir / "config"));
+  const fs::path marker = dir / "started.txt";
+  const ScopedEnvironment markerName("DESKTOP_ENTRY_MARKER", fromPath(marker));
+  platform::posix::PosixSystem system;
+  fs::create_directories(dir / "Desktop");
+  const std::string arguments = "-user \"a b\" 100%";
+  struct Case {
+    std::string folder;
+    bool written;
+  };
+  const Case cases[] = {
+      {"plain", true},         {"my game", true},     {"100%", true},
+      {"a%%b", true},          {"%u %f", true},       {"quote\"s", true},
+      {"dollar$HOME", true},   {"back\\slash", true}, {"semi;colon=eq", true},
+      {"tick`and'apos", true}, {"hash#tilde~", true}, {"游戏 ünï", true},
+      {"line\nbreak", false},  {"tab\there", false},  {"esc\x1b[31m", false},
+      {"del\x7f", false},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = dir / "games" / c.folder;
+    fs::create_directories(folder);
+    const fs::path program = folder / "run";
+    writeAll(program, "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > \"$DESKTOP_ENTRY_MARKER\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    const fs::path shortcut = dir / "Desktop" / "Game.desktop";
+    const fs::path menu = dir / "data" / "applications" / "kestro-launcher-zqx_t.desktop";
+    const fs::path autostart = dir / "config" / "autostart" / "kestro-launcher-Game.desktop";
+    for (const auto& entry : {shortcut, menu, autostart}) fs::remove(entry);
+    if (!c.written) {
+      EXPECT_THROW(system.writeShortcut(fromPath(dir / "Desktop" / "Game.lnk"), fromPath(program),
+                                        arguments, fromPath(folder), "Game"),
+                   std::runtime_error)
+          << c.folder;
+      EXPECT_THROW(system.writeMenuEntry("kestro-launcher-zqx_t", fromPath(program), arguments,
+                                         fromPath(folder), "Game"),
+                   std::runtime_error)
+          << c.folder;
+      EXPECT_FALSE(system.writeRegistryString(
+          platform::RegistryRoot::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+          "Game", commandLineArgument(fromPath(program)) + " " + arguments))
+          << c.folder;
+      EXPECT_FALSE(fs::exists(shortcut) || fs::exists(menu) || fs::exists(autostart)) << c.folder;
+      continue;
+    }
+    system.writeShortcut(fromPath(dir / "Desktop" / "Game.lnk"), fromPath(program), arguments,
+                         fromPath(folder), "Game");
+    system.writeMenuEntry("kestro-launcher-zqx_t", fromPath(program), arguments, fromPath(folder),
+                          "Game");
+    ASSERT_TRUE(system.writeRegistryString(
+        platform::RegistryRoot::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+        "Game", commandLineArgument(fromPath(program)) + " " + arguments))
+        << c.folder;
+    // The autostart entry names no folder: the program starts where the
+    // session does.
+    const std::vector<std::pair<fs::path, std::string>> entries = {
+        {shortcut, fromPath(folder)},
+        {menu, fromPath(folder)},
+        {autostart, fromPath(fs::current_path())}};
+    for (const auto& [entry, expectedFolder] : entries) {
+      std::string output;
+      EXPECT_EQ(runTool({"desktop-file-validate", fromPath(entry)}, output), 0)
+          << c.folder << ": " << output << readAll(entry);
+      EXPECT_EQ(output, "") << c.folder;
+      fs::remove(marker);
+      EXPECT_EQ(runTool({"gio", "launch", fromPath(entry)}, output), 0)
+          << c.folder << ": " << output << readAll(entry);
+      bool started = false;
+      for (int i = 0; i < 200 && !started; ++i) {
+        started = readAll(marker).find("100%\n") != std::string::npos;
+        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      EXPECT_EQ(readAll(marker), expectedFolder + "\n-user\na b\n100%\n")
+          << c.folder << ": " << readAll(entry);
+    }
+  }
+}
+
 // ---- network adapters and drives ----
 
 TEST(NativeAdaptersTest, OnlyInterfacesBackedByADeviceAreAdapters) {
