@@ -469,6 +469,14 @@ bool PosixSystem::programRunning(const Text& programPath) {
   return programNamedRunning(launcher::fileNameOf(programPath));
 }
 
+std::vector<std::uint32_t> PosixSystem::processesOfExecutable(const Text& programPath) {
+  return platform::posix::processesOfExecutable(programPath);
+}
+
+bool PosixSystem::processAlive(std::uint32_t processId) {
+  return platform::posix::processAlive(processId);
+}
+
 ScriptText PosixSystem::replacementScript(bool restart) const {
   const std::string text = posixReplacementScript(restart);
   return {".sh", Bytes(text.begin(), text.end())};
@@ -664,6 +672,10 @@ bool PosixSystem::verifySignature(const Sha256Digest& digest, const Bytes& signa
 }
 
 std::optional<Text> PosixSystem::codeSigner(const Text& path) { return authenticodeSigner(path); }
+
+std::optional<Text> PosixSystem::embeddedCodeSigner(const Text& path) {
+  return embeddedAuthenticodeSigner(path);
+}
 
 namespace {
 

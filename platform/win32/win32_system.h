@@ -40,6 +40,8 @@ class Win32System : public System {
   std::uint32_t startProgram(const Text& programPath, const std::vector<Text>& arguments,
                              const Text& workingDirectory) override;
   bool programRunning(const Text& programPath) override;
+  std::vector<std::uint32_t> processesOfExecutable(const Text& programPath) override;
+  bool processAlive(std::uint32_t processId) override;
   std::uint32_t startScript(const Text& scriptPath, const std::vector<Text>& arguments,
                             const Text& workingDirectory) override;
   ScriptText replacementScript(bool restart) const override;
@@ -77,6 +79,7 @@ class Win32System : public System {
   bool verifySignature(const Sha256Digest& digest, const Bytes& signature,
                        const Bytes& publicKey) override;
   std::optional<Text> codeSigner(const Text& path) override;
+  std::optional<Text> embeddedCodeSigner(const Text& path) override;
   std::optional<std::vector<Text>> urlCacheEntries() override;
   bool deleteUrlCacheEntry(const Text& url) override;
 

@@ -326,6 +326,31 @@ bool FakeSystem::programRunning(const platform::Text& programPath) {
   return runningPrograms_.count(launcher::asciiLower(launcher::fileNameOf(programPath))) > 0;
 }
 
+std::vector<std::uint32_t> FakeSystem::processesOfExecutable(const platform::Text& programPath) {
+  std::lock_guard lock(mutex_);
+  const auto found = executableProcesses_.find(programPath);
+  return found == executableProcesses_.end() ? std::vector<std::uint32_t>{} : found->second;
+}
+
+void FakeSystem::setExecutableProcesses(const platform::Text& programPath,
+                                        std::vector<std::uint32_t> ids) {
+  std::lock_guard lock(mutex_);
+  executableProcesses_[programPath] = std::move(ids);
+}
+
+bool FakeSystem::processAlive(std::uint32_t processId) {
+  std::lock_guard lock(mutex_);
+  if (processId == processId_ || aliveProcesses_.count(processId) > 0) return true;
+  for (const auto& [path, ids] : executableProcesses_)
+    if (std::find(ids.begin(), ids.end(), processId) != ids.end()) return true;
+  return false;
+}
+
+void FakeSystem::setProcessAlive(std::uint32_t processId) {
+  std::lock_guard lock(mutex_);
+  aliveProcesses_.insert(processId);
+}
+
 void FakeSystem::setProgramRunning(const platform::Text& programPath, bool running) {
   std::lock_guard lock(mutex_);
   const platform::Text name = launcher::asciiLower(launcher::fileNameOf(programPath));
@@ -649,6 +674,21 @@ std::optional<platform::Text> FakeSystem::codeSigner(const platform::Text& path)
   for (const auto& [file, signer] : codeSigners_)
     if (path == file || path.rfind(file, 0) == 0) return signer;
   return std::nullopt;
+}
+
+std::optional<platform::Text> FakeSystem::embeddedCodeSigner(const platform::Text& path) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = embeddedCodeSigners_.find(path);
+    if (found != embeddedCodeSigners_.end()) return found->second;
+  }
+  return codeSigner(path);
+}
+
+void FakeSystem::setEmbeddedCodeSigner(const platform::Text& path, platform::Text signer) {
+  std::lock_guard lock(mutex_);
+  codeSigners_.erase(path);
+  embeddedCodeSigners_[path] = std::move(signer);
 }
 
 void FakeSystem::setCodeSigner(const platform::Text& path, std::optional<platform::Text> signer) {

@@ -436,57 +436,116 @@ class Child {
 
 bool killedBySigkill(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
 
-TEST(ScriptTextTest, ShellScriptReplacesTheExecutable) {
-  for (const bool restart : {false, true}) {
+// The shell script run for real. The executable is a copy of sleep, so that
+// a process runs from it; a copy of sleep of the same file name elsewhere
+// must survive. The new build is a script that confirms its start (the mark
+// $8), or one that ends at once without confirming. Whatever happens, the
+// executable ends up whole: the new build, or the old one byte for byte.
+TEST(ScriptTextTest, ShellScriptReplacesTheExecutableWholeOrNotAtAll) {
+  const std::string sleepBytes = readAll("/bin/sleep");
+  struct Case {
+    const char* name;
+    bool restart;
+    enum { Confirms, EndsAtOnce, Missing } newBuild;
+    bool replaced;       // the executable is the new build afterwards
+    int starts;          // "start exe" lines in the log
+    const char* logged;  // a line the log must hold
+  };
+  const Case cases[] = {
+      {"no restart", false, Case::Confirms, true, 0, "end copy file"},
+      {"restart, confirmed", true, Case::Confirms, true, 1, "end copy file"},
+      {"restart, the new build ends at once", true, Case::EndsAtOnce, false, 2,
+       "new build did not show its login window; the previous build is put back"},
+      {"restart, no download", true, Case::Missing, false, 1,
+       "replacement failed: copy file; the executable is unchanged"},
+      {"no restart, no download", false, Case::Missing, false, 0,
+       "replacement failed: copy file; the executable is unchanged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ScratchFolder dir;
     const std::string tag = "orvu";
     const fs::path exe = dir / "launcher";
     const fs::path download = dir / "download.bin";
     const fs::path log = dir / "update.log";
     const fs::path started = dir / "started";
-    writeAll(exe, "old");
-    // The new "executable" leaves a mark when it is started.
-    writeAll(download, "#!/bin/sh\necho yes > '" + started.string() + "'\n");
-    fs::permissions(download, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path mark = dir / "confirmed";
+    fs::copy_file("/bin/sleep", exe);
+    fs::permissions(exe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    const std::string newBuild =
+        c.newBuild == Case::EndsAtOnce
+            ? "#!/bin/sh\nexit 3\n"
+            : "#!/bin/sh\necho yes > '" + started.string() + "'\n: > '" + mark.string() + "'\n";
+    if (c.newBuild != Case::Missing) {
+      writeAll(download, newBuild);
+      fs::permissions(download, fs::perms::owner_read | fs::perms::owner_write);
+    }
     const std::vector<std::string> removed = {"aa_1." + tag + ".kestro.tmp",
                                               "aa_x y." + tag + ".kestro.tmp"};
     const std::vector<std::string> kept = {"aa_1.other.kestro.tmp", "bb_1." + tag + ".kestro.tmp",
                                            "aa_1." + tag + ".kestro.tmpx"};
     for (const auto& name : removed) writeAll(dir / name, "t");
     for (const auto& name : kept) writeAll(dir / name, "t");
-    writeAll(dir / "script.sh", platform::posix::posixReplacementScript(restart));
+    writeAll(dir / "script.sh", platform::posix::posixReplacementScript(c.restart));
 
-    // The old launcher (by process id) and another copy of it (by file name).
+    // The old launcher (by process id), another process of its executable,
+    // and another program of the same file name in another folder.
     Child running({"/bin/sleep", "30"});
-    const std::string dummyName = "kestro-dummy-" + std::to_string(getpid());
-    fs::copy_file("/bin/sleep", dir / dummyName);
-    Child sameName({(dir / dummyName).string(), "30"});
+    Child sameExecutable({exe.string(), "30"});
+    fs::create_directory(dir / "other");
+    fs::copy_file("/bin/sleep", dir / "other" / "launcher");
+    Child sameName({(dir / "other" / "launcher").string(), "30"});
     ASSERT_GT(running.pid(), 0);
+    ASSERT_GT(sameExecutable.pid(), 0);
     ASSERT_GT(sameName.pid(), 0);
+    // The executable runs: wait until /proc says so before the script looks.
+    ASSERT_TRUE(waitFor([&] {
+      std::error_code error;
+      return fs::read_symlink("/proc/" + std::to_string(sameExecutable.pid()) + "/exe", error) ==
+             exe;
+    }));
 
     Child script({"/bin/sh", (dir / "script.sh").string(), log.string(),
-                  std::to_string(running.pid()), dummyName, download.string(), exe.string(),
-                  dir.text(), tag});
-    EXPECT_EQ(script.wait(), 0);
+                  std::to_string(running.pid()), "launcher", download.string(), exe.string(),
+                  dir.text(), tag, mark.string(), ""});
+    const int status = script.wait();
+    EXPECT_EQ(WIFEXITED(status) && WEXITSTATUS(status) == 0, c.replaced) << status;
 
     EXPECT_TRUE(killedBySigkill(running.wait()));
-    EXPECT_TRUE(killedBySigkill(sameName.wait()));
-    EXPECT_EQ(readAll(exe), "#!/bin/sh\necho yes > '" + started.string() + "'\n");
-    EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::none);
-    EXPECT_FALSE(fs::exists(download));
-    for (const auto& name : removed) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(killedBySigkill(sameExecutable.wait()));
+    EXPECT_EQ(kill(sameName.pid(), 0), 0) << "another program of the same name was ended";
+    EXPECT_EQ(readAll(exe) == newBuild, c.replaced);
+    if (!c.replaced) {
+      EXPECT_TRUE(readAll(exe) == sleepBytes) << "the old build is not whole";
+    }
+    // The executable keeps its mode.
+    EXPECT_EQ(fs::status(exe).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                  fs::perms::others_read | fs::perms::others_exec);
+    // A download that was not installed is kept for another attempt.
+    EXPECT_EQ(fs::exists(download), !c.replaced && c.newBuild != Case::Missing);
+    for (const auto& name : removed) EXPECT_EQ(fs::exists(dir / name), !c.replaced) << name;
     for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    // Nothing of the replacement is left beside the executable.
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_FALSE(name.starts_with("launcher.")) << "left behind: " << name;
+    }
+    EXPECT_FALSE(fs::exists(mark));
 
     const std::string text = readAll(log);
     const std::string stars(48, '*');
     EXPECT_EQ(text.find(stars), 0u) << text;
     EXPECT_NE(text.rfind(stars), 0u) << text;
-    const std::size_t copyStart = text.find("start copy file\n");
-    const std::size_t copyEnd = text.find("end copy file\n");
-    ASSERT_NE(copyStart, std::string::npos) << text;
-    EXPECT_GT(copyEnd, copyStart) << text;
-    EXPECT_EQ(text.find("start exe\n") != std::string::npos, restart) << text;
-    if (restart) {
+    ASSERT_NE(text.find("start copy file\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+    std::size_t starts = 0;
+    for (std::size_t at = text.find("start exe\n"); at != std::string::npos;
+         at = text.find("start exe\n", at + 1))
+      ++starts;
+    EXPECT_EQ(starts, static_cast<std::size_t>(c.starts)) << text;
+    if (c.restart && c.replaced) {
       EXPECT_TRUE(waitForFile(started));
     }
   }
