@@ -100,14 +100,18 @@ port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 # The machine identity as the Linux launcher should build it: the hardware
 # addresses of the interfaces backed by a device, upper-case hexadecimal,
-# sorted, joined.
+# sorted, joined. The interfaces are those this process sees (its network
+# namespace, as the launcher's own list gives them), not those of the sysfs
+# the machine mounted: a container or a private network namespace whose only
+# adapter is lo has no physical adapter, and the identity is empty there.
 machine_identity() {
-  local dev address
-  for dev in /sys/class/net/*; do
-    [ -e "$dev/device" ] || continue
-    address=$(tr -d ':\n' <"$dev/address" 2>/dev/null | tr a-f A-F)
-    [ -n "${address//0/}" ] && echo "$address"
-  done | LC_ALL=C sort | tr -d '\n'
+  local name address
+  ip -o link show | sed -nE 's/^[0-9]+: ([^:@ ]+)[^\\]*\\ +link\/ether ([0-9a-f:]+) .*/\1 \2/p' |
+    while read -r name address; do
+      [ -e "/sys/class/net/$name/device" ] || continue
+      address=$(printf '%s' "$address" | tr -d ':' | tr a-f A-F)
+      [ -n "${address//0/}" ] && echo "$address"
+    done | LC_ALL=C sort | tr -d '\n'
 }
 
 # CRC-32 of a file as the launcher writes it: gzip's trailer carries it.

@@ -71,7 +71,14 @@ wait_log "login DownloadComplete"  # page or error, the download ended
 if [ "$CASE" = settings ]; then
   wait_log "app param:(C:\\app\\):("
   id=$(grep -aoE 'app param:\(C:\\app\\\):\([0-9A-F]*\)' "$LOG" | sed -E 's/.*:\(([0-9A-F]*)\)$/\1/')
-  [ -n "$id" ] || fail "no machine identity from the adapters"
+  # Windows lists the adapters with an IPv4 configuration, loopback aside: on
+  # a machine (or a network namespace) with none of them the identity is
+  # empty, and the placeholders are filled with empty text.
+  if ip -o -4 addr show | grep -qv '^[0-9]*: lo '; then
+    [ -n "$id" ] || fail "no machine identity from the adapters"
+  else
+    [ -z "$id" ] || fail "machine identity '$id' where no adapter has an IPv4 address"
+  fi
   echo "e2e: machine identity $id"
   wait_log "LoginWeb:$SITE/mini/login.html?pid=wine&mac=$id"
   # The development site answers with the values it received.
