@@ -237,6 +237,7 @@ std::string game(const std::string& host, const std::string& zone, const std::st
             std::to_string(backAfterMs) + ");";
   html += "document.getElementById('keys').focus();});</script>";
   html += whereScript("keys");
+  html += whereScript("full");
   html += "</body></html>";
   return html;
 }

@@ -292,6 +292,9 @@ void GtkForm::setWindowState(WindowState state) {
       break;
     case WindowState::Maximized:
       if (windowManagerMaximises(window_)) {
+        // The window manager's answer is the size the window takes: it
+        // overtakes any place asked for before, which is no longer awaited.
+        requestedAt_ = 0;
         gtk_window_maximize(window);
       } else if (!normalBounds_) {
         const Rect normal = bounds_;

@@ -10,8 +10,10 @@
 #             over; a click into the game page's text box and typing there reach the game page
 #   f9        F9 hides the game window and shows it again; the keyboard is back in the page
 #   f5        F5 in game reloads the game page (its key count starts again)
-#   maximise  a double-click on the title bar maximises the game window, a second one restores
-#             it; under a window manager its maximise command does the same
+#   maximise  four ways maximise the game window and restore it: a double-click on its title
+#             bar, its maximise button, the game page's full-screen command and (under a window
+#             manager) the manager's own maximise; each fills the screen with the page's view
+#             and the title bar (its close button at the right end), and restores the place
 #   resize    dragging the game window's corner makes it smaller, and the page's view with it
 #   minimise  the window manager's minimise hides the game window; F9 (twice: the show/hide
 #             toggle's first press hides) brings it back with the keyboard in the page (bare X
@@ -264,23 +266,60 @@ f5)
 maximise)
   enter_game
   normal=$(game_geometry)
+  IFS='x+' read -r gw gh _ _ <<<"$normal"
+  read -r _ _ view_w view_h <<<"$(ask_site "where?id=keys")"
+  # The work area: the whole screen here (no panel). Maximised, the page's view
+  # grows by what the window grew, and the title bar's buttons lie at the
+  # window's right end: the close button's picture is drawn there.
+  close_picture() {  # <x> <y>: the close button's pixels, as a text
+    import -window root -crop "14x14+$(($1 - 7))+$(($2 - 7))" +repage txt:- 2>/dev/null | tail -n +2 |
+      sed 's/^[^:]*: //'
+  }
   read -r _ _ x y <<<"$(window_box "$(visible_window Tpxwgamefrm)")"
-  xdotool mousemove $((x + 200)) $((y + 10)) click --repeat 2 --delay 80 1
-  # The work area: the whole screen here (no panel).
-  maximised() { [ "$(game_geometry)" = "1600x900+0+0" ]; }
-  wait_for 5 maximised || fail "after a double-click the game window is at $(game_geometry)"
-  sleep 1  # or the next clicks would count as a triple click
-  xdotool mousemove 200 10 click --repeat 2 --delay 80 1
-  restored() { [ "$(game_geometry)" = "$normal" ]; }
-  wait_for 5 restored || fail "restored to $(game_geometry), was $normal"
-  if [ "$desktop" = openbox ]; then
-    # The window manager's own maximise and un-maximise.
+  closed_look=$(close_picture $((x + gw - 11)) $((y + 11)))
+  maximised() {
+    [ "$(game_geometry)" = "1600x900+0+0" ] &&
+      [ "$(ask_site "where?id=keys" | cut -d' ' -f3-)" = "$((view_w + 1600 - gw)) $((view_h + 900 - gh))" ] &&
+      [ "$(close_picture 1589 11)" = "$closed_look" ]
+  }
+  restored() {
+    [ "$(game_geometry)" = "$normal" ] &&
+      [ "$(ask_site "where?id=keys" | cut -d' ' -f3-)" = "$view_w $view_h" ]
+  }
+  # The restore button takes the maximise button's place, left of the close
+  # button, at the maximised title bar's right end.
+  restore_button() { xdotool mousemove 1571 11 click 1; }
+  ways="title button page"
+  [ "$desktop" = openbox ] && ways="$ways manager"
+  for way in $ways; do
+    read -r _ _ x y <<<"$(window_box "$(visible_window Tpxwgamefrm)")"
     w=$(visible_window Tpxwgamefrm)
-    wmctrl -i -r "$w" -b add,maximized_vert,maximized_horz
-    wait_for 5 maximised || fail "the window manager's maximise left it at $(game_geometry)"
-    wmctrl -i -r "$w" -b remove,maximized_vert,maximized_horz
-    wait_for 5 restored || fail "the window manager's restore left it at $(game_geometry), was $normal"
-  fi
+    case $way in
+    title) xdotool mousemove $((x + 200)) $((y + 10)) click --repeat 2 --delay 80 1 ;;
+    button) xdotool mousemove $((x + gw - 29)) $((y + 11)) click 1 ;;
+    page)
+      read -r fx fy _ _ <<<"$(ask_site "where?id=full")"
+      [ -n "${fx:-}" ] || fail "the game page did not report its full-screen button"
+      xdotool mousemove $((x + (gw - view_w) / 2 + fx)) $((y + gh - (gw - view_w) / 2 - view_h + fy)) click 1
+      ;;
+    manager) wmctrl -i -r "$w" -b add,maximized_vert,maximized_horz ;;
+    esac
+    wait_for 5 maximised || fail "maximised by the $way: the game window is at $(game_geometry)," \
+      "the page's view $(ask_site "where?id=keys" | cut -d' ' -f3-), the close button" \
+      "$([ "$(close_picture 1589 11)" = "$closed_look" ] && echo at || echo not at) the right end"
+    sleep 1  # or the next clicks would count as a triple click
+    case $way in
+    # A double-click far right on the wide title bar: only the maximised
+    # layout has its title there.
+    title) xdotool mousemove 1400 10 click --repeat 2 --delay 80 1 ;;
+    button | page) restore_button ;;
+    manager) wmctrl -i -r "$w" -b remove,maximized_vert,maximized_horz ;;
+    esac
+    wait_for 5 restored || fail "restored after the $way's maximise to $(game_geometry)" \
+      "(the page's view $(ask_site "where?id=keys" | cut -d' ' -f3-)), was $normal ($view_w $view_h)"
+    sleep 1
+  done
+  click_into game_field
   keys_reach_game_page ab "after maximise and restore"
   ;;
 
