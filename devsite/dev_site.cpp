@@ -81,6 +81,8 @@ struct DevSite::Server {
   std::string typedAccount;
   std::map<std::string, std::string> places;
   std::string focused;  // the element that last reported taking the keyboard
+  // Requests answered so far, by path: a test counts the loads of a page.
+  std::map<std::string, int> requestsByPath;
   // The "bootgated" login page goes on to the game only once this is open.
   std::atomic<bool> bootGateOpen{false};
 
@@ -122,6 +124,10 @@ void DevSite::setUp() {
       [&o, &server](const httplib::Request& request, httplib::Response& response) {
         const std::string scenario =
             request.has_param("scenario") ? request.get_param_value("scenario") : o.scenario;
+        {
+          std::lock_guard lock(server.typedMutex);
+          ++server.requestsByPath[request.path];
+        }
         if (scenario == "slow") server.delay(o.delayMs);
         if (scenario == "fail" || scenario == "notfound") {
           response.status = scenario == "fail" ? 500 : 404;
@@ -150,6 +156,8 @@ void DevSite::setUp() {
     const pages::BootWay way = scenario == "bootframe"   ? pages::BootWay::InFrame
                                : scenario == "bootgated" ? pages::BootWay::WhenGateOpens
                                                          : pages::BootWay::AtOnce;
+    // Every load of the page reaches the site, where a test counts it.
+    response.set_header("Cache-Control", "no-store");
     response.set_content(
         pages::login(host, param(request, "pid", "orvu"), scenario == "auto", boot, way), kHtml);
   });
@@ -212,11 +220,20 @@ void DevSite::setUp() {
     response.set_header("Cache-Control", "no-store");
     response.set_content(place == server.places.end() ? "" : place->second, "text/plain");
   });
+  // How often a path was asked for: /requests?path=/mini/login.html.
+  http.Get("/requests", [&server](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard lock(server.typedMutex);
+    const auto count = server.requestsByPath.find(param(request, "path"));
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(std::to_string(count == server.requestsByPath.end() ? 0 : count->second),
+                         "text/plain");
+  });
   http.Get("/help.html", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(pages::help(), kHtml);
   });
   http.Get(
       "/kestro_gameboot.php", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_header("Cache-Control", "no-store");
         response.set_content(
             pages::game(request.get_header_value("Host"), param(request, "zoneid", "1"),
                         param(request, "pid"), param(request, "qid"), param(request, "command"),

@@ -303,6 +303,14 @@ gboolean GtkApp::onEvent(GtkWidget* widget, GdkEvent* event, gpointer data) {
     return FALSE;
   g_object_set_data(G_OBJECT(toplevel), "launcher-seen", event);
   g_object_set_data(G_OBJECT(toplevel), "launcher-seen-time", GUINT_TO_POINTER(time));
+  // A key the page left alone comes back from the web view as a copy of the
+  // event the window saw already (its own address, the same time and key):
+  // it was the application's message once; GTK goes on with it.
+  if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
+    const KeySeen key{toplevel, event->type, time, event->key.hardware_keycode, event->key.keyval};
+    if (key == self->lastKey_) return FALSE;
+    self->lastKey_ = key;
+  }
 
   Message message;
   GtkWidget* target = widget;

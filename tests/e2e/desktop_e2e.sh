@@ -20,6 +20,10 @@
 #             has no minimise: skipped)
 #   quit      the game window's close button asks the quit question: Enter takes its default
 #             (Cancel) and the launcher goes on; the second time Tab to OK and Enter end it
+#   keys      one key press, one action: F5 at the login screen and in game, with the keyboard
+#             in the page and on the window's frame, loads the page once; Enter in the cache
+#             dialog clears once; Escape closes it; F12 after the word DEBUG opens the login
+#             page once (a stand-in opener counts); F9 hides the game window once, shows it once
 #   cache     the tray menu's cache command opens the cache dialog with the keyboard in its
 #             box: YES typed at once, Enter presses its button, the cache is emptied
 #   trickle   the update site announces a new build whose download sends a byte every 200 ms:
@@ -173,7 +177,7 @@ if [ "$desktop" = openbox ]; then
   pids+=($!)
   wait_for 10 wm_up || fail "openbox did not come up: $(cat "$work/openbox.out")"
 fi
-if [ "$case_name" = cache ]; then
+if [ "$case_name" = cache ] || [ "$case_name" = keys ]; then
   tray_up() { xwininfo -root -tree | has '"panel": ("panel" "trayer")'; }
   trayer --edge top --align left --widthtype pixel --width 40 --heighttype pixel --height 32 \
     --SetDockType false --transparent false >"$work/trayer.out" 2>&1 &
@@ -182,7 +186,7 @@ if [ "$case_name" = cache ]; then
 fi
 # The login page sends the player on by itself, but where the player logs in.
 site_options=(--scenario boot)
-[ "$case_name" = login ] || [ "$case_name" = cache ] && site_options=()
+[ "$case_name" = login ] || [ "$case_name" = cache ] || [ "$case_name" = keys ] && site_options=()
 launcher_options=(noupdate=1)
 if [ "$case_name" = trickle ]; then
   # A new build announced, its download trickling; the update runs.
@@ -199,6 +203,14 @@ fi
 pids+=($!)
 wait_for 10 site_up || fail "the development site did not answer"
 
+if [ "$case_name" = keys ]; then
+  # The desktop's opener, as the launcher finds it on the search path, stands
+  # in here by one that notes what it was asked to open.
+  mkdir -p "$work/opener"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/opened.txt"\n' "$work" >"$work/opener/xdg-open"
+  chmod +x "$work/opener/xdg-open"
+  export PATH="$work/opener:$PATH"
+fi
 cd "$work" || fail "no scratch folder"
 "$launcher" "${launcher_options[@]}" >"$work/launcher.out" 2>&1 &
 launcher_pid=$!
@@ -388,6 +400,82 @@ quit)
   [ "$code" -eq 0 ] || fail "exit code $code"
   ;;
 
+keys)
+  requests() { ask_site "requests?path=$1"; }
+  asked() { [ "$(requests "$1")" = "$2" ]; }
+  asked_at_least() { [ "$(requests "$1")" -ge "$2" ]; }
+  # press_once <key> <path> <where>: one press loads the page at the path once.
+  press_once() {
+    local before
+    before=$(requests "$2")
+    xdotool key "$1"
+    wait_for 10 asked_at_least "$2" $((before + 1)) || fail "$1 $3 did not load $2"
+    sleep 2  # a second action would come at once
+    asked "$2" $((before + 1)) || fail "one $1 press $3 loaded $2 $(($(requests "$2") - before)) times"
+  }
+  lines_of() { [ -f "$log" ] && tr -d '\r' <"$log" | grep -c -- "$1"; }
+  # At the login screen, the keyboard in the login page, then on its frame.
+  wait_for 60 login_page_ready || fail "the login page did not load"
+  click_into login_field
+  press_once F5 /mini/login.html "in the login page"
+  wait_for 20 login_page_ready || fail "the login page did not come again"
+  read -r _ _ lx ly <<<"$(window_box "$(visible_window Tpxwloginfrm)")"
+  IFS=, read -r bx by _ _ <<<"$(tr -d '\r' <"$log" | sed -n 's/.*back web window size://p' | sed -n 1p)"
+  xdotool mousemove $((lx + bx + 100)) $((ly + by - 12)) click 1
+  press_once F5 /mini/login.html "on the login window's frame"
+  [ "$(lines_of 'F5 reload login_url!!!')" = 2 ] || fail "two F5 presses: $(lines_of 'F5 reload login_url!!!') reloads"
+  # The cache dialog: Enter presses its button once; the word DEBUG arms F12,
+  # which opens the login page once; Escape closes the dialog.
+  open_cache_dialog() {
+    wait_for 15 tray_icon_embedded || fail "the tray icon is not in the tray"
+    xdotool mousemove 17 16 click 3
+    wait_for 15 popup_menu_up || fail "the tray menu did not open"
+    xdotool key --delay 100 Down Down Down Return
+    wait_for 10 shown Tclearfrm || fail "the cache command showed no dialog"
+    wait_for 5 focused_on Tclearfrm || fail "the cache dialog does not have the keyboard"
+    sleep 0.5
+  }
+  open_cache_dialog
+  xdotool type --delay 80 YES
+  xdotool key Return
+  wait_for 15 logged "clear cache script: " || fail "YES and Enter did not clear the cache"
+  sleep 2
+  [ "$(lines_of 'clear cache script: ')" = 1 ] || fail "one Enter cleared the cache $(lines_of 'clear cache script: ') times"
+  shown Tclearfrm && xdotool key Escape
+  wait_for 5 hidden Tclearfrm || fail "Escape did not close the cache dialog"
+  open_cache_dialog
+  xdotool type --delay 80 DEBUG
+  xdotool key Escape
+  wait_for 5 hidden Tclearfrm || fail "Escape did not close the cache dialog"
+  wait_for 5 focused_on Tpxwloginfrm || fail "the login window did not take the keyboard back"
+  xdotool mousemove $((lx + bx + 100)) $((ly + by - 12))
+  xdotool key F12
+  opened() { [ -f "$work/opened.txt" ]; }
+  wait_for 10 opened || fail "F12 after DEBUG opened nothing"
+  sleep 2
+  [ "$(wc -l <"$work/opened.txt")" = 1 ] || fail "one F12 press opened: $(cat "$work/opened.txt")"
+  has -F "${site}/mini/login.html" <"$work/opened.txt" || fail "F12 opened $(cat "$work/opened.txt")"
+  # In game, the keyboard in the game page, then on the title bar.
+  click_into login_field
+  xdotool key ctrl+a
+  xdotool type --delay 60 tester7
+  xdotool key Return
+  enter_game
+  press_once F5 /kestro_gameboot.php "in the game page"
+  read -r _ _ gx gy <<<"$(window_box "$(visible_window Tpxwgamefrm)")"
+  xdotool mousemove $((gx + 200)) $((gy + 10)) click 1
+  press_once F5 /kestro_gameboot.php "on the game window's title bar"
+  # One F9 hides the game window and it stays hidden; one shows it again.
+  xdotool key F9
+  wait_for 5 hidden Tpxwgamefrm || fail "F9 did not hide the game window"
+  sleep 1
+  hidden Tpxwgamefrm || fail "one F9 press hid the game window and showed it again"
+  xdotool key F9
+  wait_for 5 shown Tpxwgamefrm || fail "F9 did not show the game window again"
+  sleep 1
+  shown Tpxwgamefrm || fail "one F9 press showed the game window and hid it again"
+  ;;
+
 cache)
   wait_for 60 logged 'web window size:' || fail "the login page did not load"
   wait_for 15 tray_icon_embedded || fail "the tray icon is not in the tray"
@@ -398,6 +486,14 @@ cache)
   xdotool key --delay 100 Down Down Down Return
   wait_for 10 shown Tclearfrm || fail "the cache command showed no dialog"
   wait_for 5 focused_on Tclearfrm || fail "the cache dialog does not have the keyboard"
+  if [ "$desktop" = openbox ]; then
+    # A dialog's frame: the window manager moves and closes it, and offers
+    # neither maximise nor resize.
+    actions=$(xprop -id "$(visible_window Tclearfrm)" _NET_WM_ALLOWED_ACTIONS)
+    has -F _NET_WM_ACTION_CLOSE <<<"$actions" || fail "the cache dialog cannot be closed: $actions"
+    ! has -E '_NET_WM_ACTION_(MAXIMIZE|RESIZE)' <<<"$actions" ||
+      fail "the cache dialog has a window's commands: $actions"
+  fi
   # No click: the keyboard is in the box already; Enter presses the button.
   xdotool type --delay 80 YES
   xdotool key Return
