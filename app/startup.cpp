@@ -77,10 +77,11 @@ void runLauncherMode(Runtime& rt) {
     rt.app.registerHotKey(rt.app.handle(), rt.startup.hotKeyId, 0, platform::vk::F9);
 
   Tpxwgamefrm& game = *rt.windows.game;
-  rt.app.setMessageFilter([&game](platform::Message& message, bool& handled) {
+  Tpxwloginfrm& login = *rt.windows.login;
+  rt.app.setMessageFilter([&rt, &game, &login](platform::Message& message, bool& handled) {
+    if (isPlayerInput(message) && isInLoginBrowser(rt, message.window)) login.notePlayerInput();
     game.ApplicationMessage(message, handled);
   });
-  Tpxwloginfrm& login = *rt.windows.login;
   rt.app.setExceptionHandler([&login](const std::exception& e) { login.ApplicationException(e); });
   rt.windows.checkUpdate->startPolling();
   rt.startup.messageHook = rt.app.installGetMessageHook(
@@ -236,6 +237,12 @@ bool isInLoginBrowser(Runtime& rt, platform::WindowHandle window) {
   for (platform::WindowHandle w = window; w != 0; w = rt.app.parentWindow(w))
     if (w == browser) return true;
   return false;
+}
+
+bool isPlayerInput(const platform::Message& message) {
+  namespace m = platform::msg;
+  return message.message == m::LButtonDown || message.message == m::RButtonDown ||
+         message.message == m::KeyDown;
 }
 
 std::intptr_t rightButtonFilter(Runtime& rt, int code, std::uintptr_t wParam,

@@ -158,8 +158,12 @@ void DevSite::setUp() {
                                                          : pages::BootWay::AtOnce;
     // Every load of the page reaches the site, where a test counts it.
     response.set_header("Cache-Control", "no-store");
+    const pages::LoginExtra extra = scenario == "slowpicture" ? pages::LoginExtra::SlowPicture
+                                    : scenario == "busylink"  ? pages::LoginExtra::BusyLink
+                                                              : pages::LoginExtra::None;
     response.set_content(
-        pages::login(host, param(request, "pid", "orvu"), scenario == "auto", boot, way), kHtml);
+        pages::login(host, param(request, "pid", "orvu"), scenario == "auto", boot, way, extra),
+        kHtml);
   });
   // The gate of the "bootgated" login page: "open" once /bootgate?open=1 was asked.
   http.Get("/bootgate", [&server](const httplib::Request& request, httplib::Response& response) {
@@ -219,6 +223,26 @@ void DevSite::setUp() {
     const auto place = server.places.find(id);
     response.set_header("Cache-Control", "no-store");
     response.set_content(place == server.places.end() ? "" : place->second, "text/plain");
+  });
+  // A picture that arrives one byte a second for a minute; a page the
+  // server is too busy to answer.
+  http.Get("/slowpicture.png", [&server](const httplib::Request&, httplib::Response& response) {
+    constexpr std::size_t kBytes = 60;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content_provider(
+        kBytes, "image/png", [&server](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (offset > 0 && !server.delay(1000)) return false;
+          sink.write("\x89", 1);
+          return true;
+        });
+  });
+  http.Get("/busy.html", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 503;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+        "<h1 id=\"busy\">服务器忙，请稍后再试</h1></body></html>",
+        kHtml);
   });
   // How often a path was asked for: /requests?path=/mini/login.html.
   http.Get("/requests", [&server](const httplib::Request& request, httplib::Response& response) {

@@ -24,6 +24,11 @@
 #             in the page and on the window's frame, loads the page once; Enter in the cache
 #             dialog clears once; Escape closes it; F12 after the word DEBUG opens the login
 #             page once (a stand-in opener counts); F9 hides the game window once, shows it once
+#   slowpage  a login page whose picture sends a byte a second, typed into at once: the page
+#             counts as loaded, and 12 s later the field still holds what was typed and the
+#             page was asked for once
+#   busypage  20 s after the login page settled, a link the server answers with 503: its
+#             page stays for the reload's delay from the error, then the login page comes again
 #   cache     the tray menu's cache command opens the cache dialog with the keyboard in its
 #             box: YES typed at once, Enter presses its button, the cache is emptied
 #   trickle   the update site announces a new build whose download sends a byte every 200 ms:
@@ -77,6 +82,7 @@ ended() { ! alive; }
 # "W H X Y" of a window's outer rectangle on the screen.
 window_box() {
   local w=$1
+  [ -n "$w" ] || return 1  # xwininfo would wait for a click on a window
   xwininfo -id "$w" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
     /^  Width/ {w=$2} /^  Height/ {h=$2} END {if (w) print w, h, x, y}'
 }
@@ -102,9 +108,10 @@ focused_on() {
 # lies where the log's "back web window size" puts it in the login window; the
 # game view fills the game window but for its frame, which is as wide at the
 # sides as at the bottom.
-login_field() {
+login_field() { login_element username; }
+login_element() {
   local report bx by x y lx ly
-  report=$(ask_site "where?id=username")
+  report=$(ask_site "where?id=$1")
   [ -n "$report" ] || return 1
   read -r x y _ _ <<<"$report"
   IFS=, read -r bx by _ _ <<<"$(tr -d '\r' <"$log" | sed -n 's/.*back web window size://p' | sed -n 1p)"
@@ -187,6 +194,8 @@ fi
 # The login page sends the player on by itself, but where the player logs in.
 site_options=(--scenario boot)
 [ "$case_name" = login ] || [ "$case_name" = cache ] || [ "$case_name" = keys ] && site_options=()
+[ "$case_name" = slowpage ] && site_options=(--scenario slowpicture)
+[ "$case_name" = busypage ] && site_options=(--scenario busylink)
 launcher_options=(noupdate=1)
 if [ "$case_name" = trickle ]; then
   # A new build announced, its download trickling; the update runs.
@@ -474,6 +483,51 @@ keys)
   wait_for 5 shown Tpxwgamefrm || fail "F9 did not show the game window again"
   sleep 1
   shown Tpxwgamefrm || fail "one F9 press showed the game window and hid it again"
+  ;;
+
+slowpage)
+  # The page's picture sends a byte a second for a minute: the page's own
+  # document has arrived long before, and the monitor counts it.
+  wait_for 20 login_page_ready || fail "the login page did not show its field"
+  click_into login_field
+  xdotool key ctrl+a
+  xdotool type --delay 60 slowtyper
+  wait_for 5 typed_account slowtyper || fail "the login page received '$(ask_site typed)'"
+  wait_for 10 logged 'timer check login DownloadComplete set load ok' ||
+    fail "the page whose picture trickles never counted as loaded"
+  sleep 10  # the monitor's deadlines (4 s, 5 s ...) are long past
+  # The field still holds what was typed: one more letter makes the page
+  # report the whole account.
+  xdotool type --delay 60 X
+  wait_for 5 typed_account slowtyperX ||
+    fail "the typed account was lost: the page now holds '$(ask_site typed)' (the keyboard" \
+      "is in '$(ask_site "where?id=focused")')"
+  [ "$(ask_site "requests?path=/mini/login.html")" = 1 ] ||
+    fail "the login page was asked for $(ask_site "requests?path=/mini/login.html") times"
+  ! logged 'timer check login do:Refresh' || fail "the monitor reloaded the page"
+  ;;
+
+busypage)
+  # Long after the page settled, the player follows a link the server is
+  # too busy to answer: its page is shown for the reload's delay, counted from
+  # the error, and then the login page comes again.
+  wait_for 20 login_page_ready || fail "the login page did not load"
+  wait_for 10 logged 'timer check stop' || fail "the login page did not settle"
+  sleep 20  # far past the reload's delay (4 s) counted from the page's load
+  wait_for 5 settled Tpxwloginfrm || fail "the login window did not settle"
+  read -r x y <<<"$(login_element busy)" || fail "the page did not report its busy link"
+  xdotool mousemove "$x" "$y" click 1
+  busy_asked() { [ "$(ask_site "requests?path=/busy.html")" -ge 1 ]; }
+  wait_for 10 busy_asked || fail "the click on the link asked nothing of the site"
+  wait_for 5 logged 'login url\(.*/busy\.html\) error:503' || fail "the busy answer was not seen"
+  sleep 3
+  [ "$(ask_site "requests?path=/mini/login.html")" = 1 ] ||
+    fail "the login page was asked for again within 3 s of the error"
+  ! logged 'timer check login do:Refresh' || fail "the busy page was reloaded at once"
+  reloaded() { [ "$(ask_site "requests?path=/mini/login.html")" = 2 ]; }
+  wait_for 10 reloaded || fail "the login page did not come again after the delay"
+  logged 'timer check login do:Refresh' || fail "no reload in the log"
+  [ "$(ask_site "requests?path=/busy.html")" = 1 ] || fail "the busy page was asked for again"
   ;;
 
 cache)
