@@ -74,7 +74,7 @@ if [ "$CASE" = settings ]; then
   # Windows lists the adapters with an IPv4 configuration, loopback aside: on
   # a machine (or a network namespace) with none of them the identity is
   # empty, and the placeholders are filled with empty text.
-  if ip -o -4 addr show | grep -qv '^[0-9]*: lo '; then
+  if ip -o -4 addr show | has -v '^[0-9]*: lo '; then
     [ -n "$id" ] || fail "no machine identity from the adapters"
   else
     [ -z "$id" ] || fail "machine identity '$id' where no adapter has an IPv4 address"
