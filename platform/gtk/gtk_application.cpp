@@ -406,7 +406,13 @@ void GtkApp::applyTaskbarHint() {
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(entry->widget), !mainFormOnTaskbar_);
 }
 
-void GtkApp::setTitle(const Text& title) { g_set_application_name(title.c_str()); }
+// GLib takes the application's name once (a second call only warns): the
+// first title is the name the desktop knows the program by.
+void GtkApp::setTitle(const Text& title) {
+  if (nameSet_ || title.empty()) return;
+  nameSet_ = true;
+  g_set_application_name(title.c_str());
+}
 
 // Every visible form of the launcher goes down, and is remembered, so that
 // restore brings back exactly these and no window hidden meanwhile.

@@ -152,6 +152,7 @@ class GtkApp final : public Application {
   std::vector<std::pair<HookHandle, HookPtr>> hooks_;
   HookHandle nextHook_ = 1;
   bool browserTook_ = false;
+  bool nameSet_ = false;  // the application's name given to GLib
   // The last key event a window's handler saw: a web view hands the keys its
   // page leaves alone back to the window as a copy of the same event.
   struct KeySeen {
