@@ -426,8 +426,11 @@ keys)
   # At the login screen, the keyboard in the login page, then on its frame.
   wait_for 60 login_page_ready || fail "the login page did not load"
   click_into login_field
+  # The page comes again: it reports its field anew.
+  ask_site "where?id=username&clear=1" >/dev/null
   press_once F5 /mini/login.html "in the login page"
   wait_for 20 login_page_ready || fail "the login page did not come again"
+  wait_for 10 settled Tpxwloginfrm || fail "the login window did not settle"
   read -r _ _ lx ly <<<"$(window_box "$(visible_window Tpxwloginfrm)")"
   IFS=, read -r bx by _ _ <<<"$(tr -d '\r' <"$log" | sed -n 's/.*back web window size://p' | sed -n 1p)"
   xdotool mousemove $((lx + bx + 100)) $((ly + by - 12)) click 1
