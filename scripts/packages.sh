@@ -1,5 +1,7 @@
 # Debian packages the build and the tests need (sourced by the scripts).
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libssl-dev)
+# python3: the development site's Flash movie is written by a script at build time.
+BUILD_PACKAGES+=(python3)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev)
 # fonts-wine: the fonts Windows programs expect (Tahoma and the like).
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-wine xvfb xauth)
@@ -19,6 +21,13 @@ RUN_PACKAGES+=(openbox wmctrl)
 RUN_PACKAGES+=(libglib2.0-bin)
 # xdg-utils: xdg-open, the desktop's opener of files, folders and addresses.
 RUN_PACKAGES+=(xdg-utils)
+# desktop-file-validate: the unit tests check every desktop entry the launcher writes.
+TEST_PACKAGES+=(desktop-file-utils)
 # iproute2: the tests read the network links of their own namespace (ip).
 TEST_PACKAGES+=(iproute2)
 TEST_PACKAGES+=("${RUN_PACKAGES[@]}")
+# Installing and packaging: the validators of the installed files, lintian and
+# dpkg-shlibdeps (dpkg-dev) for the Debian package, osslsigncode for the
+# release tool's Authenticode signing, and nginx for the release folder's
+# end-to-end run; openssl makes the test publishers' certificates.
+TEST_PACKAGES+=(desktop-file-utils appstream man-db lintian dpkg-dev osslsigncode nginx-light openssl)

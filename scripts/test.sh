@@ -41,6 +41,9 @@ done
 
 source scripts/packages.sh
 bash scripts/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" || exit 1
+# Ruffle, the Linux pages' Flash player, from npm (the build places it
+# beside the launcher; its end-to-end tests fail without it).
+bash scripts/ruffle.sh || echo "Ruffle could not be installed (npm ci failed)." >&2
 
 start=$(date +%s)
 # The summary: one line per part, in the order the parts ran.
@@ -157,11 +160,14 @@ if [ "$run_windows" = 1 ]; then
         "$PWD/build/wine-folder" "$devsite"
       wine_run "air edition's launcher.exe (launcher mode 6)" scripts/wine-air-e2e.sh build/windows \
         "$PWD/build/wine-air" "$devsite"
-      for update_case in restart atexit; do
+      for update_case in restart atexit readonly locked; do
         wine_run "launcher.exe updating itself ($update_case)" scripts/wine-update-e2e.sh \
           "$update_case" build/windows "$devsite" "$PWD/build/wine-update"
       done
       wine_run "anim edition's desktop animation" scripts/wine-animation-e2e.sh build/windows "$devsite"
+      wine_run "code-signed launcher.exe takes its own publisher's builds only" \
+        scripts/wine-authenticode-e2e.sh build/windows build/linux/bin/launcher-release "$devsite" \
+        "$PWD/build/wine-authenticode"
     else
       record "launcher.exe runs under Wine" 1 "not run: they need the Linux build's development site"
     fi

@@ -41,6 +41,8 @@
 //      the document mode the edition names (FEATURE_BROWSER_EMULATION for the executable's
 //      name in HKCU, written at start); none by default, and then a value left there by an
 //      earlier build is taken away, so that the control shows pages in its own default mode
+//  [x] Flash content: the Flash plug-in installed in the browser control plays it; the
+//      launcher loads no Flash player of its own here (the Linux back end loads Ruffle)
 // Not implemented, or differing:
 //  [ ] Form::setDoubleBuffered is recorded only: the layered and picture controls draw off
 //      screen already
@@ -69,7 +71,7 @@ Win32Platform::Win32Platform(HINSTANCE instance, System& system, Http& http,
   if (documentMode != 0)
     setBrowserEmulation(name, documentMode);
   else
-    removeBrowserEmulation(name);
+    removeOwnBrowserEmulation(name);
 }
 
 Win32Platform::~Win32Platform() = default;
