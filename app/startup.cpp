@@ -80,7 +80,9 @@ void runLauncherMode(Runtime& rt) {
   Tpxwloginfrm& login = *rt.windows.login;
   // The game window's filter sees every message first (the launcher's keys,
   // the game page's hand-off); what it leaves goes to the login page's keys.
-  rt.app.setMessageFilter([&game, &login](platform::Message& message, bool& handled) {
+  // Input aimed at the login page tells the login window the player is on it.
+  rt.app.setMessageFilter([&rt, &game, &login](platform::Message& message, bool& handled) {
+    if (isPlayerInput(message) && isInLoginBrowser(rt, message.window)) login.notePlayerInput();
     game.ApplicationMessage(message, handled);
     if (!handled && login.PageKeyMessage(message)) handled = true;
   });
@@ -247,6 +249,12 @@ bool isInLoginBrowser(Runtime& rt, platform::WindowHandle window) {
   for (platform::WindowHandle w = window; w != 0; w = rt.app.parentWindow(w))
     if (w == browser) return true;
   return false;
+}
+
+bool isPlayerInput(const platform::Message& message) {
+  namespace m = platform::msg;
+  return message.message == m::LButtonDown || message.message == m::RButtonDown ||
+         message.message == m::KeyDown;
 }
 
 std::intptr_t rightButtonFilter(Runtime& rt, int code, std::uintptr_t wParam,

@@ -40,6 +40,9 @@ void launchAnimationCopy(Runtime& runtime);
 std::intptr_t rightButtonFilter(Runtime& runtime, int code, std::uintptr_t wParam,
                                 platform::Message* message);
 bool isInLoginBrowser(Runtime& runtime, platform::WindowHandle window);
+// A press of a mouse button or of a key: the player acting on what the
+// message is aimed at.
+bool isPlayerInput(const platform::Message& message);
 
 inline constexpr std::uint32_t kFpuControlWord = 0x133F;
 inline constexpr char kAnimationWindowClass[] = "THbnDesktopAniS5";

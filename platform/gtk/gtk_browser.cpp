@@ -35,6 +35,7 @@ GtkBrowser::GtkBrowser(const ControlSite& site, BrowserGroup& group, const Rect&
 }
 
 GtkBrowser::~GtkBrowser() {
+  forgetMainResource();
   g_cancellable_cancel(cancel_);
   g_object_unref(cancel_);
   g_signal_handlers_disconnect_by_data(view_, this);
