@@ -70,7 +70,6 @@ Tpxwgamefrm::Tpxwgamefrm(Runtime& runtime) : LauncherForm(runtime, formStyle()) 
   // Scroll bars on, flat scroll bars off, context menu on, 3-D border on:
   // the UISettings defaults.
   wbrwsrwth_game = std::make_unique<TWebBrowserWithUI>(form, kWbrwsrwthGameBounds);
-  wbrwsrwth_game->browser().setShowsGame();
 
   pm1 = form.createPopupMenu();
   mniNreloadweb = pm1->addItem(texts[UiText::MenuReload], {});

@@ -98,12 +98,6 @@ class Browser {
   // message (TranslateAccelerator on Windows); true when it consumed it,
   // false also when there is no such object.
   virtual bool translateAccelerator(Message& message) = 0;
-
-  // This browser shows the game, whose Flash movie may draw with WebGL: a
-  // back end that chooses how each page is drawn keeps the accelerated
-  // drawing for it. Called before the first navigation; other browsers show
-  // documents and forms.
-  virtual void setShowsGame() {}
 };
 
 }  // namespace platform

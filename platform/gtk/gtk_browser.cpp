@@ -22,10 +22,6 @@ GtkBrowser::GtkBrowser(const ControlSite& site, BrowserGroup& group, const Rect&
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_));
   // Pages reach the host with window.open only when this is on.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-  defaultPolicy_ = webkit_settings_get_hardware_acceleration_policy(settings);
-  if (drawsWithoutCompositing(false, group_.dmabufDisabled()))
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (WebKitUserScript* script = group_.pageScript())
     webkit_user_content_manager_add_script(content_, script);
   group_.add(WEBKIT_WEB_VIEW(view_));
@@ -71,12 +67,6 @@ bool GtkBrowser::busy() const { return webkit_web_view_is_loading(WEBKIT_WEB_VIE
 Text GtkBrowser::locationUrl() const {
   const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view_));
   return uri == nullptr ? Text{} : Text{uri};
-}
-
-void GtkBrowser::setShowsGame() {
-  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_));
-  if (!drawsWithoutCompositing(true, group_.dmabufDisabled()))
-    webkit_settings_set_hardware_acceleration_policy(settings, defaultPolicy_);
 }
 
 void GtkBrowser::setFocus() { gtk_widget_grab_focus(view_); }

@@ -10,7 +10,6 @@
 #include "platform/browser.h"
 #include "platform/gtk/gtk_controls.h"
 #include "platform/gtk/ruffle_pages.h"
-#include "platform/gtk/web_renderer.h"
 
 namespace platform::gtk {
 
@@ -35,12 +34,7 @@ class BrowserGroup {
   void setPageScript(UserScriptPtr script) { pageScript_ = std::move(script); }
   WebKitUserScript* pageScript() const { return pageScript_.get(); }
 
-  // Whether the process runs WebKit's shared-memory renderer (web_renderer.h),
-  // as the environment says when the group is made.
-  bool dmabufDisabled() const { return dmabufDisabled_; }
-
  private:
-  bool dmabufDisabled_ = dmabufRendererDisabled(g_getenv(kDmabufRendererVariable));
   std::vector<WebKitWebView*> live_;
   Opener opener_;
   UserScriptPtr pageScript_;
@@ -77,7 +71,6 @@ class GtkBrowser final : public Browser {
   void setFocus() override;
   bool dialogMessage(Message& message) override;
   bool translateAccelerator(Message& message) override;
-  void setShowsGame() override;
 
  private:
   // webkit_events.cpp
@@ -103,8 +96,6 @@ class GtkBrowser final : public Browser {
   BrowserGroup& group_;
   WebKitUserContentManager* content_;
   GtkWidget* view_;
-  // The drawing policy WebKit gave the view, which the game's page keeps.
-  WebKitHardwareAccelerationPolicy defaultPolicy_ = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
   WindowHandle handle_;
   Rect bounds_;
   GCancellable* cancel_;

@@ -2,16 +2,27 @@
 
 #include <glib.h>
 
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace platform::gtk {
 
-void chooseWebRenderer() { g_setenv(kDmabufRendererVariable, "1", FALSE); }
-
-bool dmabufRendererDisabled(const char* value) {
-  return value != nullptr && std::strcmp(value, "0") != 0;
+bool useSharedMemoryRenderer(const char* variable, bool renderNode) {
+  return variable == nullptr && !renderNode;
 }
 
-bool drawsWithoutCompositing(bool game, bool dmabufDisabled) { return !game && dmabufDisabled; }
+bool hasRenderNode() {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/dev/dri", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
+void chooseWebRenderer() {
+  if (useSharedMemoryRenderer(g_getenv(kDmabufRendererVariable), hasRenderNode()))
+    g_setenv(kDmabufRendererVariable, "1", TRUE);
+}
 
 }  // namespace platform::gtk

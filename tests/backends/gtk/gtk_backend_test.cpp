@@ -5,6 +5,7 @@
 // development site started in-process.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include "devsite/dev_site.h"
+#include "platform/gtk/gtk_application.h"
 #include "platform/gtk/gtk_platform.h"
+#include "platform/gtk/web_renderer.h"
 #include "platform/gtk/x11_window.h"
 #include "tests/backends/gtk/glib_spin.h"
 #include "tests/backends/gtk/other_x_client.h"
@@ -301,10 +304,64 @@ TEST_F(GtkBrowserTest, CancelledNavigationsAndNewWindowsDoNotLoad) {
   EXPECT_TRUE(spinUntil([&] { return logged("document " + game); }));
 }
 
+TEST(WebRendererTest, TheSharedMemoryRendererOnlyWhereNoGpuAndNoChoice) {
+  struct Case {
+    const char* variable;
+    bool renderNode;
+    bool sharedMemory;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, false, true}, {nullptr, true, false}, {"0", false, false},
+      {"1", false, false},    {"1", true, false},     {"", false, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::gtk::useSharedMemoryRenderer(c.variable, c.renderNode), c.sharedMemory)
+        << (c.variable == nullptr ? "unset" : c.variable) << " " << c.renderNode;
+}
+
+WebKitHardwareAccelerationPolicy policyOf(platform::gtk::GtkApp& app,
+                                          const platform::Browser& browser) {
+  const platform::gtk::HandleTable::Entry* entry = app.handles().find(browser.handle());
+  return webkit_settings_get_hardware_acceleration_policy(
+      webkit_web_view_get_settings(WEBKIT_WEB_VIEW(entry->widget)));
+}
+
+// The launcher's three views (login, Flash check, game) share one web
+// process. Under the renderer the launcher chooses here (no render node
+// under Xvfb) every page draws without accelerated compositing, and every
+// one loads and still answers after the others have loaded: drawn so under
+// the DMA-BUF renderer, the second view ended the shared web process.
+TEST_F(GtkBrowserTest, ThreeViewsOfOneWebProcessDrawWithoutCompositing) {
+  if (platform::gtk::hasRenderNode()) GTEST_SKIP() << "a GPU render node: WebKit's choice";
+  std::unique_ptr<platform::Browser> check = form_->createBrowser({10, 500, 40, 40});
+  std::unique_ptr<platform::Browser> game = form_->createBrowser({60, 500, 40, 40});
+  const std::vector<platform::Browser*> views = {browser_.get(), check.get(), game.get()};
+  for (platform::Browser* view : views)
+    EXPECT_EQ(policyOf(app(), *view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+
+  const std::string page = url("/mini/login.html?");
+  for (platform::Browser* view : views) view->navigate(page);
+  for (platform::Browser* view : views)
+    ASSERT_TRUE(spinUntil([&] { return view->readyState() == platform::ReadyState::Complete; }));
+  spinFor(500);
+  for (platform::Browser* view : views) {
+    bool answered = false;
+    std::string value;
+    view->elementValue("username", [&](bool found, const std::string& v) {
+      value = found ? v : "not found";
+      answered = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return answered; }));
+    EXPECT_EQ(value, "player01");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // The renderer the launcher's entry chooses, before GTK starts.
+  platform::gtk::chooseWebRenderer();
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "no X display: run under xvfb-run\n");
     return 1;
