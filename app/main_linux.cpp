@@ -1,6 +1,5 @@
 // The Linux program entry: the GTK platform, the launcher, and SIGTERM/SIGINT
-// turned into an orderly end of the message loop (the exit steps still run),
-// and the renderer chosen for the web pages before GTK starts.
+// turned into an orderly end of the message loop (the exit steps still run).
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -9,13 +8,11 @@
 
 #include "app/startup.h"
 #include "platform/gtk/gtk_platform.h"
-#include "platform/gtk/web_renderer.h"
 #include "platform/posix/embedded_resources.h"
 #include "platform/posix/termination_signals.h"
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
-  platform::gtk::chooseWebRenderer();
   gtk_init(&argc, &argv);
   const auto gtkReady = std::chrono::steady_clock::now();
   platform::gtk::GtkPlatform platform(platform::posix::embeddedResources());

@@ -18,7 +18,6 @@
 #include "devsite/dev_site.h"
 #include "platform/gtk/gtk_application.h"
 #include "platform/gtk/gtk_platform.h"
-#include "platform/gtk/web_renderer.h"
 #include "platform/gtk/x11_window.h"
 #include "tests/backends/gtk/glib_spin.h"
 #include "tests/backends/gtk/other_x_client.h"
@@ -304,21 +303,6 @@ TEST_F(GtkBrowserTest, CancelledNavigationsAndNewWindowsDoNotLoad) {
   EXPECT_TRUE(spinUntil([&] { return logged("document " + game); }));
 }
 
-TEST(WebRendererTest, TheSharedMemoryRendererOnlyWhereNoGpuAndNoChoice) {
-  struct Case {
-    const char* variable;
-    bool renderNode;
-    bool sharedMemory;
-  };
-  const std::vector<Case> cases = {
-      {nullptr, false, true}, {nullptr, true, false}, {"0", false, false},
-      {"1", false, false},    {"1", true, false},     {"", false, false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(platform::gtk::useSharedMemoryRenderer(c.variable, c.renderNode), c.sharedMemory)
-        << (c.variable == nullptr ? "unset" : c.variable) << " " << c.renderNode;
-}
-
 WebKitHardwareAccelerationPolicy policyOf(platform::gtk::GtkApp& app,
                                           const platform::Browser& browser) {
   const platform::gtk::HandleTable::Entry* entry = app.handles().find(browser.handle());
@@ -327,19 +311,23 @@ WebKitHardwareAccelerationPolicy policyOf(platform::gtk::GtkApp& app,
 }
 
 // The launcher's three views (login, Flash check, game) share one web
-// process. Under the renderer the launcher chooses here (no render node
-// under Xvfb) every page draws without accelerated compositing, and every
-// one loads and still answers after the others have loaded: drawn so under
-// the DMA-BUF renderer, the second view ended the shared web process.
-TEST_F(GtkBrowserTest, ThreeViewsOfOneWebProcessDrawWithoutCompositing) {
-  if (platform::gtk::hasRenderNode()) GTEST_SKIP() << "a GPU render node: WebKit's choice";
+// process. The first, the login page's, draws without accelerated
+// compositing and the others as WebKit draws; every page loads and still
+// answers after the others have loaded (a later view of the process drawn
+// without compositing ended the shared web process, the login page's too).
+TEST_F(GtkBrowserTest, OnlyTheViewThatStartsTheWebProcessDrawsWithoutCompositing) {
   std::unique_ptr<platform::Browser> check = form_->createBrowser({10, 500, 40, 40});
   std::unique_ptr<platform::Browser> game = form_->createBrowser({60, 500, 40, 40});
-  const std::vector<platform::Browser*> views = {browser_.get(), check.get(), game.get()};
-  for (platform::Browser* view : views)
-    EXPECT_EQ(policyOf(app(), *view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  EXPECT_EQ(policyOf(app(), *browser_), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  WebKitSettings* fresh = webkit_settings_new();
+  const WebKitHardwareAccelerationPolicy webkitDefault =
+      webkit_settings_get_hardware_acceleration_policy(fresh);
+  g_object_unref(fresh);
+  EXPECT_EQ(policyOf(app(), *check), webkitDefault);
+  EXPECT_EQ(policyOf(app(), *game), webkitDefault);
 
   const std::string page = url("/mini/login.html?");
+  const std::vector<platform::Browser*> views = {browser_.get(), check.get(), game.get()};
   for (platform::Browser* view : views) view->navigate(page);
   for (platform::Browser* view : views)
     ASSERT_TRUE(spinUntil([&] { return view->readyState() == platform::ReadyState::Complete; }));
@@ -360,8 +348,6 @@ TEST_F(GtkBrowserTest, ThreeViewsOfOneWebProcessDrawWithoutCompositing) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // The renderer the launcher's entry chooses, before GTK starts.
-  platform::gtk::chooseWebRenderer();
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "no X display: run under xvfb-run\n");
     return 1;
