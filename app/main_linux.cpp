@@ -1,4 +1,4 @@
-// The Linux program entry: the GTK platform, the launcher, and SIGTERM/SIGINT
+// The Linux program entry: the GTK platform, the launcher, and SIGTERM/SIGINT/SIGHUP
 // turned into an orderly end of the message loop (the exit steps still run).
 #include <gtk/gtk.h>
 

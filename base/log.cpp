@@ -33,22 +33,15 @@ std::string LogWriter::timeStamp(const platform::LocalTime& t) {
   return buf;
 }
 
-std::string LogWriter::olderLogPath(const std::string& path) {
-  const std::size_t name = path.find_last_of("\\/") + 1;  // 0 without a folder
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot <= name) return path + ".old";
-  return path.substr(0, dot) + ".old" + path.substr(dot);
-}
+std::string LogWriter::olderLogPath(const std::string& path) { return olderLogName(path); }
 
 void LogWriter::rotateIfFull(const std::string& path) {
-  namespace fs = std::filesystem;
-  const fs::path file = toPath(path);
   std::error_code error;
-  const std::uintmax_t size = fs::file_size(file, error);
+  const std::uintmax_t size = std::filesystem::file_size(toPath(path), error);
   if (error || size < kRotateBytes) return;
-  const fs::path older = toPath(olderLogPath(path));
-  fs::remove(older, error);
-  fs::rename(file, older, error);
+  // Another launcher may find it full at the same moment: the move is made
+  // under a lock all of them take, and only while the file is still full.
+  system_.moveAsideIfFull(path, olderLogPath(path), kRotateBytes);
 }
 
 void LogWriter::writeLog(const std::string& path, const std::string& message) noexcept {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/format.h"
+#include "common/log_line.h"
 #include "platform/system.h"
 
 namespace launcher {
@@ -47,15 +48,16 @@ class LogWriter {
 
   // A normal run writes some tens of kilobytes, so one file holds many
   // runs; the two files together stay below 10 MB.
-  static constexpr std::uintmax_t kRotateBytes = 4 * 1024 * 1024;
+  static constexpr std::uintmax_t kRotateBytes = kLogRotateBytes;
 
   static constexpr int kBusyRetries = 50;
   static constexpr unsigned kBusyRetryDelayMs = 10;
 
  private:
   // Moves a full log aside; a failure (the file held by another process)
-  // leaves it for the next line to try again.
-  static void rotateIfFull(const std::string& path);
+  // leaves it for the next line to try again. Of several processes that
+  // find it full at once, one moves it (platform::System::moveAsideIfFull).
+  void rotateIfFull(const std::string& path);
 
   platform::System& system_;
   mutable std::mutex pathMutex_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,18 @@ inline constexpr std::size_t kMaxLogMessageBytes = 4096;
 // A message over the limit ends in "...[cut: N bytes]", N the length of the
 // escaped message; a cut never splits a character or an escape.
 std::string logLineText(std::string_view message);
+// The same, appended to out (a line being built), without a text of its own
+// for the common message that shows as it is.
+void appendLogLineText(std::string& out, std::string_view message);
+
+// A log file that has reached this size moves to its older name (replacing
+// the one before) and the next line starts a new file: the log and one
+// older file hold the last runs and stay below 10 MB together, however much
+// a page, a server or a client makes the program log.
+inline constexpr std::uintmax_t kLogRotateBytes = 4 * 1024 * 1024;
+
+// The name a full log moves to: ".old" before the file name's extension
+// (aa_x_log.txt: aa_x_log.old.txt), or at its end.
+std::string olderLogName(std::string_view path);
 
 }  // namespace launcher

@@ -100,7 +100,10 @@ void chooseClientFolder(Runtime& rt) {
         return;
       }
     }
-    fs::create_directories(toPath(rt.shared.clientFolder));  // throws: the folder stays chosen
+    // Only the player (and the administrators and the system) may write it,
+    // whatever a drive's root lets every user do: the service programs are
+    // written into it and started from it. Throws: the folder stays chosen.
+    rt.system.createPrivateFolders(rt.shared.clientFolder);
   } else {
     rt.shared.clientFolder = exeFolder;
   }
@@ -213,8 +216,28 @@ bool replaceWithResource(platform::System& system, const std::string& name, cons
 
 }  // namespace
 
+namespace {
+
+// A client folder that someone else may write (one made by another user, or
+// by an older launcher with what the drive's root hands down) could have a
+// service program replaced between its writing and its start: nothing is
+// written or started there.
+bool clientFolderTrusted(Runtime& rt, const std::string& checked) {
+  if (!rt.system.writableByOthers(checked)) return true;
+  rt.log.writef("client folder writable by others, service not used:%s", checked);
+  return false;
+}
+
+std::string withoutSeparator(std::string folder) {
+  while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
 void installServicePrograms(Runtime& rt) {
   if (!rt.shared.runtime2 || rt.shared.clientFolder.empty() || !rt.profile.clientFolder) return;
+  if (!clientFolderTrusted(rt, withoutSeparator(rt.shared.clientFolder))) return;
   if (replaceWithResource(rt.system, "RESHELPER",
                           rt.shared.clientFolder + rt.constants.serviceProgramOld,
                           ResourceFileKind::Program))
@@ -239,6 +262,7 @@ bool startServiceProgram(Runtime& rt) {
     return false;
   const std::string path = rt.shared.clientFolder + rt.shared.serviceProgram;
   if (!fileExists(path)) return false;
+  if (!clientFolderTrusted(rt, path)) return false;
   rt.system.startProgram(path, {}, rt.shared.clientFolder);
   return true;
 }

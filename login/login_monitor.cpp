@@ -7,6 +7,7 @@
 #include "app/runtime.h"
 #include "base/placement.h"
 #include "login/login_form.h"
+#include "update/replacement.h"
 #include "update/update_state.h"
 #include "update/update_worker.h"
 
@@ -73,6 +74,9 @@ void Tpxwloginfrm::FormShow() {
         runtime_.updateWorker->skipAsUpToDate();
       }
       loginShown_ = true;
+      // A build just installed has now shown its login window: the
+      // replacement script that waits for that keeps it.
+      confirmInstallation(runtime_);
       showVersion(runtime_.update.currentVersion());
       wbrwsrwth1->browser().setSilent(true);
       runtime_.log.write("call LoginWeb:" + runtime_.profile.loginPageUrl);

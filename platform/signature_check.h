@@ -52,8 +52,13 @@ inline bool verifyP256Signature(const Bytes& data, const Bytes& signature, const
 }
 
 // The subject of the certificate that signed the file with a valid
-// Authenticode signature (no revocation look-ups); nullopt otherwise and on
-// systems without Authenticode.
+// Authenticode signature, revocation checked along the whole chain; nullopt
+// otherwise and on systems without Authenticode.
 std::optional<Text> authenticodeSigner(const Text& path);
+// The subject of the certificate that the file's embedded Authenticode
+// signature names as its signer, whether or not the signature still
+// verifies (an expired certificate without a time stamp, say); nullopt for
+// an unsigned file and on systems without Authenticode.
+std::optional<Text> embeddedAuthenticodeSigner(const Text& path);
 
 }  // namespace platform

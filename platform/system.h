@@ -83,6 +83,13 @@ class System {
   // Appends to a file that one writer at a time may hold (readers are let
   // in). Busy when another writer holds it right now.
   virtual AppendResult appendExclusive(const Text& path, const Bytes& data) = 0;
+  // Moves a file that has reached fullBytes to olderPath (replacing what is
+  // there) under a lock that every process moving it takes, and only when
+  // it is still that full under the lock: of the processes that found it
+  // full at the same moment one moves it, and the others leave the moved
+  // file alone. True when this call moved it.
+  virtual bool moveAsideIfFull(const Text& path, const Text& olderPath,
+                               std::uintmax_t fullBytes) = 0;
   // Converts text to the system's ANSI code page (UTF-8 on Linux).
   virtual Bytes toAnsi(const Text& text) const = 0;
 
@@ -144,6 +151,13 @@ class System {
   // file names ignore it); processes that cannot be looked at (another
   // user's) do not count.
   virtual bool programRunning(const Text& programPath) = 0;
+  // The ids of the processes that run the executable file at programPath
+  // itself (its full path, letter case ignored where paths ignore it; one
+  // replaced while it runs included), never those of another program of the
+  // same file name; processes that cannot be looked at do not count.
+  virtual std::vector<std::uint32_t> processesOfExecutable(const Text& programPath) = 0;
+  // Whether a process with this id exists (of any program, any user).
+  virtual bool processAlive(std::uint32_t processId) = 0;
   // The replacement script in this platform's script language.
   virtual ScriptText replacementScript(bool restart) const = 0;
   // The cache clearing script in this platform's script language.
@@ -157,6 +171,10 @@ class System {
   // replace the folder itself) on a folder above it. True also when it
   // cannot be told.
   virtual bool writableByOthers(const Text& path) = 0;
+  // Makes the folder and every missing folder above it, each new one
+  // writable only by this user, the administrators and the system (not
+  // taking what its parent would hand down). Throws std::runtime_error.
+  virtual void createPrivateFolders(const Text& path) = 0;
 
   // The user's desktop folder, without a trailing separator.
   virtual Text desktopFolder() const = 0;
@@ -203,10 +221,14 @@ class System {
   // SHA-256 is digest (platform::Sha256, computed as the data arrives).
   virtual bool verifySignature(const Sha256Digest& digest, const Bytes& signature,
                                const Bytes& publicKey) = 0;
-  // The publisher named by a valid code signature of the file (checked
-  // without network look-ups); nullopt when the file is unsigned, its
-  // signature is invalid, or the platform has no code signatures.
+  // The publisher named by a valid code signature of the file (revocation
+  // checked); nullopt when the file is unsigned, its signature is invalid,
+  // or the platform has no code signatures.
   virtual std::optional<Text> codeSigner(const Text& path) = 0;
+  // The publisher that the file's code signature names, valid or not (an
+  // expired certificate still names its publisher); nullopt when the file
+  // carries none or the platform has no code signatures.
+  virtual std::optional<Text> embeddedCodeSigner(const Text& path) = 0;
 
   // The browser's URL cache: every entry's address (nullopt when it cannot
   // be listed), and deletion of one. Both block until the cache answers.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "base/checksum.h"
 #include "base/file_bytes.h"
@@ -15,6 +16,8 @@
 #include "release/release_error.h"
 #include "release/signing_key.h"
 #include "release/version_page_answer.h"
+#include "update/update_signature.h"
+#include "update/version_order.h"
 
 namespace release {
 
@@ -24,10 +27,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: launcher-release keygen <private key file>\n"
-    "       launcher-release sign <file> <private key file>\n"
+    "       launcher-release sign <file> <private key file> <version text>\n"
     "       launcher-release version <file> <version text> <address> [restart mode] [reserved] "
     "[server-info address]\n"
-    "       launcher-release verify <file> <public key>\n";
+    "       launcher-release verify <file> <public key> <version text>\n";
 
 enum ExitCode { kDone = 0, kDoesNotHold = 1, kRefused = 2 };
 
@@ -52,6 +55,21 @@ platform::Bytes readBuild(const std::string& path) {
 
 std::string signaturePath(const std::string& file) { return file + ".sig"; }
 
+// What the signature covers: the build's bytes bound to its version text.
+platform::Bytes signedMessage(const platform::Bytes& build, const std::string& version) {
+  const std::optional<platform::Sha256Digest> digest = platform::sha256Of(build);
+  if (!digest) throw ReleaseError("the system's SHA-256 failed");
+  return launcher::signedUpdateMessage(version, *digest);
+}
+
+// A version text that a launcher with a signing key can weigh: it refuses
+// a build whose version it cannot compare with its own.
+void checkSignedVersion(const std::string& version) {
+  if (!launcher::compareVersions(version, version))
+    throw ReleaseError("the version text is not numbers separated by dots (as 1.0.9.0): " +
+                       version);
+}
+
 int keygen(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) throw ReleaseError("keygen takes one argument, the private key file");
   const SigningKey key = SigningKey::generate();
@@ -64,12 +82,15 @@ int keygen(const std::vector<std::string>& args, std::ostream& out, std::ostream
 }
 
 int sign(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 2) throw ReleaseError("sign takes two arguments, the file and the key file");
+  if (args.size() != 3)
+    throw ReleaseError("sign takes three arguments, the file, the key file and the version text");
+  checkSignedVersion(args[2]);
   const platform::Bytes build = readBuild(args[0]);
   const SigningKey key = SigningKey::loadPrivate(args[1]);
-  const platform::Bytes signature = key.sign(build);
+  const platform::Bytes message = signedMessage(build, args[2]);
+  const platform::Bytes signature = key.sign(message);
   // Checked as the launcher checks it before it is published.
-  if (!platform::verifyP256Signature(build, signature, key.publicKeyDer()))
+  if (!platform::verifyP256Signature(message, signature, key.publicKeyDer()))
     throw ReleaseError("the new signature does not verify; nothing was written");
   const std::string path = signaturePath(args[0]);
   const fs::path file = launcher::toPath(path);
@@ -82,8 +103,8 @@ int sign(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
                       fs::perms::others_read,
                   error);
   out << path << '\n';
-  err << "signed " << args[0] << " (" << build.size() << " bytes) with the key of " << args[1]
-      << "\n";
+  err << "signed " << args[0] << " (" << build.size() << " bytes) as version " << args[2]
+      << " with the key of " << args[1] << "\n";
   return kDone;
 }
 
@@ -112,8 +133,9 @@ int version(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 int verify(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
-  if (args.size() != 2)
-    throw ReleaseError("verify takes two arguments, the file and the public key");
+  if (args.size() != 3)
+    throw ReleaseError(
+        "verify takes three arguments, the file, the public key and the version text");
   const platform::Bytes build = readBuild(args[0]);
   const SigningKey key = SigningKey::loadPublic(args[1]);
   const std::string path = signaturePath(args[0]);
@@ -127,12 +149,14 @@ int verify(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // Read as the launcher reads what the site serves.
   const platform::Bytes signature =
       launcher::hexBytes(std::string(signatureText.begin(), signatureText.end()));
-  if (!platform::verifyP256Signature(build, signature, key.publicKeyDer())) {
+  if (!platform::verifyP256Signature(signedMessage(build, args[2]), signature,
+                                     key.publicKeyDer())) {
     out << "the signature does not hold: " << path << " is not a signature of " << args[0]
-        << " by this key\n";
+        << " as version " << args[2] << " by this key\n";
     return kDoesNotHold;
   }
-  out << "the signature holds: " << path << " signs " << args[0] << '\n';
+  out << "the signature holds: " << path << " signs " << args[0] << " as version " << args[2]
+      << '\n';
   return kDone;
 }
 

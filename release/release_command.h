@@ -3,16 +3,18 @@
 //       makes a P-256 key pair, writes the private key to a new file of mode
 //       0600 and prints the public key as the hexadecimal DER that
 //       -DUPDATE_SIGNING_KEY takes
-//   sign <file> <private key file>
-//       writes <file>.sig: hexadecimal r || s of ECDSA over SHA-256, as the
-//       launcher checks it
+//   sign <file> <private key file> <version text>
+//       writes <file>.sig: hexadecimal r || s of ECDSA over the SHA-256 of
+//       the file bound to its version text (update/update_signature.h), as
+//       the launcher checks it; the version text must be numbers separated
+//       by dots
 //   version <file> <version text> <address> [restart mode] [reserved] [server-info address]
 //       prints the version page's answer for the file (its checksum
 //       computed here; restart mode 1 unless given), and on standard error
 //       its fields as the launcher reads them
-//   verify <file> <public key>
-//       says whether <file>.sig is a signature of the file by that key (its
-//       hexadecimal DER, or a key file)
+//   verify <file> <public key> <version text>
+//       says whether <file>.sig is a signature of the file as that version
+//       by that key (its hexadecimal DER, or a key file)
 // Results go to standard output, messages to standard error. Exit codes:
 // 0 done (or the signature holds), 1 the signature does not hold, 2 refused
 // input or a failure.

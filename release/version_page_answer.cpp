@@ -1,6 +1,7 @@
 #include "release/version_page_answer.h"
 
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 
@@ -8,6 +9,7 @@
 #include "common/text_controls.h"
 #include "release/release_error.h"
 #include "update/encode_uri.h"
+#include "update/update_worker.h"
 #include "update/version_answer.h"
 
 namespace release {
@@ -87,6 +89,13 @@ std::string composeVersionAnswer(const ReleaseFields& f) {
   if (f.restartMode != "0" && f.restartMode != "1" && f.restartMode != "2")
     throw ReleaseError("the restart mode is not 0, 1 or 2: " + f.restartMode);
   checkWebAddress(f.downloadUrl, kFieldNames[launcher::kDownloadPiece].name);
+  // The signature is fetched from the download's address + ".sig": with a
+  // query or a fragment that would not be the address beside the build.
+  if (f.downloadUrl.find_first_of("?#") != std::string::npos)
+    throw ReleaseError(
+        "the download address has a query or a fragment, so its signature's address would not be "
+        "the address + \".sig\": " +
+        f.downloadUrl);
 
   std::vector<std::string> fields{f.version, f.checksum, f.restartMode, f.downloadUrl};
   if (!f.reserved.empty() || !f.serverInfoUrl.empty()) {
@@ -108,6 +117,11 @@ std::string composeVersionAnswer(const ReleaseFields& f) {
   const launcher::VersionAnswerReading reading = launcher::readVersionAnswer(answer);
   if (reading.problem != launcher::VersionAnswerProblem::None || reading.pieces != fields)
     throw ReleaseError("the launcher would not read this answer as written: " + answer);
+  // Published with its line end; the launcher reads no more than its limit.
+  if (static_cast<std::int64_t>(answer.size()) + 1 > launcher::TThreadUpdateSelf::kSmallAnswerLimit)
+    throw ReleaseError("the answer is " + std::to_string(answer.size() + 1) +
+                       " bytes long; the launcher reads at most " +
+                       std::to_string(launcher::TThreadUpdateSelf::kSmallAnswerLimit));
   return answer;
 }
 

@@ -160,7 +160,7 @@ if [ "$run_windows" = 1 ]; then
         "$PWD/build/wine-folder" "$devsite"
       wine_run "air edition's launcher.exe (launcher mode 6)" scripts/wine-air-e2e.sh build/windows \
         "$PWD/build/wine-air" "$devsite"
-      for update_case in restart atexit; do
+      for update_case in restart atexit readonly locked; do
         wine_run "launcher.exe updating itself ($update_case)" scripts/wine-update-e2e.sh \
           "$update_case" build/windows "$devsite" "$PWD/build/wine-update"
       done

@@ -36,6 +36,9 @@ FileLoader::FileLoader(HbnHelper& service, asio::ip::tcp::socket socket, std::ui
       id_(id),
       loop_(loopOf(socket)),
       socket_(std::move(socket)),
+      lastActive_(Clock::now().time_since_epoch().count()),
+      awaitedSince_(Clock::now()),
+      requestTimer_(loop_),
       writeTimer_(loop_) {
   asio::error_code error;
   const auto endpoint = socket_.remote_endpoint(error);
@@ -57,6 +60,7 @@ void FileLoader::start() {
       self->closeNow();
       return;
     }
+    self->watchRequest();
     self->readMore();
   });
 }
@@ -92,8 +96,49 @@ void FileLoader::received(const asio::error_code& error, std::size_t size) {
     closeNow();
     return;
   }
+  const bool wasMidFrame = reader_.midFrame();
+  const std::uint64_t eventsBefore = reader_.eventCount();
   reader_.push(buffer_.data(), size);
+  anyByte_ = true;
+  touch();
+  // A frame began in these bytes: its deadline starts now.
+  if (reader_.midFrame() && (!wasMidFrame || reader_.eventCount() != eventsBefore)) {
+    awaitedSince_ = Clock::now();
+    watchRequest();
+  }
   handleEvents();
+}
+
+void FileLoader::touch() {
+  lastActive_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+void FileLoader::watchRequest() {
+  if (requestTimerArmed_ || ended_) return;
+  requestTimerArmed_ = true;
+  requestTimer_.expires_at(awaitedSince_ + service_.settings().requestTimeout);
+  requestTimer_.async_wait(
+      asio::bind_executor(loop_, [self = shared_from_this()](const asio::error_code&) {
+        self->requestTimerArmed_ = false;
+        if (self->ended_ || self->finishing_) return;
+        const bool awaiting = !self->anyByte_ || self->reader_.midFrame();
+        if (!awaiting) return;  // between requests: the client keeps it as long as it likes
+        if (!self->reading_) {
+          // The connection holds the rest back itself (a chore, replies not
+          // taken yet): the client's time starts again when it reads.
+          self->awaitedSince_ = Clock::now();
+          self->watchRequest();
+          return;
+        }
+        if (Clock::now() < self->awaitedSince_ + self->service_.settings().requestTimeout) {
+          self->watchRequest();
+          return;
+        }
+        self->service_.log().both(
+            self->anyByte_ ? "请求帧不完整,超时关闭连接" : "客户端未发送请求,超时关闭连接",
+            self->peer_);
+        self->closeNow();
+      }));
 }
 
 void FileLoader::handleEvents() {
@@ -439,6 +484,7 @@ void FileLoader::watchWrite() {
 }
 
 void FileLoader::writesDone() {
+  touch();
   if (finishing_) {
     closeNow();
     return;
@@ -463,6 +509,7 @@ void FileLoader::closeNow() {
   socket_.close(error);
   if (error) service_.log().log("socket error close error" + error.message());
   writeTimer_.cancel();
+  requestTimer_.cancel();
   outgoing_.clear();
   service_.resourceDownloads().leave(this);
   service_.clientEnded(id_);

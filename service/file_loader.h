@@ -42,6 +42,15 @@ class FileLoader : public std::enable_shared_from_this<FileLoader> {
   void start();
   // From any thread: ends the connection soon.
   void abort();
+  // True once abort() was called or the connection has ended.
+  bool aborting() const { return aborted_; }
+  // When the connection last received or sent a whole request or reply
+  // (its acceptance at first), from any thread: the one idle longest is
+  // closed first when connections run short.
+  std::chrono::steady_clock::time_point lastActive() const {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(lastActive_.load(std::memory_order_relaxed)));
+  }
   const std::string& peer() const { return peer_; }
 
  private:
@@ -49,6 +58,11 @@ class FileLoader : public std::enable_shared_from_this<FileLoader> {
 
   void readMore();
   void received(const asio::error_code& error, std::size_t size);
+  void touch();
+  // Closes a connection that has sent no byte, or only part of a frame,
+  // for the request time: a timer runs only while one is awaited and is
+  // moved on lazily, so a request that arrives whole costs it nothing.
+  void watchRequest();
   // Takes the next requests while nothing holds the connection up.
   void handleEvents();
   void handle(const Request& request);
@@ -102,6 +116,14 @@ class FileLoader : public std::enable_shared_from_this<FileLoader> {
   bool finishing_ = false;
   bool ended_ = false;
   std::atomic<bool> aborted_{false};  // also cancels the lists' download
+  std::atomic<Clock::rep> lastActive_;
+
+  // The request awaited since: the acceptance (no byte yet) or the start
+  // of the frame that is not whole yet.
+  bool anyByte_ = false;
+  Clock::time_point awaitedSince_;
+  asio::steady_timer requestTimer_;
+  bool requestTimerArmed_ = false;
 
   std::deque<OutgoingReply> outgoing_;
   bool writing_ = false;  // waiting for the socket to take more

@@ -1,6 +1,7 @@
 #include "service/frame.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/text.h"
 
@@ -10,7 +11,12 @@ void FrameReader::fail(std::string reason) {
   failed_ = true;
   pending_.clear();
   remaining_ = 0;
-  events_.push_back({Kind::Error, std::move(reason)});
+  emit(Kind::Error, std::move(reason));
+}
+
+void FrameReader::emit(Kind kind, std::string text) {
+  events_.push_back({kind, std::move(text)});
+  ++eventCount_;
 }
 
 void FrameReader::push(const std::uint8_t* data, std::size_t length) {
@@ -42,7 +48,7 @@ void FrameReader::push(const std::uint8_t* data, std::size_t length) {
         }
         if (size == 0) {
           state_ = State::Length;
-          events_.push_back({Kind::Frame, {}});
+          emit(Kind::Frame, {});
           break;
         }
         state_ = State::Body;
@@ -56,7 +62,7 @@ void FrameReader::push(const std::uint8_t* data, std::size_t length) {
         if (terminator || remaining_ == 0) {
           remaining_ = 0;
           state_ = State::Length;
-          events_.push_back({Kind::PolicyRequest, {}});
+          emit(Kind::PolicyRequest, {});
         }
         break;
       }
@@ -67,7 +73,7 @@ void FrameReader::push(const std::uint8_t* data, std::size_t length) {
         remaining_ -= take;
         if (remaining_ == 0) {
           state_ = State::Length;
-          events_.push_back({Kind::Frame, std::string(pending_.begin(), pending_.end())});
+          emit(Kind::Frame, std::string(pending_.begin(), pending_.end()));
           pending_.clear();
         }
         break;
@@ -85,26 +91,29 @@ FrameReader::Event FrameReader::pop() {
 Request parseRequest(std::string_view body) {
   Request request;
   if (!launcher::isValidUtf8(body)) return request;
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
+  // No request has more than three fields: the fourth's start is enough to
+  // tell that a body has too many, and nothing is copied before the command
+  // is known.
+  std::array<std::string_view, 4> fields;
+  std::size_t count = 0;
+  for (std::size_t start = 0; count < fields.size();) {
     const std::size_t comma = body.find(',', start);
-    fields.emplace_back(body.substr(start, comma - start));
+    fields[count++] = body.substr(start, comma == std::string_view::npos ? comma : comma - start);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
-  const std::string& command = fields.front();
-  if (command == CMD_GETFILE && fields.size() == 3) {
+  const std::string_view command = fields[0];
+  if (command == CMD_GETFILE && count == 3) {
     request.command = Command::GetFile;
     request.path = fields[1];
     request.prefix = fields[2];
-  } else if (command == CMD_INITMD5 && fields.size() == 2) {
+  } else if (command == CMD_INITMD5 && count == 2) {
     request.command = Command::InitMd5;
     request.url = fields[1];
-  } else if (command == CMD_DELETEFILE && fields.size() == 2) {
+  } else if (command == CMD_DELETEFILE && count == 2) {
     request.command = Command::DeleteFile;
     request.path = fields[1];
-  } else if (command == CMD_DELETEPATH && fields.size() == 2) {
+  } else if (command == CMD_DELETEPATH && count == 2) {
     request.command = Command::DeletePath;
     request.path = fields[1];
   }

@@ -36,15 +36,19 @@ class FrameReader {
   bool failed() const { return failed_; }
   // True while a frame (or the policy request) has begun but is not whole.
   bool midFrame() const { return !pending_.empty() || remaining_ != 0; }
+  // How many events the reader has made so far (taken or not).
+  std::uint64_t eventCount() const { return eventCount_; }
 
  private:
   enum class State { First, PolicyRest, Length, Body };
   void fail(std::string reason);
+  void emit(Kind kind, std::string text);
 
   State state_ = State::First;
   Bytes pending_;
   std::size_t remaining_ = 0;
   std::deque<Event> events_;
+  std::uint64_t eventCount_ = 0;
   bool failed_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "service/file_loader.h"
+#include "service/leftovers.h"
 
 namespace hbnhelper {
 namespace {
@@ -16,6 +17,13 @@ constexpr int kPolicyBacklog = 10;
 constexpr std::size_t kPolicyReadLimit = 1024;
 
 }  // namespace
+
+std::size_t clientLimitFor(std::uint64_t descriptorLimit) {
+  if (descriptorLimit == 0) return 0;
+  const std::uint64_t reserve = std::max<std::uint64_t>(256, descriptorLimit / 4);
+  const std::uint64_t clients = descriptorLimit > reserve ? descriptorLimit - reserve : 0;
+  return static_cast<std::size_t>(std::max<std::uint64_t>(clients, 16));
+}
 
 HbnHelper::HbnHelper(Settings settings, ResourceHttp& http)
     : settings_(std::move(settings)),
@@ -42,6 +50,7 @@ bool HbnHelper::start() {
   std::string resetError;
   if (!log_.reset(resetError)) log_.log("delete debugLog" + resetError);
   log_.both("启动成功", {});
+  removeLeftovers(settings_.workDir, log_);
 
   auto policyHandler = [this](asio::ip::tcp::socket socket) { servePolicy(std::move(socket)); };
   auto acceptError = [this](std::uint16_t port) {
@@ -142,6 +151,7 @@ void HbnHelper::startClient(asio::ip::tcp::socket socket) {
     if (endflag_) return;
     ++runCount_;
   }
+  if (settings_.maxClients != 0) closeLongestIdle();
   std::shared_ptr<FileLoader> loader;
   try {
     std::lock_guard lock(clientsMutex_);
@@ -156,6 +166,25 @@ void HbnHelper::startClient(asio::ip::tcp::socket socket) {
   }
   log_.both("启动一个客户端", loader->peer());
   loader->start();
+}
+
+void HbnHelper::closeLongestIdle() {
+  std::shared_ptr<FileLoader> idlest;
+  {
+    std::lock_guard lock(clientsMutex_);
+    // Those already closing still hold their descriptors for a moment.
+    std::size_t open = 0;
+    for (const auto& [id, client] : clients_) {
+      const auto loader = client.lock();
+      if (!loader || loader->aborting()) continue;
+      ++open;
+      if (!idlest || loader->lastActive() < idlest->lastActive()) idlest = loader;
+    }
+    if (open < settings_.maxClients) return;
+  }
+  if (!idlest) return;
+  log_.both("连接数已满,关闭空闲最久的客户端", idlest->peer());
+  idlest->abort();
 }
 
 HbnHelper::Loop::Loop() {

@@ -70,7 +70,24 @@ struct Settings {
   std::chrono::milliseconds writeTimeout{45000};
   // Threads of the event loop that serves the clients; 0: one per core.
   unsigned loopThreads = 0;
+  // A client that has sent no byte this long after its connection was
+  // accepted, or only part of a frame for this long, is closed: a request
+  // frame is at most 1 KB, which any client sends in well under a second,
+  // and the game client connects to ask. Between two requests a
+  // connection stays open as long as its client keeps it.
+  std::chrono::milliseconds requestTimeout{30000};
+  // The most clients served at once (the program takes what its
+  // descriptor limit leaves, clientLimitFor); 0: no limit. A new client
+  // at the limit closes the one idle longest.
+  std::size_t maxClients = 0;
 };
+
+// The clients that a limit of open descriptors leaves room for. The
+// reserve covers what the service opens besides its clients (listeners,
+// the event loops, the log, the downloads with their files, files being
+// sent, policy clients): a quarter of the limit, at least 256, so that a
+// new client always finds a descriptor; at least 16 clients are served.
+std::size_t clientLimitFor(std::uint64_t descriptorLimit);
 
 class FileLoader;
 
@@ -118,6 +135,8 @@ class HbnHelper {
 
  private:
   void startClient(asio::ip::tcp::socket socket);
+  // At the client limit: closes the client idle longest.
+  void closeLongestIdle();
   // One client fewer; the last one gone starts the idle exit timer.
   void clientGone();
   void servePolicy(asio::ip::tcp::socket socket);

@@ -1,12 +1,7 @@
 // zqxhelper: the resource cache service program.
 //
-// Usage: zqxhelper [<main port> <policy port>] [--policy-domain=<domain>]
-//                  [--exit-time-ms=<n>] [--download-timeout-ms=<n>] [--save-period-ms=<n>]
-//                  [--threads=<n>]
-// --threads: the threads of the event loop that serves the clients (default
-// one per core).
-// The options (for the launcher's settings and for tests) may stand anywhere;
-// the ports are the first two other arguments.
+// Usage: see kUsage. --help or --version alone prints and ends; any other
+// arguments run the service.
 #ifdef _WIN32
 #include <windows.h>
 
@@ -23,10 +18,29 @@
 #include <string>
 #include <vector>
 
+#include "service/descriptor_limit.h"
 #include "service/hbnhelper.h"
+#include "service/instance_lock.h"
 #include "service/running_process.h"
 
 namespace {
+
+constexpr std::string_view kUsage =
+    "usage: zqxhelper [<main port> <policy port>] [options]\n"
+    "       zqxhelper --help | --version\n"
+    "\n"
+    "The resource cache service of the game's desktop client. It serves the\n"
+    "client on 127.0.0.1 (main port 8485 and policy port 8586 by default, and\n"
+    "the Flash policy port 843) from its working folder, and ends 15 seconds\n"
+    "after its last client has gone.\n"
+    "\n"
+    "options (they may stand anywhere; the ports are the first two other\n"
+    "arguments):\n"
+    "  --policy-domain=<domain>      the domain the policy lets connect\n"
+    "  --exit-time-ms=<n>            the wait after the last client\n"
+    "  --download-timeout-ms=<n>     the time-out of downloads\n"
+    "  --save-period-ms=<n>          how often the checksum list is saved\n"
+    "  --threads=<n>                 threads serving the clients (default: one per core)\n";
 
 bool readMilliseconds(const std::string& argument, std::string_view option,
                       std::chrono::milliseconds& out) {
@@ -73,6 +87,14 @@ bool isSafeDomain(std::string_view domain) {
 }
 
 int run(const std::vector<std::string>& arguments) {
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "--version")) {
+    if (arguments[0] == "--help") {
+      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    } else {
+      std::printf("zqxhelper %s\n", std::string(hbnhelper::kConsoleBanner).c_str());
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   hbnhelper::Settings settings;
   settings.policyDomain = HBNHELPER_POLICY_DOMAIN;
   std::vector<std::string> positional;
@@ -105,8 +127,14 @@ int run(const std::vector<std::string>& arguments) {
   settings.workDir = std::filesystem::current_path(error);
   if (error) return 1;
   settings.console = stdout;
-  const std::string name = hbnhelper::ownProcessName();
-  settings.otherInstanceRunning = [name] { return hbnhelper::otherProcessNamed(name); };
+  // The copy that takes the program name's lock serves, for as long as it
+  // runs; any other copy ends at once.
+  const std::optional<hbnhelper::InstanceLock> instance =
+      hbnhelper::InstanceLock::take(hbnhelper::ownProcessName());
+  settings.otherInstanceRunning = [alone = instance.has_value()] { return !alone; };
+  // Idle clients cannot take every descriptor: the service closes the one
+  // idle longest before it runs short.
+  settings.maxClients = hbnhelper::clientLimitFor(hbnhelper::raiseDescriptorLimit());
 
   // No download goes through a proxy.
   const std::unique_ptr<hbnhelper::ResourceHttp> http = hbnhelper::nativeResourceHttp();

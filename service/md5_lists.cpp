@@ -27,11 +27,22 @@ Bytes readFile(const std::filesystem::path& path) {
   return data;
 }
 
+// A file that could not be written whole (a full disk) is removed rather
+// than left to hold its part of the disk.
 void writeFile(const std::filesystem::path& path, const Bytes& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   out.close();
-  if (!out) throw std::runtime_error("cannot write " + path.filename().string());
+  if (!out) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    throw std::runtime_error("cannot write " + path.filename().string());
+  }
+}
+
+void removeQuietly(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
 }
 
 }  // namespace
@@ -111,6 +122,7 @@ void Md5Lists::load(const std::string& url, ResourceHttp& http,
       writeFile(staged, body);
       std::filesystem::rename(staged, localFile);
     } catch (const std::exception& e) {
+      removeQuietly(file(".zlib"));
       log_.log(std::string("saveMD5File move ERROR") + e.what());
     }
   }
@@ -163,6 +175,9 @@ bool Md5Lists::save() {
     writeFile(staged, zlibCompress(encoded));
     stagedWhole = true;
   } catch (const std::exception& e) {
+    // Neither temporary is of use after a failure.
+    removeQuietly(records);
+    removeQuietly(staged);
     log_.log(std::string("saveMD5File ERROR") + e.what());
   }
   // Only a whole new list may take the old one's place.
@@ -172,6 +187,7 @@ bool Md5Lists::save() {
       std::filesystem::rename(staged, file(""));
       replaced = true;
     } catch (const std::exception& e) {
+      removeQuietly(staged);
       log_.log(std::string("saveMD5File move ERROR") + e.what());
     }
   }

@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/log_line.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "service/md5_lists.h"
@@ -12,7 +13,11 @@ namespace hbnhelper {
 
 bool isServiceFile(const std::filesystem::path& workDir, const std::filesystem::path& file) {
   const std::string list(MD5FILE_NAME);
-  const std::string own[] = {std::string(kLogFileName), list, list + ".tmp", list + ".zlib",
+  const std::string own[] = {std::string(kLogFileName),
+                             launcher::olderLogName(kLogFileName),
+                             list,
+                             list + ".tmp",
+                             list + ".zlib",
                              list + ".txt"};
   const std::filesystem::path relative = file.lexically_relative(workDir);
   const bool directlyInside = std::distance(relative.begin(), relative.end()) == 1;

@@ -1,6 +1,10 @@
 #include "service/service_log.h"
 
+#include <algorithm>
 #include <ctime>
+
+#include "common/log_line.h"
+#include "common/paths.h"
 
 namespace hbnhelper {
 namespace {
@@ -45,10 +49,13 @@ std::string ServiceLog::timeOfDay() {
 
 namespace {
 
+// A message as the log shows it: layout controls escaped (a client's CR LF
+// cannot start a line of its own), passwords hidden, cut at the length the
+// launcher's log keeps.
 void appendLine(std::string& out, std::string_view message) {
   out += ServiceLog::timeOfDay();
   out += "  ";
-  out += message;
+  launcher::appendLogLineText(out, message);
   out += "\r\n";
 }
 
@@ -68,6 +75,13 @@ void ServiceLog::enqueue(std::string_view text) {
   bool wake = false;
   {
     std::lock_guard lock(queueMutex_);
+    // Lines that come faster than the disk takes them wait in memory up to
+    // a file's size; beyond that they are counted and dropped.
+    if (pending_.size() + text.size() > launcher::kLogRotateBytes) {
+      ++droppedCount_;
+      ++queuedCount_;
+      return;
+    }
     pending_ += text;
     ++queuedCount_;
     wake = writerIdle_;
@@ -110,6 +124,10 @@ void ServiceLog::writeLoop() {
       // emptied but with its room, so a busy service allocates nothing here.
       text.clear();
       text.swap(pending_);
+      if (droppedCount_ != 0) {
+        appendLine(text, "日志写入过多,丢弃" + std::to_string(droppedCount_) + "条");
+        droppedCount_ = 0;
+      }
       const std::uint64_t count = queuedCount_;
       lock.unlock();
       writeToFile(text);
@@ -131,28 +149,72 @@ void ServiceLog::writeLoop() {
   }
 }
 
+std::filesystem::path ServiceLog::olderPath() const {
+  return launcher::toPath(launcher::olderLogName(launcher::fromPath(path_)));
+}
+
 std::string ServiceLog::removeFile() {
   file_.reset();
   openFailed_ = false;
   std::error_code error;
+  // The older file belongs to the run before; it goes with the log.
+  std::filesystem::remove(olderPath(), error);
   std::filesystem::remove(path_, error);
   return error ? error.message() : std::string();
 }
 
-void ServiceLog::writeToFile(const std::string& text) {
-  if (!file_ && !openFailed_) {
-    file_ = openCFile(path_, "ab");
-    openFailed_ = !file_;
-  }
+void ServiceLog::openFile(const char* mode) {
+  file_ = openCFile(path_, mode);
+  openFailed_ = !file_;
+  fileBytes_ = 0;
   if (!file_) return;
-  std::fwrite(text.data(), 1, text.size(), file_.get());
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path_, error);
+  if (!error) fileBytes_ = size;
+}
+
+void ServiceLog::rotate() {
+  file_.reset();
+  std::error_code error;
+  std::filesystem::rename(path_, olderPath(), error);
+  // A log that cannot move aside (held by another program) starts anew
+  // rather than fill the disk.
+  openFile(error ? "wb" : "ab");
+}
+
+void ServiceLog::writeToFile(const std::string& text) {
+  // The batch is cut at a line's end where the file reaches its size, so
+  // that no file outgrows it by more than a line, however large the batch.
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    if (!file_ && !openFailed_) openFile("ab");
+    if (!file_) return;
+    std::size_t take = rest.size();
+    const std::uintmax_t room =
+        fileBytes_ < launcher::kLogRotateBytes ? launcher::kLogRotateBytes - fileBytes_ : 0;
+    if (take > room) {
+      const std::size_t end = room == 0 ? std::string_view::npos : rest.rfind('\n', room - 1);
+      if (end != std::string_view::npos) {
+        take = end + 1;
+      } else if (fileBytes_ == 0) {
+        take = std::min(rest.size(), rest.find('\n') + 1);  // one line larger than a file
+      } else {
+        rotate();
+        continue;
+      }
+    }
+    std::fwrite(rest.data(), 1, take, file_.get());
+    fileBytes_ += take;
+    rest.remove_prefix(take);
+  }
   std::fflush(file_.get());
 }
 
 void ServiceLog::console(std::string_view line) {
   if (console_ == nullptr) return;
+  const std::string shown = launcher::logLineText(line);
   std::lock_guard lock(consoleMutex_);
-  std::fwrite(line.data(), 1, line.size(), console_);
+  std::fwrite(shown.data(), 1, shown.size(), console_);
   std::fputc('\n', console_);
   std::fflush(console_);
 }

@@ -4,6 +4,11 @@
 // thread, many at a time (it lets them gather for a moment after each
 // write), so that a client's thread never waits on the disk; the writer empties the queue before
 // the log is destroyed. A log that cannot be written is dropped silently.
+//
+// Its lines follow the launcher's rules (common/log_line.h): layout
+// controls escaped, a message cut at 4,096 bytes, and a file that has
+// reached 4 MB moved to "debugLog.old.txt" (replacing the one before), so
+// that a client asking without end fills neither the disk nor the console.
 #pragma once
 
 #include <condition_variable>
@@ -57,6 +62,9 @@ class ServiceLog {
   void enqueue(std::string_view text);
   void writeLoop();
   void writeToFile(const std::string& text);
+  void openFile(const char* mode);
+  void rotate();
+  std::filesystem::path olderPath() const;
   std::string removeFile();
 
   std::filesystem::path path_;
@@ -70,6 +78,7 @@ class ServiceLog {
   std::string pending_;
   std::uint64_t queuedCount_ = 0;
   std::uint64_t writtenCount_ = 0;
+  std::uint64_t droppedCount_ = 0;  // lines dropped since the last write
   std::uint64_t resetRequests_ = 0;
   std::uint64_t resetsDone_ = 0;
   std::string resetError_;
@@ -79,6 +88,7 @@ class ServiceLog {
   // Only the writer thread touches the file.
   CFile file_;
   bool openFailed_ = false;
+  std::uintmax_t fileBytes_ = 0;  // the file's size as written so far
   std::thread writer_;
 };
 

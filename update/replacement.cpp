@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/runtime.h"
+#include "base/checksum.h"
 #include "base/file_bytes.h"
 #include "common/paths.h"
 #include "common/text.h"
@@ -20,6 +21,25 @@ std::string scriptCommandLine(const std::string& scriptPath, const std::string& 
   return "\"" + scriptPath + "\" " + parameters;
 }
 
+std::string confirmationMarkPath(Runtime& rt) {
+  return folderOf(rt.system.tempPath()) + "aa_" + rt.startup.editionTag +
+         "_update_kestro_self.confirmed";
+}
+
+void confirmInstallation(Runtime& rt) {
+  const StoredUpdateEntry stored = rt.update.stored();
+  if (stored.failedcount <= 0 || stored.failedmd5.empty()) return;
+  try {
+    const std::string own = calFileMd5(rt.log, rt.system.executablePath());
+    if (!rt.update.confirmInstalledBuild(own)) return;
+    rt.log.writef("新版本启动成功:%s", own);
+    const std::string mark = confirmationMarkPath(rt);
+    writeFileBytes(toPath(mark), platform::Bytes{'o', 'k', '\n'}, mark);
+  } catch (const std::exception& error) {
+    rt.log.writef("新版本启动确认失败:%s", error.what());
+  }
+}
+
 void restartWithBatKillCopy(Runtime& rt, bool restart) {
   rt.log.write("restartWithBatKillCopy");
   try {
@@ -31,13 +51,27 @@ void restartWithBatKillCopy(Runtime& rt, bool restart) {
     rt.system.sleep(1000);
 
     const std::string exe = rt.system.executablePath();
+    // Only processes of this very executable are ended; the script gets
+    // their ids (where it cannot look them up exactly itself).
+    std::string others;
+    for (const std::uint32_t id : rt.system.processesOfExecutable(exe)) {
+      if (id == rt.system.processId()) continue;
+      if (!others.empty()) others += ' ';
+      others += std::to_string(id);
+    }
     const std::vector<std::string> arguments = {rt.log.path(),
                                                 std::to_string(rt.system.processId()),
                                                 fileNameOf(exe),
                                                 rt.update.getTmpFile(),
                                                 exe,
                                                 temp,
-                                                rt.startup.editionTag};
+                                                rt.startup.editionTag,
+                                                confirmationMarkPath(rt),
+                                                others};
+    // The attempt counts before it is made: a copy that fails, a build
+    // that does not start and a launcher killed on the way all leave it on
+    // record, and a build is tried only a few times.
+    rt.update.recordInstallAttempt(rt.update.readyChecksum());
     const std::string parameters = scriptParameterString(arguments);
     rt.log.writef("restartWithBatKillCopy(%d):%s :%s :param=>: %s", restart ? 1 : 0, scriptPath,
                   folderOf(exe), parameters);

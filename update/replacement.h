@@ -15,6 +15,15 @@ class Runtime;
 // only when something failed before that (the error was shown in a message
 // box).
 void restartWithBatKillCopy(Runtime& runtime, bool restart);
+// The file a newly installed build creates once it has shown its login
+// window, for the replacement script that waits for it: the temporary folder
+// + "aa_" + edition tag + "_update_kestro_self.confirmed".
+std::string confirmationMarkPath(Runtime& runtime);
+// On the login window's first show: when this build is the one whose
+// installation is on record, the installation succeeded; the record is
+// cleared and the waiting script is told through the confirmation mark.
+void confirmInstallation(Runtime& runtime);
+
 // Replace and restart now (clears the copy-on-exit flag first).
 void doCopyNow(Runtime& runtime);
 // At exit: replace without restart if a download is waiting.

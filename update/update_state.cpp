@@ -30,6 +30,7 @@ UpdateState::UpdateState(platform::System& system, LogWriter& log, int updateMod
     : system_(system),
       log_(log),
       updateMode_(updateMode),
+      builtInVersion_(initialVersion),
       currentVersion_(std::move(initialVersion)) {}
 
 void UpdateState::setParamFilePath(std::string path) { paramFilePath_.set(std::move(path)); }
@@ -43,12 +44,16 @@ void UpdateState::initloaclparam(std::mt19937& random) {
   StoredUpdateEntry entry;
   try {
     const ProfileValues values =
-        file.read(kSetup, {"forcecopy", "lastver", "lastmd5", "lastsrcpath", "lastupdatetmp"});
+        file.read(kSetup, {"forcecopy", "lastver", "lastmd5", "lastsrcpath", "lastupdatetmp",
+                           "ownver", "failedmd5", "failedcount"});
     entry.forcecopy = values.readInteger("forcecopy", 0);
     entry.lastver = values.readString("lastver", "");
     entry.lastmd5 = values.readString("lastmd5", "");
     entry.lastsrcpath = values.readString("lastsrcpath", "");
     entry.lastupdatetmp = values.readString("lastupdatetmp", "");
+    entry.ownver = values.readString("ownver", "");
+    entry.failedmd5 = values.readString("failedmd5", "");
+    entry.failedcount = values.readInteger("failedcount", 0);
   } catch (...) {
     // An unreadable file leaves the defaults.
   }
@@ -113,14 +118,51 @@ void UpdateState::writeEntry(const StoredUpdateEntry& entry) {
                          .writeString("lastupdatetmp", entry.lastupdatetmp));
 }
 
+std::string UpdateState::trustedOwnVersion() const {
+  const std::string confirmed = stored().ownver;
+  return confirmed.empty() ? builtInVersion_ : confirmed;
+}
+
+void UpdateState::recordInstallAttempt(const std::string& checksum) {
+  StoredUpdateEntry entry = stored();
+  if (entry.failedmd5 != checksum) entry.failedcount = 0;
+  entry.failedmd5 = checksum;
+  ++entry.failedcount;
+  ProfileFile file(system_, paramFilePath());
+  file.write(kSetup, ProfileWrites()
+                         .writeString("failedmd5", entry.failedmd5)
+                         .writeInteger("failedcount", entry.failedcount));
+  stored_.set(entry);
+}
+
+bool UpdateState::confirmInstalledBuild(const std::string& ownChecksum) {
+  StoredUpdateEntry entry = stored();
+  if (entry.failedcount <= 0 || entry.failedmd5.empty() || entry.failedmd5 != ownChecksum)
+    return false;
+  // The attempt on record installed the build that the stored entry
+  // describes: its version, taken from a checked answer, is now our own.
+  if (entry.lastmd5 == ownChecksum && !entry.lastver.empty()) entry.ownver = entry.lastver;
+  entry.failedmd5.clear();
+  entry.failedcount = 0;
+  ProfileFile file(system_, paramFilePath());
+  file.write(kSetup, ProfileWrites()
+                         .writeString("ownver", entry.ownver)
+                         .writeString("failedmd5", "")
+                         .writeInteger("failedcount", 0));
+  stored_.set(entry);
+  return true;
+}
+
 void UpdateState::writeCheckPassedEntry(const std::string& serverChecksum) {
   forgetStoredDownload();
-  StoredUpdateEntry entry{0, currentVersion(), serverChecksum, system_.executablePath(), ""};
+  StoredUpdateEntry entry{0, currentVersion(), serverChecksum, system_.executablePath(), "", "", "",
+                          0};
   writeEntry(entry);
 }
 
 void UpdateState::writeStoredEntry(const std::string& serverChecksum) {
-  StoredUpdateEntry entry{1, currentVersion(), serverChecksum, system_.executablePath(), ""};
+  StoredUpdateEntry entry{1, currentVersion(), serverChecksum, system_.executablePath(), "", "", "",
+                          0};
   entry.lastupdatetmp = getTmpFile();
   writeEntry(entry);
 }

@@ -16,14 +16,30 @@
 
 namespace launcher {
 
-// The five keys of section "setup" as last written.
+// The five keys of section "setup" as last written, and the keys kept
+// beside them:
+// - ownver: the version text of the running build as an installation
+//   confirmed it (the version its signed answer named), empty until one
+//   did. Only a confirmed installation raises it, never a version answer.
+// - failedmd5, failedcount: the checksum of a build whose installation was
+//   begun and not yet confirmed, and how often it was begun. The count is
+//   raised before the replacement script runs and the record cleared once
+//   that build has shown its login window, so a failed copy, a build that
+//   does not start and a launcher killed on the way all count.
 struct StoredUpdateEntry {
   std::int64_t forcecopy = 0;
   std::string lastver;
   std::string lastmd5;
   std::string lastsrcpath;
   std::string lastupdatetmp;
+  std::string ownver;
+  std::string failedmd5;
+  std::int64_t failedcount = 0;
 };
+
+// How often an installation of one build is begun before the launcher leaves
+// that build alone (until the version page names another).
+inline constexpr std::int64_t kInstallAttempts = 3;
 
 // The worker's published progress.
 struct UpdateStatusRecord {
@@ -95,6 +111,11 @@ class UpdateState {
   std::string serverInfoOverride() const;
   void setServerInfoOverride(std::string address);
 
+  // The checksum of the build that waits in the download file for its
+  // installation (set with the copy-on-exit flag).
+  std::string readyChecksum() const { return readyChecksum_.get(); }
+  void setReadyChecksum(std::string checksum) { readyChecksum_.set(std::move(checksum)); }
+
   bool copyOnExit() const { return copyOnExit_.load(); }
   void setCopyOnExit(bool on) { copyOnExit_.store(on); }
 
@@ -107,6 +128,19 @@ class UpdateState {
   void writeCheckPassedEntry(const std::string& serverChecksum);
   void writeStoredEntry(const std::string& serverChecksum);
 
+  // The version the running build may count as its own when it weighs a
+  // signed build: ownver, or the built-in version until an installation
+  // confirmed one.
+  std::string trustedOwnVersion() const;
+  // Before the replacement script runs: one more attempt at installing the
+  // build with this checksum (the count restarts for another build).
+  // Throws std::runtime_error when the file cannot be written.
+  void recordInstallAttempt(const std::string& checksum);
+  // The running build has shown its login window: when it is the build of
+  // the attempt on record, the attempt succeeded; the record is cleared and
+  // its version becomes ownver. True when it was that build.
+  bool confirmInstalledBuild(const std::string& ownChecksum);
+
   UpdateStatus status;
 
  private:
@@ -115,11 +149,13 @@ class UpdateState {
   platform::System& system_;
   LogWriter& log_;
   const int updateMode_;
+  const std::string builtInVersion_;
   Synchronized<std::string> paramFilePath_{".\\aa_updateself_param.ini"};
   Synchronized<std::string> currentVersion_;
   Synchronized<std::string> ownChecksum_;
   Synchronized<std::string> downloadPath_;
   Synchronized<std::string> serverInfoOverride_;
+  Synchronized<std::string> readyChecksum_;
   Synchronized<StoredUpdateEntry> stored_;
   std::atomic<bool> copyOnExit_{false};
 };

@@ -1,5 +1,6 @@
 #include "update/update_worker.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -14,7 +15,9 @@
 #include "platform/thread_priority.h"
 #include "update/encode_uri.h"
 #include "update/replacement.h"
+#include "update/update_signature.h"
 #include "update/version_answer.h"
+#include "update/version_order.h"
 
 namespace launcher {
 
@@ -138,25 +141,31 @@ platform::Bytes TThreadUpdateSelf::get(const std::string& url, std::int64_t limi
 // download is checked against the signature fetched again from the current
 // answer's address: the signature covers the content, not the address.
 std::string TThreadUpdateSelf::checkDetachedSignature(
-    const std::optional<platform::Sha256Digest>& digest, const std::string& url) {
+    const std::optional<platform::Sha256Digest>& digest, const VersionAnswer& answer) {
   const platform::Bytes& key = runtime_.constants.updateSigningKey;
   if (key.empty()) return {};
   platform::Bytes signatureText;
   try {
-    signatureText = get(encodeDownloadUrl(url + ".sig"), kSmallAnswerLimit);
+    signatureText = get(encodeDownloadUrl(answer.downloadUrl + ".sig"), kSmallAnswerLimit);
   } catch (const std::exception& error) {
     return std::string("no signature: ") + error.what();
   }
   const platform::Bytes signature =
       hexBytes(std::string(signatureText.begin(), signatureText.end()));
-  if (!digest || !runtime_.system.verifySignature(*digest, signature, key))
+  if (!digest) return "signature does not match";
+  // What was signed: the build bound to the version text it is offered as.
+  const std::optional<platform::Sha256Digest> message =
+      platform::sha256Of(signedUpdateMessage(answer.version, *digest));
+  if (!message || !runtime_.system.verifySignature(*message, signature, key))
     return "signature does not match";
   return {};
 }
 
-// A code-signed launcher installs only builds signed by its own publisher.
+// A code-signed launcher installs only builds validly signed by its own
+// publisher. Its own signature need not verify any more (an expired
+// certificate without a time stamp): the publisher it names still decides.
 std::string TThreadUpdateSelf::checkPublisher(const std::string& path) {
-  const auto ownSigner = runtime_.system.codeSigner(runtime_.system.executablePath());
+  const auto ownSigner = runtime_.system.embeddedCodeSigner(runtime_.system.executablePath());
   if (!ownSigner) return {};
   const auto signer = runtime_.system.codeSigner(path);
   if (signer == ownSigner) return {};
@@ -164,8 +173,8 @@ std::string TThreadUpdateSelf::checkPublisher(const std::string& path) {
 }
 
 std::string TThreadUpdateSelf::refusalOf(const std::optional<platform::Sha256Digest>& digest,
-                                         const std::string& downloadUrl, const std::string& path) {
-  if (std::string refusal = checkDetachedSignature(digest, downloadUrl); !refusal.empty())
+                                         const VersionAnswer& answer, const std::string& path) {
+  if (std::string refusal = checkDetachedSignature(digest, answer); !refusal.empty())
     return refusal;
   return checkPublisher(path);
 }
@@ -232,6 +241,9 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::checkVersion(VersionAnswer& answer) {
     return Step::Finished;
   }
   const std::vector<std::string>& pieces = reading.pieces;
+  const std::string ownVersion = update.trustedOwnVersion();
+  answer.shownVersion = update.currentVersion();
+  answer.version = pieces[kVersionPiece];
   update.setCurrentVersion(pieces[kVersionPiece]);
   answer.expected = asciiLower(pieces[kChecksumPiece]);
   const std::string own = update.calSelfMd5(true);
@@ -244,8 +256,70 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::checkVersion(VersionAnswer& answer) {
   log.writef("版本检查有差异:%s:%s", answer.expected, own);
   answer.restartMode = restartModeOf(pieces[kRestartModePiece]);
   answer.downloadUrl = pieces[kDownloadPiece];
+  if (refuseOlderSignedBuild(answer, ownVersion) == Step::Finished) {
+    // The refused version is not taken, in memory or in the file.
+    update.setCurrentVersion(answer.shownVersion);
+    return Step::Finished;
+  }
   if (pieces.size() > kServerInfoPiece) update.setServerInfoOverride(pieces[kServerInfoPiece]);
-  return Step::Next;
+  return leaveFailedBuild(answer);
+}
+
+// The version page comes over plain HTTP: whoever can rewrite it could hand
+// out an older release with its genuine signature. The signature binds a
+// build to its version text, and a build that is not newer is refused.
+TThreadUpdateSelf::Step TThreadUpdateSelf::refuseOlderSignedBuild(const VersionAnswer& answer,
+                                                                  const std::string& ownVersion) {
+  if (runtime_.constants.updateSigningKey.empty()) return Step::Next;
+  if (isNewerVersion(answer.version, ownVersion)) return Step::Next;
+  runtime_.log.writef("拒绝不比当前版本新的版本:%s:%s", answer.version, ownVersion);
+  setState(update_code::Failed, "版本更新异常:拒绝旧版本");
+  return Step::Finished;
+}
+
+TThreadUpdateSelf::Step TThreadUpdateSelf::leaveFailedBuild(const VersionAnswer& answer) {
+  const StoredUpdateEntry stored = runtime_.update.stored();
+  if (stored.failedmd5 != answer.expected || stored.failedcount <= 0) return Step::Next;
+  if (stored.failedcount < kInstallAttempts) {
+    runtime_.log.writef("新版本安装失败过%d次,再试:%s", stored.failedcount, answer.expected);
+    return Step::Next;
+  }
+  runtime_.log.writef("新版本安装失败%d次,不再尝试,直到版本信息给出别的版本:%s", stored.failedcount,
+                      answer.expected);
+  // The kept download will not be installed: it goes.
+  std::error_code ec;
+  if (!stored.lastupdatetmp.empty() && isOwnDownloadName(stored.lastupdatetmp))
+    std::filesystem::remove(toPath(stored.lastupdatetmp), ec);
+  setState(update_code::Failed, "版本更新异常:更新源文件不能覆盖");
+  return Step::Finished;
+}
+
+// A partial download is named after the download file of the process that
+// wrote it: "aa_<process id>.<edition tag>.kestro.tmp.part", and the fresh
+// file of a save in progress carries that name with a prefix or a suffix.
+// One whose process has ended was cut off (killed, or the session ended) and
+// is removed; one of a process that runs (this edition from another folder,
+// say, or a process that took over a dead one's id) stays.
+void TThreadUpdateSelf::removeStalePartials() {
+  namespace fs = std::filesystem;
+  const std::string folder = folderOf(runtime_.system.tempPath());
+  if (folder.empty()) return;
+  const std::string middle = "." + runtime_.startup.editionTag + ".kestro.tmp.part";
+  std::error_code ec;
+  for (fs::directory_iterator it(toPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = fromPath(it->path().filename());
+    if (name.starts_with(".")) name.erase(0, 1);
+    if (!name.starts_with("aa_")) continue;
+    const std::size_t at = name.find(middle);
+    if (at == std::string::npos || at <= 3) continue;
+    const std::string pid = name.substr(3, at - 3);
+    if (pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto id = static_cast<std::uint32_t>(std::stoul(pid));
+    if (id == runtime_.system.processId() || runtime_.system.processAlive(id)) continue;
+    std::error_code removed;
+    if (it->is_regular_file(removed) && fs::remove(it->path(), removed))
+      runtime_.log.writef("删除残留的下载文件:%s", fromPath(it->path()));
+  }
 }
 
 TThreadUpdateSelf::Step TThreadUpdateSelf::reuseEarlierDownload(const VersionAnswer& answer) {
@@ -276,8 +350,7 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::reuseEarlierDownload(const VersionAns
                stored.lastmd5) {
       refusal = "changed while it was checked";
     } else {
-      refusal =
-          refusalOf(platform::sha256Of(file.content), answer.downloadUrl, stored.lastupdatetmp);
+      refusal = refusalOf(platform::sha256Of(file.content), answer, stored.lastupdatetmp);
     }
   }
   if (!refusal.empty()) {
@@ -288,6 +361,7 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::reuseEarlierDownload(const VersionAns
     return Step::Next;
   }
   log.write("上次下载的是最新版本并且文件还存在,目标程序也不是最新版本");
+  update.setReadyChecksum(stored.lastmd5);
   update.setCopyOnExit(true);
   update.setDownloadPath(stored.lastupdatetmp);
   setState(ReadyToInstall, "新版本更新完成,需要立即重启");
@@ -316,9 +390,11 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::downloadAndTest(
     setState(Failed, "版本更新异常:下载后文件校验失败");
     return Step::Failed;
   }
-  if (const std::string refusal = checkDetachedSignature(download->digest(), answer.downloadUrl);
+  if (const std::string refusal = checkDetachedSignature(download->digest(), answer);
       !refusal.empty()) {
     log.writef("下载文件签名校验失败:%s", refusal);
+    // A version the signature does not vouch for is not taken.
+    runtime_.update.setCurrentVersion(answer.shownVersion);
     setState(Failed, kRefusedText);
     return Step::Finished;
   }
@@ -344,6 +420,7 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::storeAndSettle(const VersionAnswer& a
     setState(Failed, "版本更新异常:更新源文件不能覆盖");
     return Step::Finished;
   }
+  update.setReadyChecksum(answer.expected);
   update.setCopyOnExit(true);
   setState(Stored, "新版本更新完成,检查是否重启");
   update.writeStoredEntry(answer.expected);
@@ -374,6 +451,7 @@ void TThreadUpdateSelf::Execute() {
   try {
     VersionAnswer answer;
     std::optional<StreamedDownload> download;
+    removeStalePartials();
     step = checkVersion(answer);
     if (step == Step::Next) step = reuseEarlierDownload(answer);
     if (step == Step::Next) step = downloadAndTest(answer, download);

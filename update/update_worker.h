@@ -63,7 +63,9 @@ class TThreadUpdateSelf {
 
   // What the version page said.
   struct VersionAnswer {
-    std::string expected;  // the server's checksum, lower case
+    std::string version;       // the version text
+    std::string shownVersion;  // the current version text before the answer
+    std::string expected;      // the server's checksum, lower case
     int restartMode = 0;
     std::string downloadUrl;
   };
@@ -94,9 +96,18 @@ class TThreadUpdateSelf {
   // file at path. Empty when it passes.
   // digest: the build's SHA-256, nullopt when it could not be taken.
   std::string refusalOf(const std::optional<platform::Sha256Digest>& digest,
-                        const std::string& downloadUrl, const std::string& path);
+                        const VersionAnswer& answer, const std::string& path);
+  // The signature binds the build's digest to the answer's version text.
   std::string checkDetachedSignature(const std::optional<platform::Sha256Digest>& digest,
-                                     const std::string& url);
+                                     const VersionAnswer& answer);
+  // A signed build must be newer than the running one; Finished (refused)
+  // or Next.
+  Step refuseOlderSignedBuild(const VersionAnswer& answer, const std::string& ownVersion);
+  // A build whose installation failed too often is left alone; Finished
+  // (left) or Next.
+  Step leaveFailedBuild(const VersionAnswer& answer);
+  // Removes the partial downloads of this edition whose process has ended.
+  void removeStalePartials();
   std::string checkPublisher(const std::string& path);
   // Whether path names one of this edition's downloads in the temporary
   // folder (the only files the launcher ever installs).

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "common/text_controls.h"
+
 namespace platform::posix {
 
 namespace {
@@ -52,11 +54,23 @@ std::string desktopExecArgument(const std::string& argument) {
   return quoted + "\"";
 }
 
-std::string desktopEntryText(const std::vector<std::string>& command,
-                             const std::string& workingDirectory, const std::string& name,
-                             const std::string& icon, const std::string& categories) {
-  std::string exec;
+std::optional<std::string> desktopEntryText(const std::vector<std::string>& command,
+                                            const std::string& workingDirectory,
+                                            const std::string& name, const std::string& icon,
+                                            const std::string& categories) {
+  for (const std::string* value : {&workingDirectory, &name, &icon, &categories}) {
+    if (launcher::holdsAsciiControls(*value)) return std::nullopt;
+  }
   for (const std::string& argument : command) {
+    if (launcher::holdsAsciiControls(argument)) return std::nullopt;
+  }
+  std::vector<std::string> started;
+  if (!command.empty() && command.front().find('%') != std::string::npos) {
+    started = {"/bin/sh", "-c", "exec \"$0\" \"$@\""};
+  }
+  started.insert(started.end(), command.begin(), command.end());
+  std::string exec;
+  for (const std::string& argument : started) {
     if (!exec.empty()) exec += ' ';
     exec += desktopExecArgument(argument);
   }

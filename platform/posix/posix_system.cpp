@@ -366,7 +366,8 @@ bool PosixSystem::writeRegistryString(RegistryRoot root, const Text& path, const
   if (!isRunKey(path)) return true;
   const fs::path entry = autostartEntry(name);
   fs::create_directories(entry.parent_path(), error);
-  return writeTextFile(entry, desktopEntryText(splitCommandLine(value), "", name));
+  const std::optional<std::string> text = desktopEntryText(splitCommandLine(value), "", name);
+  return text && writeTextFile(entry, *text);
 }
 
 bool PosixSystem::deleteRegistryValue(RegistryRoot root, const Text& path, const Text& name) {
@@ -467,6 +468,14 @@ bool PosixSystem::programRunning(const Text& programPath) {
   return programNamedRunning(launcher::fileNameOf(programPath));
 }
 
+std::vector<std::uint32_t> PosixSystem::processesOfExecutable(const Text& programPath) {
+  return platform::posix::processesOfExecutable(programPath);
+}
+
+bool PosixSystem::processAlive(std::uint32_t processId) {
+  return platform::posix::processAlive(processId);
+}
+
 ScriptText PosixSystem::replacementScript(bool restart) const {
   const std::string text = posixReplacementScript(restart);
   return {".sh", Bytes(text.begin(), text.end())};
@@ -530,7 +539,10 @@ void PosixSystem::writeMenuEntry(const Text& name, const Text& target, const Tex
   fs::create_directories(entry.parent_path(), error);
   std::vector<std::string> command{target};
   for (std::string& arg : splitCommandLine(arguments)) command.push_back(std::move(arg));
-  if (!writeTextFile(entry, desktopEntryText(command, workingDirectory, title, iconName, "Game;")))
+  const std::optional<std::string> text =
+      desktopEntryText(command, workingDirectory, title, iconName, "Game;");
+  if (!text) throw std::runtime_error("a control character in the menu entry's program or folder");
+  if (!writeTextFile(entry, *text))
     throw std::runtime_error("cannot write the menu entry " + launcher::fromPath(entry));
 }
 
@@ -542,7 +554,10 @@ void PosixSystem::writeShortcut(const Text& linkPath, const Text& target, const 
   std::vector<std::string> command{target};
   for (std::string& arg : splitCommandLine(arguments)) command.push_back(std::move(arg));
   const fs::path file = launcher::toPath(path);
-  if (!writeTextFile(file, desktopEntryText(command, workingDirectory, description)))
+  const std::optional<std::string> text = desktopEntryText(command, workingDirectory, description);
+  if (!text)
+    throw std::runtime_error("a control character in the launcher file's program or folder");
+  if (!writeTextFile(file, *text))
     throw std::runtime_error("cannot write the launcher file " + path);
   // Desktops start only launchers that are executable.
   std::error_code error;
@@ -656,6 +671,10 @@ bool PosixSystem::verifySignature(const Sha256Digest& digest, const Bytes& signa
 }
 
 std::optional<Text> PosixSystem::codeSigner(const Text& path) { return authenticodeSigner(path); }
+
+std::optional<Text> PosixSystem::embeddedCodeSigner(const Text& path) {
+  return embeddedAuthenticodeSigner(path);
+}
 
 namespace {
 

@@ -22,6 +22,7 @@ class PosixSystem : public System {
   void sleep(std::uint32_t milliseconds) override;
 
   AppendResult appendExclusive(const Text& path, const Bytes& data) override;
+  bool moveAsideIfFull(const Text& path, const Text& olderPath, std::uintmax_t fullBytes) override;
   Bytes toAnsi(const Text& text) const override;
 
   std::vector<std::optional<Text>> readProfileValues(const Text& file, const Text& section,
@@ -42,6 +43,8 @@ class PosixSystem : public System {
   std::uint32_t startProgram(const Text& programPath, const std::vector<Text>& arguments,
                              const Text& workingDirectory) override;
   bool programRunning(const Text& programPath) override;
+  std::vector<std::uint32_t> processesOfExecutable(const Text& programPath) override;
+  bool processAlive(std::uint32_t processId) override;
   std::uint32_t startScript(const Text& scriptPath, const std::vector<Text>& arguments,
                             const Text& workingDirectory) override;
   ScriptText replacementScript(bool restart) const override;
@@ -70,12 +73,14 @@ class PosixSystem : public System {
 
   std::optional<Bytes> resource(const Text& name) const override;
   bool writableByOthers(const Text& path) override;
+  void createPrivateFolders(const Text& path) override;
 
   void setFpuControlWord(std::uint32_t word) override;
 
   bool verifySignature(const Sha256Digest& digest, const Bytes& signature,
                        const Bytes& publicKey) override;
   std::optional<Text> codeSigner(const Text& path) override;
+  std::optional<Text> embeddedCodeSigner(const Text& path) override;
   std::optional<std::vector<Text>> urlCacheEntries() override;
   bool deleteUrlCacheEntry(const Text& url) override;
 

@@ -81,4 +81,6 @@ bool verifyP256Digest(const Sha256Digest& digest, const Bytes& signature, const 
 
 std::optional<Text> authenticodeSigner(const Text&) { return std::nullopt; }
 
+std::optional<Text> embeddedAuthenticodeSigner(const Text&) { return std::nullopt; }
+
 }  // namespace platform

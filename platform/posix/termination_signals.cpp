@@ -15,7 +15,7 @@ namespace {
 // of signal handlers, so this is process-wide by nature; only one
 // TerminationSignals may exist at a time.
 int gPipe[2] = {-1, -1};
-struct sigaction gOldTerm, gOldInt;
+struct sigaction gOldTerm, gOldInt, gOldHup;
 
 void onSignal(int signal) {
   const int saved = errno;
@@ -49,11 +49,15 @@ TerminationSignals::TerminationSignals(std::function<void(int)> callback)
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, &gOldTerm);
   ::sigaction(SIGINT, &action, &gOldInt);
+  // The terminal or the session going away: the same orderly end, so that
+  // the exit steps (a download's partial file among them) still run.
+  ::sigaction(SIGHUP, &action, &gOldHup);
 }
 
 TerminationSignals::~TerminationSignals() {
   ::sigaction(SIGTERM, &gOldTerm, nullptr);
   ::sigaction(SIGINT, &gOldInt, nullptr);
+  ::sigaction(SIGHUP, &gOldHup, nullptr);
   [[maybe_unused]] const ssize_t n = ::write(gPipe[1], &kStop, 1);
   watcher_.join();
   ::close(gPipe[0]);

@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT end the launcher in order: instead of killing the
+// SIGTERM, SIGINT and SIGHUP end the launcher in order: instead of killing the
 // process, they hand a callback (which asks the message loop to end) to a
 // watcher thread, so the exit steps still run.
 #pragma once

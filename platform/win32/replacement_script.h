@@ -11,9 +11,11 @@
 namespace platform::win32 {
 
 // Arguments: %1 log path, %2 process id, %3 executable file name, %4 download
-// file path, %5 executable full path, %6 temporary folder, %7 edition tag.
-// With restart the new executable is started after the copy. Lines end CR LF,
-// the last one included.
+// file path, %5 executable full path, %6 temporary folder, %7 edition tag,
+// %8 confirmation mark (used by the POSIX script), %9 the ids of the
+// processes running the executable, separated by blanks. With restart the
+// new executable is started after the copy (or the old one after a failed
+// step). Lines end CR LF, the last one included.
 std::string win32ReplacementScript(bool restart);
 
 // One text as the command processor's command line takes it literally: in

@@ -110,6 +110,59 @@ bool verifyP256Digest(const Sha256Digest& digest, const Bytes& signature, const 
                                static_cast<ULONG>(signature.size()), 0) == 0;
 }
 
+namespace {
+
+std::optional<Text> subjectOf(PCCERT_CONTEXT cert) {
+  const DWORD length =
+      CertNameToStrW(X509_ASN_ENCODING, &cert->pCertInfo->Subject, CERT_X500_NAME_STR, nullptr, 0);
+  if (length <= 1) return std::nullopt;
+  std::wstring name(length, L'\0');
+  CertNameToStrW(X509_ASN_ENCODING, &cert->pCertInfo->Subject, CERT_X500_NAME_STR, name.data(),
+                 length);
+  name.resize(length - 1);
+  return win32::narrow(name);
+}
+
+struct StoreCloser {
+  void operator()(HCERTSTORE store) const { CertCloseStore(store, 0); }
+};
+struct MessageCloser {
+  void operator()(HCRYPTMSG message) const { CryptMsgClose(message); }
+};
+struct CertificateFreer {
+  void operator()(PCCERT_CONTEXT cert) const { CertFreeCertificateContext(cert); }
+};
+
+}  // namespace
+
+std::optional<Text> embeddedAuthenticodeSigner(const Text& path) {
+  const std::wstring file = win32::widen(path);
+  HCERTSTORE rawStore = nullptr;
+  HCRYPTMSG rawMessage = nullptr;
+  DWORD encoding = 0, contentType = 0, formatType = 0;
+  if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, file.c_str(),
+                        CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED, CERT_QUERY_FORMAT_FLAG_BINARY,
+                        0, &encoding, &contentType, &formatType, &rawStore, &rawMessage, nullptr))
+    return std::nullopt;
+  const std::unique_ptr<void, StoreCloser> store(rawStore);
+  const std::unique_ptr<void, MessageCloser> message(rawMessage);
+  DWORD size = 0;
+  if (!CryptMsgGetParam(rawMessage, CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size) || size == 0)
+    return std::nullopt;
+  std::vector<std::uint8_t> buffer(size);
+  if (!CryptMsgGetParam(rawMessage, CMSG_SIGNER_INFO_PARAM, 0, buffer.data(), &size))
+    return std::nullopt;
+  const auto* signer = reinterpret_cast<const CMSG_SIGNER_INFO*>(buffer.data());
+  CERT_INFO wanted{};
+  wanted.Issuer = signer->Issuer;
+  wanted.SerialNumber = signer->SerialNumber;
+  const std::unique_ptr<const CERT_CONTEXT, CertificateFreer> cert(
+      CertFindCertificateInStore(rawStore, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
+                                 CERT_FIND_SUBJECT_CERT, &wanted, nullptr));
+  if (!cert) return std::nullopt;
+  return subjectOf(cert.get());
+}
+
 std::optional<Text> authenticodeSigner(const Text& path) {
   const std::wstring file = win32::widen(path);
   WINTRUST_FILE_INFO fileInfo{};
@@ -118,12 +171,14 @@ std::optional<Text> authenticodeSigner(const Text& path) {
   WINTRUST_DATA trust{};
   trust.cbStruct = sizeof trust;
   trust.dwUIChoice = WTD_UI_NONE;
-  trust.fdwRevocationChecks = WTD_REVOKE_NONE;
+  // A revoked certificate anywhere in the chain refuses the file.
+  trust.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
   trust.dwUnionChoice = WTD_CHOICE_FILE;
   trust.pFile = &fileInfo;
   trust.dwStateAction = WTD_STATEACTION_VERIFY;
-  // Never go to the network: an offline launcher must not hang here.
-  trust.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL | WTD_REVOCATION_CHECK_NONE;
+  // Revocation lists may be fetched: this runs on the update worker, which
+  // has just downloaded the file and may wait.
+  trust.dwProvFlags = WTD_REVOCATION_CHECK_CHAIN;
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   const LONG verdict = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
 
@@ -132,18 +187,8 @@ std::optional<Text> authenticodeSigner(const Text& path) {
     CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(trust.hWVTStateData);
     CRYPT_PROVIDER_SGNR* sgnr =
         provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
-    if (sgnr && sgnr->csCertChain > 0 && sgnr->pasCertChain && sgnr->pasCertChain[0].pCert) {
-      PCCERT_CONTEXT cert = sgnr->pasCertChain[0].pCert;
-      const DWORD length = CertNameToStrW(X509_ASN_ENCODING, &cert->pCertInfo->Subject,
-                                          CERT_X500_NAME_STR, nullptr, 0);
-      if (length > 1) {
-        std::wstring name(length, L'\0');
-        CertNameToStrW(X509_ASN_ENCODING, &cert->pCertInfo->Subject, CERT_X500_NAME_STR,
-                       name.data(), length);
-        name.resize(length - 1);
-        signer = win32::narrow(name);
-      }
-    }
+    if (sgnr && sgnr->csCertChain > 0 && sgnr->pasCertChain && sgnr->pasCertChain[0].pCert)
+      signer = subjectOf(sgnr->pasCertChain[0].pCert);
   }
   trust.dwStateAction = WTD_STATEACTION_CLOSE;
   WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);

@@ -465,6 +465,14 @@ bool Win32System::programRunning(const Text& programPath) {
   return programNamedRunning(cut == std::wstring::npos ? path : path.substr(cut + 1));
 }
 
+std::vector<std::uint32_t> Win32System::processesOfExecutable(const Text& programPath) {
+  return platform::win32::processesOfExecutable(widen(programPath));
+}
+
+bool Win32System::processAlive(std::uint32_t processId) {
+  return platform::win32::processAlive(processId);
+}
+
 ScriptText Win32System::replacementScript(bool restart) const {
   // The script is ASCII, so its ANSI form is the same bytes.
   const std::string text = win32ReplacementScript(restart);
@@ -670,6 +678,10 @@ bool Win32System::verifySignature(const Sha256Digest& digest, const Bytes& signa
 }
 
 std::optional<Text> Win32System::codeSigner(const Text& path) { return authenticodeSigner(path); }
+
+std::optional<Text> Win32System::embeddedCodeSigner(const Text& path) {
+  return embeddedAuthenticodeSigner(path);
+}
 
 bool Win32System::writableByOthers(const Text& path) {
   return win32::writableByOthers(widen(path));

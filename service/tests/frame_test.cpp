@@ -102,6 +102,8 @@ TEST(RequestParserTest, AcceptsTheFourCommandsWithTheirFieldCounts) {
       {"delpath,ui", Command::DeletePath, "ui", "", ""},
       {"getfile,ui/a.swf", Command::Ignored, "", "", ""},
       {"getfile,a,b,c", Command::Ignored, "", "", ""},
+      {"getfile,a,b,c,d,e", Command::Ignored, "", "", ""},
+      {"delpath,a,,,,", Command::Ignored, "", "", ""},
       {"initmd5", Command::Ignored, "", "", ""},
       {"delfile,a,b", Command::Ignored, "", "", ""},
       {"GETFILE,a,b", Command::Ignored, "", "", ""},

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "child_process.h"
 #include "eventually.h"
 #include "native_http.h"
 #include "service/running_process.h"
@@ -32,98 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing_files::readFile;
 using testing_files::TempFolder;
-
-// A child process started in a given folder; killed if still running at the end.
-class ChildProcess {
- public:
-  ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-               const std::filesystem::path& folder) {
-#ifdef _WIN32
-    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
-    for (const auto& a : arguments) commandLine += L" " + platform::win32::widen(a);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                       CREATE_NO_WINDOW, nullptr, folder.c_str(), &startup, &info)) {
-      CloseHandle(info.hThread);
-      process_ = info.hProcess;
-    }
-#else
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> texts{program.string()};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& t : texts) argv.push_back(t.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-      pid_ = pid;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-#endif
-  }
-  ~ChildProcess() {
-    if (!started() || exitCode(0ms)) return;
-#ifdef _WIN32
-    TerminateProcess(process_, 1);
-#else
-    kill(pid_, SIGKILL);
-#endif
-    exitCode(10s);
-#ifdef _WIN32
-    CloseHandle(process_);
-#endif
-  }
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-#ifndef _WIN32
-  // Asks the process to end, as a service manager or Ctrl+C does.
-  void terminate() { kill(pid_, SIGTERM); }
-#endif
-
-#ifdef _WIN32
-  bool started() const { return process_ != nullptr; }
-#else
-  bool started() const { return pid_ > 0; }
-#endif
-
-  // The exit code once the process has ended within the wait.
-  std::optional<int> exitCode(std::chrono::milliseconds wait) {
-    if (code_) return code_;
-#ifdef _WIN32
-    if (WaitForSingleObject(process_, static_cast<DWORD>(wait.count())) == WAIT_OBJECT_0) {
-      DWORD code = 0;
-      GetExitCodeProcess(process_, &code);
-      code_ = static_cast<int>(code);
-    }
-#else
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        break;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) break;
-      std::this_thread::sleep_for(20ms);
-    }
-#endif
-    return code_;
-  }
-
- private:
-#ifdef _WIN32
-  HANDLE process_ = nullptr;
-#else
-  pid_t pid_ = 0;
-#endif
-  std::optional<int> code_;
-};
+using testing_service::ChildProcess;
 
 TEST(ServiceProgramTest, ASecondCopyEndsAtOnceWhileTheFirstRuns) {
   // A copy under a name of its own, so that no other test or service counts.

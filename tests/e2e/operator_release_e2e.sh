@@ -11,12 +11,13 @@
 #  3. a newer build (the launcher with a marker appended) is published through
 #     the development site with the tool's version answer, signed first with
 #     another key: the launcher refuses it, stays as it is and shows its login
-#     page; then signed with the operator's key: the launcher takes it,
-#     replaces itself, restarts, and the new build is up to date and shows its
-#     login page.
-# The launcher runs from a copy with a name of its own (the replacement script
-# ends every program of the launcher's file name; no other run's launcher has
-# this one). Every step is bounded in time; only processes started here (and
+#     page; an older release (1.0.7.0) with its genuine signature, and the new
+#     build offered as 1.0.9.0 with a genuine signature made for 1.0.9.1, are
+#     refused the same way, and the state file does not take their version;
+#     then signed with the operator's key for its version: the launcher takes
+#     it, replaces itself, restarts, and the new build is up to date and shows
+#     its login page.
+# The launcher runs from a copy with a name of its own. Every step is bounded in time; only processes started here (and
 # those run from the scratch folder) are stopped on the way out.
 set -uo pipefail
 
@@ -49,9 +50,27 @@ logged() { [ -f "$log" ] && tr -d '\r' <"$log" | has -F -- "$1"; }
 page_shown() { logged 'timer check login DownloadOk(show_web)'; }
 login_window_up() { xdotool search --onlyvisible --class "^Tpxwloginfrm\$" >/dev/null; }
 no_downloads() { ! compgen -G "$TMPDIR/aa_*.$EDITION_TAG.kestro.tmp*" >/dev/null; }
+# publish [<file> <version text>]: the version answer for the build.
 publish() {
-  "$tool" version "$new" 1.0.9.0 "$site/download/$(basename "$new")" 2 \
+  local file=${1:-$new} version=${2:-1.0.9.0}
+  "$tool" version "$file" "$version" "$site/download/$(basename "$file")" 2 \
     >"$work/site/version.txt" 2>"$work/version.out" || fail "version: $(cat "$work/version.out")"
+}
+# refused_run <what> <log line>: the launcher refuses the published build,
+# stays as it is, shows its login page and installs nothing at exit.
+refused_run() {
+  start_launcher
+  wait_for 60 logged "$2" || fail "$1 was not refused"
+  wait_for 60 page_shown || fail "the login page was not shown after refusing $1"
+  wait_for 10 login_window_up || fail "no login window after refusing $1"
+  cmp -s "$app" "$tree/bin/launcher" || fail "the launcher was changed by $1"
+  no_downloads || fail "$1 was left in the temporary folder"
+  kill -TERM "$launcher_pid"
+  wait_for 15 bash -c "! kill -0 $launcher_pid 2>/dev/null" || fail "the launcher did not end"
+  cmp -s "$app" "$tree/bin/launcher" || fail "$1 was installed at exit"
+  grep -qF "lastver=$3" "$TMPDIR"/aa_updateself_*_param.ini 2>/dev/null &&
+    fail "the state file took the version of $1"
+  mv "$log" "$work/refused-$(date +%s%N).log"
 }
 start_launcher() {
   (cd "$work/app" && exec "$app") >"$work/launcher.out" 2>&1 &
@@ -85,8 +104,8 @@ pids+=($!)
 wait_for 10 curl -sf -o /dev/null "$site/mini/login.html?" || fail "the development site did not start"
 
 # 3a. Signed with another key: refused.
-"$tool" sign "$new" "$work/keys/other.pem" >/dev/null 2>"$work/sign.out" || fail "sign: $(cat "$work/sign.out")"
-"$tool" verify "$new" "$public_key" >"$work/verify.out" && fail "verify took the other key's signature"
+"$tool" sign "$new" "$work/keys/other.pem" 1.0.9.0 >/dev/null 2>"$work/sign.out" || fail "sign: $(cat "$work/sign.out")"
+"$tool" verify "$new" "$public_key" 1.0.9.0 >"$work/verify.out" && fail "verify took the other key's signature"
 publish
 head -n1 "$work/site/version.txt" | has -xF "1.0.9.0|$new_crc|2|$site/download/$(basename "$new")" ||
   fail "the version answer: $(cat "$work/site/version.txt")"
@@ -102,9 +121,24 @@ wait_for 15 bash -c "! kill -0 $launcher_pid 2>/dev/null" || fail "the launcher 
 cmp -s "$app" "$tree/bin/launcher" || fail "the refused build was installed at exit"
 mv "$log" "$work/refused-run.log"
 
+# 3a'. An older release with its genuine signature: refused before any download.
+old="$work/site/download/orvu-launcher-1.0.7.0"
+cp "$tree/bin/launcher" "$old"
+printf '\nold build 1.0.7.0\n' >>"$old"
+"$tool" sign "$old" "$work/keys/operator.pem" 1.0.7.0 >/dev/null 2>"$work/sign.out" || fail "sign: $(cat "$work/sign.out")"
+"$tool" verify "$old" "$public_key" 1.0.7.0 >"$work/verify.out" || fail "verify: $(cat "$work/verify.out")"
+publish "$old" 1.0.7.0
+refused_run "the older release" "拒绝不比当前版本新的版本:1.0.7.0:1.0.8.0" 1.0.7.0
+
+# 3a''. The new build with a genuine signature made for another version text.
+"$tool" sign "$new" "$work/keys/operator.pem" 1.0.9.1 >/dev/null 2>"$work/sign.out" || fail "sign: $(cat "$work/sign.out")"
+"$tool" verify "$new" "$public_key" 1.0.9.0 >"$work/verify.out" && fail "verify took a signature for another version"
+publish
+refused_run "a signature for another version" "下载文件签名校验失败:signature does not match" 1.0.9.0
+
 # 3b. Signed with the operator's key: taken.
-"$tool" sign "$new" "$work/keys/operator.pem" >/dev/null 2>"$work/sign.out" || fail "sign: $(cat "$work/sign.out")"
-"$tool" verify "$new" "$public_key" >"$work/verify.out" || fail "verify: $(cat "$work/verify.out")"
+"$tool" sign "$new" "$work/keys/operator.pem" 1.0.9.0 >/dev/null 2>"$work/sign.out" || fail "sign: $(cat "$work/sign.out")"
+"$tool" verify "$new" "$public_key" 1.0.9.0 >"$work/verify.out" || fail "verify: $(cat "$work/verify.out")"
 publish
 start_launcher
 wait_for 60 logged "restartWithBatKillCopy(1):" || fail "no replacement with restart"

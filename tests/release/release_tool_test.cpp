@@ -17,6 +17,7 @@
 #include "platform/signature_check.h"
 #include "release/release_command.h"
 #include "tests/unit/test_files.h"
+#include "update/update_signature.h"
 #include "update/version_answer.h"
 
 namespace {
@@ -88,28 +89,39 @@ TEST_F(ReleaseToolTest, SignaturesMadeWithAKeyHoldForThatKeyAlone) {
   ASSERT_EQ(::stat(path("operator.pem").c_str(), &facts), 0);
   EXPECT_EQ(facts.st_mode & 0777, 0600u);
 
-  ASSERT_EQ(run({"sign", build, path("operator.pem")}).code, 0);
+  ASSERT_EQ(run({"sign", build, path("operator.pem"), "1.0.9.0"}).code, 0);
   const platform::Bytes signature = launcher::hexBytes(testfiles::read(build + ".sig"));
   const std::string content = testfiles::read(build);
-  EXPECT_TRUE(platform::verifyP256Signature(platform::Bytes(content.begin(), content.end()),
+  // What the launcher checks: the build bound to the version it is offered as.
+  const auto digest = platform::sha256Of(platform::Bytes(content.begin(), content.end()));
+  ASSERT_TRUE(digest);
+  EXPECT_TRUE(platform::verifyP256Signature(launcher::signedUpdateMessage("1.0.9.0", *digest),
                                             signature, launcher::hexBytes(publicHex)));
+  EXPECT_FALSE(platform::verifyP256Signature(launcher::signedUpdateMessage("1.0.9.1", *digest),
+                                             signature, launcher::hexBytes(publicHex)));
+  EXPECT_FALSE(platform::verifyP256Signature(platform::Bytes(content.begin(), content.end()),
+                                             signature, launcher::hexBytes(publicHex)));
 
   const std::string otherHex = keygen("other.pem");
   struct Case {
     std::string publicKey;
-    bool changed;  // the build changed after signing
+    bool changed;         // the build changed after signing
+    std::string version;  // the version it is checked as
     int code;
   };
   const Case cases[] = {
-      {publicHex, false, 0},
-      {path("operator.pem"), false, 0},  // the key file stands for its public half
-      {otherHex, false, 1},
-      {publicHex, true, 1},
+      {publicHex, false, "1.0.9.0", 0},
+      {path("operator.pem"), false, "1.0.9.0", 0},  // the key file stands for its public half
+      {otherHex, false, "1.0.9.0", 1},
+      {publicHex, true, "1.0.9.0", 1},
+      {publicHex, false, "1.0.8.0", 1},  // a genuine signature offered as another version
+      {publicHex, false, "1.0.9", 1},    // the same version, another text
   };
   for (const Case& c : cases) {
     testfiles::write(build, c.changed ? "the new build, changed\n" : "the new build\n");
-    const Outcome verified = run({"verify", build, c.publicKey});
-    EXPECT_EQ(verified.code, c.code) << c.publicKey << " changed=" << c.changed << verified.out;
+    const Outcome verified = run({"verify", build, c.publicKey, c.version});
+    EXPECT_EQ(verified.code, c.code)
+        << c.publicKey << " changed=" << c.changed << " " << c.version << verified.out;
   }
 }
 
@@ -184,20 +196,26 @@ TEST_F(ReleaseToolTest, BadInputIsRefusedWithItsReason) {
       {{"keygen", key}, "already exists"},
       {{"version", build, "1.0"}, "version takes the file"},
       // A missing or empty file.
-      {{"sign", missing, key}, "no such file: " + missing},
+      {{"sign", build, key}, "sign takes three arguments"},
+      {{"verify", build, key}, "verify takes three arguments"},
+      {{"sign", missing, key, "1.0"}, "no such file: " + missing},
       {{"version", missing, "1.0", address}, "no such file: " + missing},
-      {{"verify", missing, key}, "no such file: " + missing},
-      {{"sign", path("empty"), key}, "is empty"},
-      {{"sign", dir_.string(), key}, "not a plain file"},
+      {{"verify", missing, key, "1.0"}, "no such file: " + missing},
+      {{"sign", path("empty"), key, "1.0"}, "is empty"},
+      {{"sign", dir_.string(), key, "1.0"}, "not a plain file"},
       // Keys that are missing, open to others, not keys, or not P-256.
-      {{"sign", build, path("missing.pem")}, "no such key file"},
-      {{"sign", build, path("open.pem")}, "may be read by other users (mode 0644)"},
-      {{"sign", build, path("not-a-key.pem")}, "holds no private key"},
-      {{"sign", build, path("p384.pem")}, "key of type EC secp384r1"},
-      {{"sign", build, path("ed25519.pem")}, "key of type ED25519"},
-      {{"verify", build, p384Hex}, "key of type EC secp384r1"},
-      {{"verify", build, "3059zz"}, "not a hexadecimal public key"},
-      {{"verify", build, "30590102"}, "is not a DER public key"},
+      {{"sign", build, path("missing.pem"), "1.0"}, "no such key file"},
+      {{"sign", build, path("open.pem"), "1.0"}, "may be read by other users (mode 0644)"},
+      {{"sign", build, path("not-a-key.pem"), "1.0"}, "holds no private key"},
+      {{"sign", build, path("p384.pem"), "1.0"}, "key of type EC secp384r1"},
+      {{"sign", build, path("ed25519.pem"), "1.0"}, "key of type ED25519"},
+      {{"verify", build, p384Hex, "1.0"}, "key of type EC secp384r1"},
+      {{"verify", build, "3059zz", "1.0"}, "not a hexadecimal public key"},
+      {{"verify", build, "30590102", "1.0"}, "is not a DER public key"},
+      // Version texts a launcher with a signing key cannot weigh.
+      {{"sign", build, key, "1.0 beta"}, "the version text is not numbers separated by dots"},
+      {{"sign", build, key, "1..0"}, "the version text is not numbers separated by dots"},
+      {{"sign", build, key, ""}, "the version text is not numbers separated by dots"},
       // Version texts the launcher would refuse or read otherwise.
       {{"version", build, "", address}, "the version text is empty"},
       {{"version", build, "1.0|9", address}, "the version text holds \"|\""},
@@ -214,6 +232,12 @@ TEST_F(ReleaseToolTest, BadInputIsRefusedWithItsReason) {
       {{"version", build, "1.0", "http://h/it's.exe"}, "the download address holds a quote"},
       {{"version", build, "1.0", "http://h/a|b.exe"}, "the download address holds \"|\""},
       {{"version", build, "1.0", "http://h/\xed\xa0\x80.exe"}, "is not UTF-8"},
+      // Addresses whose signature would not be at the address + ".sig".
+      {{"version", build, "1.0", "http://h/new.exe?v=2"}, "has a query or a fragment"},
+      {{"version", build, "1.0", "http://h/new.exe#top"}, "has a query or a fragment"},
+      // An answer longer than the launcher reads.
+      {{"version", build, "1.0", address, "2", "r", "http://h/" + std::string(70000, 'a')},
+       "the launcher reads at most 65536"},
       // The optional fields.
       {{"version", build, "1.0", address, "3"}, "the restart mode is not 0, 1 or 2: 3"},
       {{"version", build, "1.0", address, "x"}, "the restart mode is not 0, 1 or 2: x"},

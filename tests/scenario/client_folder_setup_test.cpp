@@ -236,4 +236,36 @@ TEST(ClientFolderSetup, AFolderThatCannotBeMadeStartsNothing) {
   EXPECT_TRUE(run.rt.windows.login->form().visible());
 }
 
+// The client folder is made for the player alone, and a folder that others
+// may write (made by someone else, or with what the drive's root hands
+// down) gets no service build written into it or started from it.
+TEST(ClientFolderSetup, TheServiceIsWrittenAndStartedOnlyInAFolderOnlyThePlayerWrites) {
+  {
+    ClientFolderRun run;
+    run.start();
+    EXPECT_EQ(run.system.privateFolders(), std::vector<std::string>{run.onDrive()});
+  }
+  {
+    ClientFolderRun run;
+    std::string folder = run.onDrive();
+    folder.pop_back();  // the folder itself, without its separator
+    run.system.setWritableByOthers(folder, true);
+    run.start();
+    EXPECT_FALSE(exists(run.onDrive() + olderService()));
+    EXPECT_FALSE(exists(run.onDrive() + newerService()));
+    EXPECT_TRUE(run.system.programCalls().empty());
+    EXPECT_TRUE(run.logged("client folder writable by others, service not used:" + folder));
+  }
+  {
+    // Writable by others after its writing: not started.
+    ClientFolderRun run;
+    run.system.setWritableByOthers(run.onDrive() + newerService(), true);
+    run.start();
+    EXPECT_EQ(testfiles::read(run.onDrive() + newerService()), "newer build");
+    EXPECT_TRUE(run.system.programCalls().empty());
+    EXPECT_TRUE(run.logged("client folder writable by others, service not used:" + run.onDrive() +
+                           newerService()));
+  }
+}
+
 }  // namespace

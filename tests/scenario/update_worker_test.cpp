@@ -470,11 +470,12 @@ namespace {
 class SignedUpdateTest : public UpdateWorkerTest {
  protected:
   SignedUpdateTest() {
-    rt.constants.updateSigningKey = launcher::hexBytes(testkeys::kPublicKeyHex);
+    rt.constants.updateSigningKey = launcher::hexBytes(testkeys::kReleaseKeyHex);
   }
   // The server announces the checksum of whatever it serves.
-  void serve(const std::string& build, std::optional<std::string> signatureHex) {
-    answer(answerFor(crcText(build), "1"));
+  void serve(const std::string& build, std::optional<std::string> signatureHex,
+             const std::string& version = "1.0.9.0") {
+    answer(version + "|" + crcText(build) + "|1|" + kDownloadUrl);
     http.setBody(kEncodedDownloadUrl, build);
     if (signatureHex) http.setBody(std::string(kEncodedDownloadUrl) + ".sig", *signatureHex);
   }
@@ -488,7 +489,7 @@ class SignedUpdateTest : public UpdateWorkerTest {
 };
 
 TEST_F(SignedUpdateTest, AGenuineSignedBuildIsStored) {
-  serve(testkeys::kSignedPayload, testkeys::kSignatureHex + "\n");
+  serve(testkeys::kSignedPayload, testkeys::kReleaseSignatureHex + "\n");
   auto w = worker();
   w->Execute();
   EXPECT_EQ(w->status().FState, 7);
@@ -496,7 +497,7 @@ TEST_F(SignedUpdateTest, AGenuineSignedBuildIsStored) {
 }
 
 TEST_F(SignedUpdateTest, ATamperedBuildWithAMatchingChecksumIsRefused) {
-  serve("tampered build of the launcher\n", testkeys::kSignatureHex);
+  serve("tampered build of the launcher\n", testkeys::kReleaseSignatureHex);
   auto w = worker();
   w->Execute();
   expectRefused(*w);
@@ -514,9 +515,11 @@ TEST_F(SignedUpdateTest, AStoredDownloadIsReusedOnlyWhenItsSignatureHolds) {
   const std::uint32_t genuineCrc =
       launcher::bufferCrc32(testkeys::kSignedPayload.data(), testkeys::kSignedPayload.size()).value;
   const Case cases[] = {
-      {"valid", testkeys::kSignedPayload, testkeys::kSignatureHex, true},
+      {"valid", testkeys::kSignedPayload, testkeys::kReleaseSignatureHex, true},
       {"tampered with a matching checksum",
-       withForgedCrc("tampered build of the launcher\n", genuineCrc), testkeys::kSignatureHex,
+       withForgedCrc("tampered build of the launcher\n", genuineCrc),
+       testkeys::kReleaseSignatureHex, false},
+      {"signed as another version", testkeys::kSignedPayload, testkeys::kOtherVersionSignatureHex,
        false},
       {"unsigned", testkeys::kSignedPayload, std::nullopt, false},
   };
@@ -527,7 +530,7 @@ TEST_F(SignedUpdateTest, AStoredDownloadIsReusedOnlyWhenItsSignatureHolds) {
     fake::FakePlatform& p = box.platform;
     launcher::Runtime& r = box.rt;
     const std::string dir = box.folder;
-    r.constants.updateSigningKey = launcher::hexBytes(testkeys::kPublicKeyHex);
+    r.constants.updateSigningKey = launcher::hexBytes(testkeys::kReleaseKeyHex);
     testfiles::write(dir + "launcher.exe", oldBuild);
     p.system().setExecutablePath(dir + "launcher.exe");
     const std::string earlier = downloadIn(dir, "1");
@@ -558,7 +561,7 @@ TEST_F(SignedUpdateTest, AStoredDownloadIsReusedOnlyWhenItsSignatureHolds) {
       EXPECT_FALSE(std::filesystem::exists(fake::toPath(earlier)));
       EXPECT_EQ(p.fakeHttp().requestCount(kEncodedDownloadUrl), 1);
       EXPECT_NE(r.update.getTmpFile(), earlier);
-      const bool freshPasses = c.signature.has_value();
+      const bool freshPasses = c.signature == testkeys::kReleaseSignatureHex;
       EXPECT_EQ(w.status().FState, freshPasses ? 7 : -1);
       EXPECT_EQ(r.update.copyOnExit(), freshPasses);
       if (freshPasses) {
@@ -575,15 +578,22 @@ TEST_F(SignedUpdateTest, ABuildWithoutItsSignatureIsRefused) {
   expectRefused(*w);
 }
 
+// The launcher's own signature decides by the publisher it names, also once
+// it no longer verifies (an expired certificate without a time stamp): the
+// download must still be validly signed by that publisher.
 TEST_F(UpdateWorkerTest, ACodeSignedLauncherTakesOnlyUpdatesFromItsPublisher) {
   struct Case {
     const char* name;
+    bool ownSignatureExpired;
     std::optional<std::string> downloadSigner;
     bool stored;
   };
-  const Case cases[] = {{"same publisher", "CN=The Maker", true},
-                        {"unsigned", std::nullopt, false},
-                        {"other publisher", "CN=Someone Else", false}};
+  const Case cases[] = {{"same publisher", false, "CN=The Maker", true},
+                        {"unsigned", false, std::nullopt, false},
+                        {"other publisher", false, "CN=Someone Else", false},
+                        {"own expired, same publisher", true, "CN=The Maker", true},
+                        {"own expired, unsigned", true, std::nullopt, false},
+                        {"own expired, other publisher", true, "CN=Someone Else", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fake::LauncherSandbox box;
@@ -592,7 +602,11 @@ TEST_F(UpdateWorkerTest, ACodeSignedLauncherTakesOnlyUpdatesFromItsPublisher) {
     const std::string dir = box.folder;
     testfiles::write(dir + "launcher.exe", oldBuild);
     p.system().setExecutablePath(dir + "launcher.exe");
-    p.system().setCodeSigner(dir + "launcher.exe", "CN=The Maker");
+    if (c.ownSignatureExpired) {
+      p.system().setEmbeddedCodeSigner(dir + "launcher.exe", "CN=The Maker");
+    } else {
+      p.system().setCodeSigner(dir + "launcher.exe", "CN=The Maker");
+    }
     const std::string download = downloadIn(dir, "4711");
     p.system().setCodeSigner(download, c.downloadSigner);
     p.fakeHttp().setBody(kVersionUrl, answerFor(crcText(newBuild), "1"));
@@ -666,6 +680,170 @@ TEST_F(UpdateWorkerTest, ARestartThatCannotWriteItsScriptSaysSoOnTheMainThread) 
             std::string::npos);
   EXPECT_TRUE(system.scriptCalls().empty());
   EXPECT_FALSE(system.exitCode().has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// An older release with its genuine signature, a release offered under a
+// version text it was not signed for, and the running version itself: all
+// refused without a download, and neither the state file nor the shown
+// version takes the refused text. A newer release is taken.
+TEST_F(SignedUpdateTest, OnlyANewerReleaseSignedForItsVersionIsTaken) {
+  struct Case {
+    const char* name;
+    std::string ownver;  // the confirmed version on record, empty: the built-in one
+    std::string version;
+    std::string signature;
+    int state;
+    const char* text;
+    int downloads;
+  };
+  const Case cases[] = {
+      {"newer", "", "1.0.9.0", testkeys::kReleaseSignatureHex, 7, "新版本更新完成,需要立即重启", 1},
+      {"older, genuine signature", "", "1.0.7.0", testkeys::kOlderReleaseSignatureHex, -1,
+       "版本更新异常:拒绝旧版本", 0},
+      {"older than the confirmed version", "1.0.9.5", "1.0.9.0", testkeys::kReleaseSignatureHex, -1,
+       "版本更新异常:拒绝旧版本", 0},
+      {"the running version", "1.0.9.0", "1.0.9.0.0", testkeys::kReleaseSignatureHex, -1,
+       "版本更新异常:拒绝旧版本", 0},
+      {"not a version", "", "1.0.9.0-beta", testkeys::kReleaseSignatureHex, -1,
+       "版本更新异常:拒绝旧版本", 0},
+      {"signed for another version", "", "1.0.9.0", testkeys::kOtherVersionSignatureHex, -1,
+       "版本更新异常:下载文件签名无效", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::LauncherSandbox box;
+    fake::FakePlatform& p = box.platform;
+    launcher::Runtime& r = box.rt;
+    r.constants.updateSigningKey = launcher::hexBytes(testkeys::kReleaseKeyHex);
+    testfiles::write(box.folder + "launcher.exe", oldBuild);
+    p.system().setExecutablePath(box.folder + "launcher.exe");
+    if (!c.ownver.empty())
+      testfiles::write(box.paramPath, "[setup]\r\nownver=" + c.ownver + "\r\n");
+    p.fakeHttp().setBody(
+        kVersionUrl, c.version + "|" + crcText(testkeys::kSignedPayload) + "|1|" + kDownloadUrl);
+    p.fakeHttp().setBody(kEncodedDownloadUrl, testkeys::kSignedPayload);
+    p.fakeHttp().setBody(std::string(kEncodedDownloadUrl) + ".sig", c.signature);
+    r.update.initloaclparam(r.random);
+    const std::string shownBefore = r.update.currentVersion();
+    launcher::TThreadUpdateSelf w(r, kVersionUrl, downloadIn(box.folder, "4711"), 1);
+    w.Execute();
+    EXPECT_EQ(w.status().FState, c.state);
+    EXPECT_EQ(w.status().FStatusText, c.text);
+    EXPECT_EQ(p.fakeHttp().requestCount(kEncodedDownloadUrl), c.downloads);
+    launcher::ProfileFile param(p.system(), box.paramPath);
+    if (c.state == 7) {
+      EXPECT_EQ(param.readString("setup", "lastver", ""), c.version);
+      EXPECT_TRUE(r.update.copyOnExit());
+    } else {
+      EXPECT_EQ(param.readString("setup", "lastver", "<none>"), "<none>");
+      EXPECT_EQ(r.update.currentVersion(), shownBefore);
+      EXPECT_FALSE(r.update.copyOnExit());
+      EXPECT_FALSE(std::filesystem::exists(fake::toPath(downloadIn(box.folder, "4711"))));
+    }
+    if (c.downloads == 0) {
+      const auto lines = box.log();
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.starts_with("拒绝不比当前版本新的版本:" + c.version + ":");
+      }));
+    }
+  }
+}
+
+// Without a signing key the checksum decides, as it always has: an older
+// version text is installed like any other.
+TEST_F(UpdateWorkerTest, WithoutASigningKeyAnOlderVersionTextIsTaken) {
+  answer("1.0.1.0|" + crcText(newBuild) + "|1|" + kDownloadUrl);
+  http.setBody(kEncodedDownloadUrl, newBuild);
+  auto w = worker();
+  w->Execute();
+  EXPECT_EQ(w->status().FState, 7);
+  EXPECT_EQ(testfiles::read(downloadPath), newBuild);
+}
+
+// The record of a build whose installation was begun and not confirmed:
+// tried again until the third attempt, then left alone (its kept download
+// removed) until the version page names another build.
+TEST_F(UpdateWorkerTest, ABuildThatFailedToInstallIsTriedThreeTimesInAll) {
+  struct Case {
+    const char* name;
+    std::string failedmd5;
+    int failedcount;
+    bool left;
+  };
+  const std::string expected = crcText(newBuild);
+  const Case cases[] = {
+      {"never tried", "", 0, false},        {"failed once", expected, 1, false},
+      {"failed twice", expected, 2, false}, {"failed three times", expected, 3, true},
+      {"failed often", expected, 7, true},  {"another build failed", "0badc0de", 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::LauncherSandbox box;
+    fake::FakePlatform& p = box.platform;
+    launcher::Runtime& r = box.rt;
+    const std::string dir = box.folder;
+    testfiles::write(dir + "launcher.exe", oldBuild);
+    p.system().setExecutablePath(dir + "launcher.exe");
+    const std::string earlier = downloadIn(dir, "1");
+    testfiles::write(earlier, newBuild);
+    testfiles::write(box.paramPath, storedEntry(expected, dir + "launcher.exe", earlier) +
+                                        "failedmd5=" + c.failedmd5 + "\r\nfailedcount=" +
+                                        std::to_string(c.failedcount) + "\r\n");
+    p.fakeHttp().setBody(kVersionUrl, answerFor(expected, "2"));
+    p.fakeHttp().setBody(kEncodedDownloadUrl, newBuild);
+    r.update.initloaclparam(r.random);
+    launcher::TThreadUpdateSelf w(r, kVersionUrl, downloadIn(dir, "4711"), 1);
+    w.Execute();
+    EXPECT_EQ(p.fakeHttp().requestCount(kEncodedDownloadUrl), 0);
+    const auto lines = box.log();
+    const bool leftLogged = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with("新版本安装失败" + std::to_string(c.failedcount) + "次,不再尝试");
+    });
+    EXPECT_EQ(leftLogged, c.left);
+    if (c.left) {
+      EXPECT_EQ(w.status().FState, -1);
+      EXPECT_EQ(w.status().FStatusText, "版本更新异常:更新源文件不能覆盖");
+      EXPECT_FALSE(r.update.copyOnExit());
+      EXPECT_FALSE(std::filesystem::exists(fake::toPath(earlier)));
+    } else {
+      // The kept download is reused: asked about, installed at the latest on exit.
+      EXPECT_EQ(w.status().FState, 7);
+      EXPECT_TRUE(r.update.copyOnExit());
+      EXPECT_EQ(r.update.readyChecksum(), expected);
+    }
+  }
+}
+
+// Partial downloads of launchers that no longer run (killed, or their
+// session ended) are removed at the next run; those of a running process
+// (a launcher of this edition in another folder), the run's own, other
+// editions' and other files stay.
+TEST_F(UpdateWorkerTest, PartialDownloadsOfEndedRunsAreRemoved) {
+  const std::string tag = rt.startup.editionTag;
+  system.setProcessAlive(555);
+  const std::string gone1 = folder + ".aa_321." + tag + ".kestro.tmp.part.Ab12Cd";
+  const std::string gone2 = folder + "aa_322." + tag + ".kestro.tmp.part";
+  const std::string gone3 = folder + "aa_323." + tag + ".kestro.tmp.part.323-1.tmp";
+  const std::string running = folder + ".aa_555." + tag + ".kestro.tmp.part.Zz99Yy";
+  const std::string own =
+      folder + ".aa_" + std::to_string(system.processId()) + "." + tag + ".kestro.tmp.part.Qq11Ww";
+  const std::string other = folder + ".aa_321.other_tag.kestro.tmp.part.Ab12Cd";
+  const std::string kept = downloadIn(folder, "321");
+  const std::string unrelated = folder + "aa_321_notes.txt";
+  for (const std::string& f : {gone1, gone2, gone3, running, own, other, kept, unrelated})
+    testfiles::write(f, "x");
+  answer(answerFor(crcText(oldBuild), "1"));
+  auto w = worker();
+  w->Execute();
+  for (const std::string& f : {gone1, gone2, gone3})
+    EXPECT_FALSE(std::filesystem::exists(fake::toPath(f))) << f;
+  for (const std::string& f : {running, own, other, kept, unrelated})
+    EXPECT_TRUE(std::filesystem::exists(fake::toPath(f))) << f;
+  EXPECT_TRUE(logged("删除残留的下载文件:" + gone1));
 }
 
 }  // namespace

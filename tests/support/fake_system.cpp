@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -148,6 +149,16 @@ platform::AppendResult FakeSystem::appendExclusive(const platform::Text& path,
   if (!out) return platform::AppendResult::Failed;
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   return out ? platform::AppendResult::Ok : platform::AppendResult::Failed;
+}
+
+bool FakeSystem::moveAsideIfFull(const platform::Text& path, const platform::Text& olderPath,
+                                 std::uintmax_t fullBytes) {
+  std::lock_guard lock(mutex_);
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(toPath(path), error);
+  if (error || size < fullBytes) return false;
+  std::filesystem::rename(toPath(path), toPath(olderPath), error);
+  return !error;
 }
 
 void FakeSystem::queueAppendResults(const std::vector<platform::AppendResult>& results) {
@@ -313,6 +324,31 @@ std::uint32_t FakeSystem::startProgram(const platform::Text& programPath,
 bool FakeSystem::programRunning(const platform::Text& programPath) {
   std::lock_guard lock(mutex_);
   return runningPrograms_.count(launcher::asciiLower(launcher::fileNameOf(programPath))) > 0;
+}
+
+std::vector<std::uint32_t> FakeSystem::processesOfExecutable(const platform::Text& programPath) {
+  std::lock_guard lock(mutex_);
+  const auto found = executableProcesses_.find(programPath);
+  return found == executableProcesses_.end() ? std::vector<std::uint32_t>{} : found->second;
+}
+
+void FakeSystem::setExecutableProcesses(const platform::Text& programPath,
+                                        std::vector<std::uint32_t> ids) {
+  std::lock_guard lock(mutex_);
+  executableProcesses_[programPath] = std::move(ids);
+}
+
+bool FakeSystem::processAlive(std::uint32_t processId) {
+  std::lock_guard lock(mutex_);
+  if (processId == processId_ || aliveProcesses_.count(processId) > 0) return true;
+  for (const auto& [path, ids] : executableProcesses_)
+    if (std::find(ids.begin(), ids.end(), processId) != ids.end()) return true;
+  return false;
+}
+
+void FakeSystem::setProcessAlive(std::uint32_t processId) {
+  std::lock_guard lock(mutex_);
+  aliveProcesses_.insert(processId);
 }
 
 void FakeSystem::setProgramRunning(const platform::Text& programPath, bool running) {
@@ -487,6 +523,19 @@ bool FakeSystem::writableByOthers(const platform::Text& path) {
   return writableByOthers_.contains(path);
 }
 
+void FakeSystem::createPrivateFolders(const platform::Text& path) {
+  std::error_code error;
+  std::filesystem::create_directories(toPath(path), error);
+  if (error) throw std::runtime_error("cannot make " + path + ": " + error.message());
+  std::lock_guard lock(mutex_);
+  privateFolders_.push_back(path);
+}
+
+std::vector<platform::Text> FakeSystem::privateFolders() const {
+  std::lock_guard lock(mutex_);
+  return privateFolders_;
+}
+
 void FakeSystem::setWritableByOthers(const platform::Text& path, bool writable) {
   std::lock_guard lock(mutex_);
   if (writable)
@@ -625,6 +674,21 @@ std::optional<platform::Text> FakeSystem::codeSigner(const platform::Text& path)
   for (const auto& [file, signer] : codeSigners_)
     if (path == file || path.rfind(file, 0) == 0) return signer;
   return std::nullopt;
+}
+
+std::optional<platform::Text> FakeSystem::embeddedCodeSigner(const platform::Text& path) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = embeddedCodeSigners_.find(path);
+    if (found != embeddedCodeSigners_.end()) return found->second;
+  }
+  return codeSigner(path);
+}
+
+void FakeSystem::setEmbeddedCodeSigner(const platform::Text& path, platform::Text signer) {
+  std::lock_guard lock(mutex_);
+  codeSigners_.erase(path);
+  embeddedCodeSigners_[path] = std::move(signer);
 }
 
 void FakeSystem::setCodeSigner(const platform::Text& path, std::optional<platform::Text> signer) {

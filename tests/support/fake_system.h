@@ -86,6 +86,8 @@ class FakeSystem : public platform::System {
   void sleep(std::uint32_t milliseconds) override;
   platform::AppendResult appendExclusive(const platform::Text& path,
                                          const platform::Bytes& data) override;
+  bool moveAsideIfFull(const platform::Text& path, const platform::Text& olderPath,
+                       std::uintmax_t fullBytes) override;
   platform::Bytes toAnsi(const platform::Text& text) const override;
   // The real store, on real files; each step is counted.
   std::vector<std::optional<platform::Text>> readProfileValues(
@@ -114,6 +116,12 @@ class FakeSystem : public platform::System {
                              const platform::Text& workingDirectory) override;
   // By file name, letter case ignored.
   bool programRunning(const platform::Text& programPath) override;
+  // As set by setExecutableProcesses; none otherwise.
+  std::vector<std::uint32_t> processesOfExecutable(const platform::Text& programPath) override;
+  void setExecutableProcesses(const platform::Text& programPath, std::vector<std::uint32_t> ids);
+  // This process and the ids set by setExecutableProcesses or setProcessAlive.
+  bool processAlive(std::uint32_t processId) override;
+  void setProcessAlive(std::uint32_t processId);
   std::uint32_t startScript(const platform::Text& scriptPath,
                             const std::vector<platform::Text>& arguments,
                             const platform::Text& workingDirectory) override;
@@ -149,6 +157,9 @@ class FakeSystem : public platform::System {
   void debugOutput(const platform::Text& text) override;
   std::optional<platform::Bytes> resource(const platform::Text& name) const override;
   // True for a path the test named (setWritableByOthers), false otherwise.
+  void createPrivateFolders(const platform::Text& path) override;
+  // The folders createPrivateFolders made, in order.
+  std::vector<platform::Text> privateFolders() const;
   bool writableByOthers(const platform::Text& path) override;
   void setFpuControlWord(std::uint32_t word) override;
   // The real check of this system's cryptography.
@@ -156,6 +167,11 @@ class FakeSystem : public platform::System {
                        const platform::Bytes& publicKey) override;
   // Signers set by the test (setCodeSigner), none by default.
   std::optional<platform::Text> codeSigner(const platform::Text& path) override;
+  // As set by setEmbeddedCodeSigner, else the valid signer.
+  std::optional<platform::Text> embeddedCodeSigner(const platform::Text& path) override;
+  // A signature that names signer but no longer verifies (codeSigner gives
+  // nullopt for the file).
+  void setEmbeddedCodeSigner(const platform::Text& path, platform::Text signer);
   std::optional<std::vector<platform::Text>> urlCacheEntries() override;
   bool deleteUrlCacheEntry(const platform::Text& url) override;
 
@@ -264,6 +280,8 @@ class FakeSystem : public platform::System {
   std::vector<ScriptCall> scriptCalls_;
   std::vector<ScriptCall> programCalls_;
   std::set<platform::Text> runningPrograms_;  // lower-case file names
+  std::map<platform::Text, std::vector<std::uint32_t>> executableProcesses_;
+  std::set<std::uint32_t> aliveProcesses_;
   std::uint32_t startScriptResult_ = 9999;
   std::function<void()> onExit_;
   std::optional<int> exitCode_;
@@ -280,7 +298,9 @@ class FakeSystem : public platform::System {
   std::optional<platform::Text> registryListingError_;
   std::map<platform::Text, platform::Bytes> resources_;
   std::set<platform::Text> writableByOthers_;
+  std::vector<platform::Text> privateFolders_;
   std::map<platform::Text, platform::Text> codeSigners_;
+  std::map<platform::Text, platform::Text> embeddedCodeSigners_;
   std::vector<std::uint32_t> fpuControlWords_;
   std::optional<std::vector<platform::Text>> urlCache_;
   std::optional<platform::Text> urlCacheError_;

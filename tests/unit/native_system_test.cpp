@@ -214,21 +214,44 @@ TEST(ScriptTextTest, BatchScriptHasTheReplacementSteps) {
   const std::string stars = "echo ************************************************ >>%1";
   const std::vector<std::string> head = {stars,
                                          "TASKKILL /f /PID %2 >>%1 2>&1",
-                                         "TASKKILL /f /im %3 >>%1 2>&1",
-                                         "TASKKILL /f /im %3 >>%1 2>&1",
+                                         "for %%p in (%~9) do TASKKILL /f /PID %%p >>%1 2>&1",
                                          "echo \"start copy file\" >>%1",
-                                         "copy /Y %4 %5 >>%1 2>&1",
+                                         "for %%a in (%5) do set \"attributes=%%~aa\"",
+                                         "if \"%attributes:~1,1%\"==\"r\" goto readonly",
+                                         "copy /Y %4 \"%~5.update\" >>%1 2>&1",
+                                         "if errorlevel 1 goto copyfailed",
+                                         "move /Y \"%~5.update\" %5 >>%1 2>&1",
+                                         "if errorlevel 1 goto movefailed",
                                          "echo \"end copy file\" >>%1"};
   const std::vector<std::string> restart = {"echo \"start exe\" >>%1", "start \"\" %5"};
-  const std::vector<std::string> tail = {"del /q %4", stars, "del /q %6aa_*.%7.kestro.tmp"};
+  const std::vector<std::string> tail = {"del /q %4", stars, "del /q %6aa_*.%7.kestro.tmp",
+                                         "goto :eof"};
+  const std::vector<std::string> failure = {
+      ":readonly",
+      "echo \"replacement failed: the executable is read-only; the executable is unchanged\" "
+      ">>%1",
+      "goto failed",
+      ":copyfailed",
+      "echo \"replacement failed: copy file; the executable is unchanged\" >>%1",
+      "goto failed",
+      ":movefailed",
+      "echo \"replacement failed: move into place; the executable is unchanged\" >>%1",
+      ":failed",
+      "del /q \"%~5.update\" >nul 2>&1"};
   for (const bool withRestart : {true, false}) {
     std::vector<std::string> expected = head;
     if (withRestart) expected.insert(expected.end(), restart.begin(), restart.end());
     expected.insert(expected.end(), tail.begin(), tail.end());
+    expected.insert(expected.end(), failure.begin(), failure.end());
+    // After a failed step the old build is started, once, when a start was asked for.
+    if (withRestart) expected.insert(expected.end(), restart.begin(), restart.end());
+    expected.push_back(stars);
     expected.push_back("");  // the last line ends with CR LF too
     const std::string text = platform::win32::win32ReplacementScript(withRestart);
     EXPECT_EQ(splitOn(text, "\r\n"), expected) << withRestart;
     EXPECT_EQ(text.find_first_of("\r\n"), text.find("\r\n"));  // no lone CR or LF
+    // No process is ended by its file name.
+    EXPECT_EQ(text.find("/im"), std::string::npos);
   }
 }
 

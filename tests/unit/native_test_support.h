@@ -46,6 +46,16 @@ inline std::vector<std::string> splitOn(const std::string& text, const std::stri
   return parts;
 }
 
+// Polls a condition for at most 10 s.
+template <class Condition>
+bool waitFor(Condition&& condition) {
+  for (int i = 0; i < 400; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return condition();
+}
+
 // Waits (bounded) for a file that another process writes.
 inline bool waitForFile(const fs::path& path) {
   for (int i = 0; i < 400; ++i) {

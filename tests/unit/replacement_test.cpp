@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -10,10 +11,14 @@
 #include <thread>
 
 #include "app/runtime.h"
+#include "base/checksum.h"
+#include "base/profile_file.h"
+#include "common/crc_code.h"
 #include "common/text.h"
 #include "platform/win32/replacement_script.h"
 #include "tests/support/fake_platform.h"
 #include "tests/unit/native_system.h"
+#include "tests/unit/native_test_support.h"
 #include "tests/unit/test_files.h"
 
 #ifdef _WIN32
@@ -120,6 +125,7 @@ class ReplacementTest : public ::testing::Test {
  protected:
   explicit ReplacementTest(int updateMode = 1) : rt(platform, edition(updateMode)) {
     rt.log.setPath(logPath);
+    rt.update.setParamFilePath(paramPath);
     rt.startup.editionTag = "zqx_orvu";
     rt.update.setDownloadPath(downloadPath);
   }
@@ -144,6 +150,7 @@ class ReplacementTest : public ::testing::Test {
   fake::FakeSystem& system = platform.system();
   std::string folder = system.tempFolder();
   std::string logPath = folder + "aa_updateself_orvuzqx_log.txt";
+  std::string paramPath = folder + "aa_updateself_orvuzqx_param.ini";
   std::string downloadPath = folder + "aa_4711.zqx_orvu.kestro.tmp";
   launcher::Runtime rt;
 };
@@ -165,8 +172,15 @@ TEST_F(ReplacementTest, ExitWithAWaitingDownloadStartsTheScriptWithoutRestartAnd
   ASSERT_EQ(system.scriptCalls().size(), 1u);
   const fake::ScriptCall call = system.scriptCalls()[0];
   EXPECT_EQ(call.scriptPath, script);
-  const std::vector<std::string> args = {
-      logPath, "4711", launcher::fileNameOf(exe), downloadPath, exe, folder, "zqx_orvu"};
+  const std::vector<std::string> args = {logPath,
+                                         "4711",
+                                         launcher::fileNameOf(exe),
+                                         downloadPath,
+                                         exe,
+                                         folder,
+                                         "zqx_orvu",
+                                         folder + "aa_zqx_orvu_update_kestro_self.confirmed",
+                                         ""};
   EXPECT_EQ(call.arguments, args);
   EXPECT_EQ(call.workingDirectory, launcher::folderOf(exe));
 
@@ -208,6 +222,67 @@ TEST_F(ReplacementTest, AScriptThatCannotBeWrittenIsShownAndTheLauncherGoesOn) {
             std::string::npos);
   EXPECT_FALSE(rt.update.copyOnExit());
   EXPECT_TRUE(system.scriptCalls().empty());
+}
+
+// Every start of the script counts as an attempt at installing the waiting
+// build, before the script runs: one that fails, or a launcher killed on the
+// way, stays on record. The script ends only this executable's processes,
+// by the ids gathered here.
+TEST_F(ReplacementTest, EachInstallationIsCountedBeforeTheScriptRuns) {
+  const std::string exe = system.executablePath();
+  system.setExecutableProcesses(exe, {812, 4711, 813});
+  const auto setting = [&](const char* key) {
+    return launcher::ProfileFile(system, paramPath).readString("setup", key, "<none>");
+  };
+  struct Step {
+    const char* checksum;
+    const char* count;
+  };
+  const Step steps[] = {{"1234abcd", "1"}, {"1234abcd", "2"}, {"0badc0de", "1"}};
+  for (const Step& step : steps) {
+    rt.update.setReadyChecksum(step.checksum);
+    EXPECT_EQ(expectExit([&] { launcher::doCopyNow(rt); }), 0);
+    EXPECT_EQ(setting("failedmd5"), step.checksum);
+    EXPECT_EQ(setting("failedcount"), step.count);
+  }
+  const std::vector<fake::ScriptCall> calls = system.scriptCalls();
+  ASSERT_EQ(calls.size(), 3u);
+  ASSERT_EQ(calls[0].arguments.size(), 9u);
+  EXPECT_EQ(calls[0].arguments[8], "812 813");
+}
+
+// The installed build, on its first login window, clears the record and
+// leaves the mark the waiting script looks for; any other build does not.
+TEST_F(ReplacementTest, OnlyTheInstalledBuildConfirmsItself) {
+  const std::string exe = system.executablePath();
+  testfiles::write(exe, "the new build");
+  const std::string own = launcher::checksumText(launcher::fileCrc32(exe).value);
+  const std::string mark = folder + "aa_zqx_orvu_update_kestro_self.confirmed";
+  struct Case {
+    const char* name;
+    std::string failedmd5;
+    int failedcount;
+    bool confirms;
+  };
+  const Case cases[] = {{"the build on record", own, 1, true},
+                        {"after two failures", own, 2, true},
+                        {"another build on record", "0badc0de", 1, false},
+                        {"nothing on record", "", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(fake::toPath(mark));
+    testfiles::write(paramPath, "[setup]\r\nforcecopy=1\r\nlastver=1.0.9.0\r\nlastmd5=" + own +
+                                    "\r\nfailedmd5=" + c.failedmd5 +
+                                    "\r\nfailedcount=" + std::to_string(c.failedcount) + "\r\n");
+    rt.update.initloaclparam(rt.random);
+    launcher::confirmInstallation(rt);
+    EXPECT_EQ(std::filesystem::exists(fake::toPath(mark)), c.confirms);
+    launcher::ProfileFile file(system, paramPath);
+    EXPECT_EQ(file.readString("setup", "failedcount", ""),
+              c.confirms ? "0" : std::to_string(c.failedcount));
+    EXPECT_EQ(file.readString("setup", "ownver", "<none>"), c.confirms ? "1.0.9.0" : "<none>");
+    EXPECT_EQ(rt.update.trustedOwnVersion(), c.confirms ? "1.0.9.0" : "1.0.8.0");
+  }
 }
 
 class ReplacementWithoutUpdatesTest : public ReplacementTest {
@@ -295,10 +370,11 @@ TEST_P(ScriptInAwkwardFolderTest, ReplacesAndRestartsTheProgram) {
   const std::unique_ptr<platform::System> system = nativeSystem();
   const platform::ScriptText script = system->replacementScript(true);
   const bool batch = script.fileSuffix == ".bat";
-  // The new build writes a file into its working folder when it starts.
+  // The new build writes a file into its working folder when it starts, and
+  // confirms that it came up (the mark the POSIX script waits for).
   const std::string program = "launcher-" + std::to_string(ownProcessId()) + script.fileSuffix;
-  const std::string newBuild =
-      batch ? "@echo started>started.txt\r\n" : "#!/bin/sh\necho started > started.txt\n";
+  const std::string newBuild = batch ? "@echo started>started.txt\r\n"
+                                     : "#!/bin/sh\necho started > started.txt\n: > confirmed\n";
   testfiles::write(launcher::fromPath(dir / program), "old");
   testfiles::write(launcher::fromPath(dir / ("aa_77." + tag + ".kestro.tmp")), newBuild);
   testfiles::write(launcher::fromPath(dir / ("aa_1." + tag + ".kestro.tmp")), "earlier");
@@ -313,7 +389,8 @@ TEST_P(ScriptInAwkwardFolderTest, ReplacesAndRestartsTheProgram) {
   const std::uint32_t pid = system->startScript(
       scriptPath,
       {folder + "aa_updateself_orvuzqx_log.txt", std::to_string(victim.processId()), program,
-       folder + "aa_77." + tag + ".kestro.tmp", folder + program, folder, tag},
+       folder + "aa_77." + tag + ".kestro.tmp", folder + program, folder, tag, folder + "confirmed",
+       ""},
       folder);
   ASSERT_NE(pid, 0u);
   // The script's last step removes the earlier download; the restarted
@@ -330,6 +407,85 @@ TEST_P(ScriptInAwkwardFolderTest, ReplacesAndRestartsTheProgram) {
   EXPECT_NE(log.find("start copy file"), std::string::npos) << log;
   EXPECT_NE(log.find("start exe"), std::string::npos) << log;
   EXPECT_TRUE(victim.killed());
+}
+
+// A step of the replacement that fails: the program stays byte for byte, the
+// download stays, the log says which step failed, and the old program is
+// started once (it writes a file when it starts) when a start was asked for.
+TEST(ScriptFailureTest, AFailedStepLeavesTheProgramAndStartsItOnce) {
+  namespace fs = std::filesystem;
+  const std::unique_ptr<platform::System> system = nativeSystem();
+  const platform::ScriptText script = system->replacementScript(true);
+  const bool batch = script.fileSuffix == ".bat";
+  const std::string oldBuild =
+      batch ? "@echo old>>old-started.txt\r\n" : "#!/bin/sh\necho old >> old-started.txt\n";
+  struct Case {
+    const char* name;
+    bool restart;
+    bool downloadThere;    // false: the copy fails
+    bool readOnlyProgram;  // Windows: the move over it fails
+    bool lockedProgram;    // Windows: held open as a virus scanner holds it
+    const char* step;
+  };
+  std::vector<Case> cases = {{"no download, restart", true, false, false, false, "copy file"},
+                             {"no download, no restart", false, false, false, false, "copy file"}};
+  if (batch) {
+    cases.push_back({"read-only program", true, true, true, false, "the executable is read-only"});
+    cases.push_back({"locked program", true, true, false, true, "move into place"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchFolder dir("replacement");
+    const std::string folder = launcher::fromPath(dir.path() / "");
+    const std::string program = folder + "launcher" + script.fileSuffix;
+    const std::string download = folder + "aa_77.zqx_orvu.kestro.tmp";
+    const std::string log = folder + "update.log";
+    testfiles::write(program, oldBuild);
+    fs::permissions(launcher::toPath(program), fs::perms::owner_all);
+    if (c.downloadThere) testfiles::write(download, "new build");
+#ifdef _WIN32
+    if (c.readOnlyProgram)
+      SetFileAttributesW(launcher::toPath(program).c_str(), FILE_ATTRIBUTE_READONLY);
+#endif
+    const platform::ScriptText text = system->replacementScript(c.restart);
+    const std::string scriptPath = folder + "aa_zqx_orvu_update_kestro_self" + text.fileSuffix;
+    testfiles::write(scriptPath, std::string(text.content.begin(), text.content.end()));
+    std::optional<nativetest::FileHolder> holder;
+    if (c.lockedProgram) holder.emplace(launcher::toPath(program), false);
+    Victim victim;
+    ASSERT_NE(system->startScript(scriptPath,
+                                  {log, std::to_string(victim.processId()), "launcher", download,
+                                   program, folder, "zqx_orvu", folder + "confirmed", ""},
+                                  folder),
+              0u);
+    EXPECT_TRUE(victim.killed());
+    const std::string stars(48, '*');
+    // The script has ended once its closing line is in.
+    EXPECT_TRUE(waitUntil([&] {
+      const std::string text = testfiles::read(log);
+      return text.find(stars) != text.rfind(stars);
+    })) << testfiles::read(log);
+    const std::string logText = testfiles::read(log);
+    EXPECT_NE(logText.find(std::string("replacement failed: ") + c.step), std::string::npos)
+        << logText;
+    EXPECT_EQ(testfiles::read(program), oldBuild);
+    EXPECT_EQ(fs::exists(launcher::toPath(download)), c.downloadThere);
+    if (c.restart) {
+      EXPECT_TRUE(waitUntil([&] { return fs::exists(dir.path() / "old-started.txt"); }));
+    }
+    // Whatever was to start has started by now; it started once at most.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string started = testfiles::read(folder + "old-started.txt");
+    EXPECT_EQ(started.empty() ? 0 : std::count(started.begin(), started.end(), '\n'),
+              c.restart ? 1 : 0);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      EXPECT_EQ(launcher::fromPath(entry.path().filename()).find(".update"), std::string::npos)
+          << "left behind: " << launcher::fromPath(entry.path());
+    holder.reset();
+#ifdef _WIN32
+    SetFileAttributesW(launcher::toPath(program).c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+  }
 }
 
 // The command line itself: a script in a folder whose name cmd would expand

@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT end the message loop through a posted call, so the exit
+// SIGTERM, SIGINT and SIGHUP end the message loop through a posted call, so the exit
 // steps run instead of the process dying.
 #ifndef _WIN32
 #include "platform/posix/termination_signals.h"
@@ -14,7 +14,7 @@
 namespace {
 
 TEST(TerminationSignalsTest, EachSignalAsksTheLoopToEnd) {
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     fake::FakePlatform platform;
     fake::FakeApplication& app = platform.application();
     {

@@ -28,6 +28,10 @@ bool removeBrowserEmulation(const std::wstring& executableName) {
          status == ERROR_PATH_NOT_FOUND;
 }
 
+void removeOwnBrowserEmulation(const std::wstring& executableName) {
+  if (browserEmulation(executableName) == kIe11EdgeMode) removeBrowserEmulation(executableName);
+}
+
 std::uint32_t browserEmulation(const std::wstring& executableName) {
   DWORD value = 0;
   DWORD size = sizeof(value);

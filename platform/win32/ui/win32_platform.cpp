@@ -71,7 +71,7 @@ Win32Platform::Win32Platform(HINSTANCE instance, System& system, Http& http,
   if (documentMode != 0)
     setBrowserEmulation(name, documentMode);
   else
-    removeBrowserEmulation(name);
+    removeOwnBrowserEmulation(name);
 }
 
 Win32Platform::~Win32Platform() = default;

@@ -182,7 +182,8 @@ TEST_F(BrowserTest, WithoutADocumentThereIsNoSourceAndNoElement) {
 }
 
 // The document mode is the edition's: the platform writes the value it
-// names, and with none (the default) takes away a value written before.
+// names, and with none (the default) takes away the value earlier builds
+// wrote (11001), never another program's value under the same name.
 TEST(BrowserEmulation, ThePlatformWritesTheEditionsModeOrNone) {
   fake::VirtualClock clock;
   const testfiles::ScratchFolder scratch("browser-emulation");
@@ -198,8 +199,8 @@ TEST(BrowserEmulation, ThePlatformWritesTheEditionsModeOrNone) {
     std::uint32_t mode;
     std::uint32_t after;
   };
-  for (const Case& c :
-       {Case{0, 11001, 11001}, Case{11001, 0, 0}, Case{0, 0, 0}, Case{11001, 10000, 10000}}) {
+  for (const Case& c : {Case{0, 11001, 11001}, Case{11001, 0, 0}, Case{0, 0, 0},
+                        Case{11001, 10000, 10000}, Case{10000, 0, 10000}, Case{9999, 0, 9999}}) {
     SCOPED_TRACE(c.mode);
     ASSERT_TRUE(platform::win32::removeBrowserEmulation(name));
     if (c.before != 0) {

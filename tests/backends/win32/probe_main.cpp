@@ -13,6 +13,8 @@
 //   win32_probe urlcache add <address>         adds an entry to the WinInet URL cache
 //   win32_probe urlcache has <address>         exit code 0 when the entry is there
 //   win32_probe title <class>                 prints its window text in UTF-8
+//   win32_probe hold <file> <milliseconds>     holds the file open (reading shared, no
+//                                              writing or deleting), as a scanner does
 //
 // The state line: "<class> visible=<0|1> layered=<0|1> colorkey=<0|1> topmost=<0|1>
 // tool=<0|1 (a tool window)> above=<class of the next higher visible window or ->
@@ -188,6 +190,17 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (command == L"urlcache" && argc > 3) return urlCache(className, argv[3]);
+  if (command == L"hold") {
+    // className is the file's path here.
+    const HANDLE file = CreateFileW(className, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    std::wprintf(L"holding\n");
+    std::fflush(stdout);
+    Sleep(milliseconds);
+    CloseHandle(file);
+    return 0;
+  }
   std::fwprintf(stderr, L"unknown command\n");
   return 1;
 }

@@ -281,12 +281,14 @@ TEST_F(UpdateFromDevSiteTest, WithASigningKeyOnlyTheSignedBuildIsStored) {
     int state;
   };
   const Case cases[] = {
-      {"genuine", testkeys::kSignedPayload, testkeys::kSignatureHex + "\n", 7},
-      {"tampered, matching checksum", "tampered build of the launcher\n", testkeys::kSignatureHex,
+      {"genuine", testkeys::kSignedPayload, testkeys::kReleaseSignatureHex + "\n", 7},
+      {"tampered, matching checksum", "tampered build of the launcher\n",
+       testkeys::kReleaseSignatureHex, -1},
+      {"signed for another version", testkeys::kSignedPayload, testkeys::kOtherVersionSignatureHex,
        -1},
       {"no signature", testkeys::kSignedPayload, std::nullopt, -1},
   };
-  rt.constants.updateSigningKey = launcher::hexBytes(testkeys::kPublicKeyHex);
+  rt.constants.updateSigningKey = launcher::hexBytes(testkeys::kReleaseKeyHex);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(fake::toPath(downloadPath));

@@ -436,57 +436,116 @@ class Child {
 
 bool killedBySigkill(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
 
-TEST(ScriptTextTest, ShellScriptReplacesTheExecutable) {
-  for (const bool restart : {false, true}) {
+// The shell script run for real. The executable is a copy of sleep, so that
+// a process runs from it; a copy of sleep of the same file name elsewhere
+// must survive. The new build is a script that confirms its start (the mark
+// $8), or one that ends at once without confirming. Whatever happens, the
+// executable ends up whole: the new build, or the old one byte for byte.
+TEST(ScriptTextTest, ShellScriptReplacesTheExecutableWholeOrNotAtAll) {
+  const std::string sleepBytes = readAll("/bin/sleep");
+  struct Case {
+    const char* name;
+    bool restart;
+    enum { Confirms, EndsAtOnce, Missing } newBuild;
+    bool replaced;       // the executable is the new build afterwards
+    int starts;          // "start exe" lines in the log
+    const char* logged;  // a line the log must hold
+  };
+  const Case cases[] = {
+      {"no restart", false, Case::Confirms, true, 0, "end copy file"},
+      {"restart, confirmed", true, Case::Confirms, true, 1, "end copy file"},
+      {"restart, the new build ends at once", true, Case::EndsAtOnce, false, 2,
+       "new build did not show its login window; the previous build is put back"},
+      {"restart, no download", true, Case::Missing, false, 1,
+       "replacement failed: copy file; the executable is unchanged"},
+      {"no restart, no download", false, Case::Missing, false, 0,
+       "replacement failed: copy file; the executable is unchanged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ScratchFolder dir;
     const std::string tag = "orvu";
     const fs::path exe = dir / "launcher";
     const fs::path download = dir / "download.bin";
     const fs::path log = dir / "update.log";
     const fs::path started = dir / "started";
-    writeAll(exe, "old");
-    // The new "executable" leaves a mark when it is started.
-    writeAll(download, "#!/bin/sh\necho yes > '" + started.string() + "'\n");
-    fs::permissions(download, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path mark = dir / "confirmed";
+    fs::copy_file("/bin/sleep", exe);
+    fs::permissions(exe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    const std::string newBuild =
+        c.newBuild == Case::EndsAtOnce
+            ? "#!/bin/sh\nexit 3\n"
+            : "#!/bin/sh\necho yes > '" + started.string() + "'\n: > '" + mark.string() + "'\n";
+    if (c.newBuild != Case::Missing) {
+      writeAll(download, newBuild);
+      fs::permissions(download, fs::perms::owner_read | fs::perms::owner_write);
+    }
     const std::vector<std::string> removed = {"aa_1." + tag + ".kestro.tmp",
                                               "aa_x y." + tag + ".kestro.tmp"};
     const std::vector<std::string> kept = {"aa_1.other.kestro.tmp", "bb_1." + tag + ".kestro.tmp",
                                            "aa_1." + tag + ".kestro.tmpx"};
     for (const auto& name : removed) writeAll(dir / name, "t");
     for (const auto& name : kept) writeAll(dir / name, "t");
-    writeAll(dir / "script.sh", platform::posix::posixReplacementScript(restart));
+    writeAll(dir / "script.sh", platform::posix::posixReplacementScript(c.restart));
 
-    // The old launcher (by process id) and another copy of it (by file name).
+    // The old launcher (by process id), another process of its executable,
+    // and another program of the same file name in another folder.
     Child running({"/bin/sleep", "30"});
-    const std::string dummyName = "kestro-dummy-" + std::to_string(getpid());
-    fs::copy_file("/bin/sleep", dir / dummyName);
-    Child sameName({(dir / dummyName).string(), "30"});
+    Child sameExecutable({exe.string(), "30"});
+    fs::create_directory(dir / "other");
+    fs::copy_file("/bin/sleep", dir / "other" / "launcher");
+    Child sameName({(dir / "other" / "launcher").string(), "30"});
     ASSERT_GT(running.pid(), 0);
+    ASSERT_GT(sameExecutable.pid(), 0);
     ASSERT_GT(sameName.pid(), 0);
+    // The executable runs: wait until /proc says so before the script looks.
+    ASSERT_TRUE(waitFor([&] {
+      std::error_code error;
+      return fs::read_symlink("/proc/" + std::to_string(sameExecutable.pid()) + "/exe", error) ==
+             exe;
+    }));
 
     Child script({"/bin/sh", (dir / "script.sh").string(), log.string(),
-                  std::to_string(running.pid()), dummyName, download.string(), exe.string(),
-                  dir.text(), tag});
-    EXPECT_EQ(script.wait(), 0);
+                  std::to_string(running.pid()), "launcher", download.string(), exe.string(),
+                  dir.text(), tag, mark.string(), ""});
+    const int status = script.wait();
+    EXPECT_EQ(WIFEXITED(status) && WEXITSTATUS(status) == 0, c.replaced) << status;
 
     EXPECT_TRUE(killedBySigkill(running.wait()));
-    EXPECT_TRUE(killedBySigkill(sameName.wait()));
-    EXPECT_EQ(readAll(exe), "#!/bin/sh\necho yes > '" + started.string() + "'\n");
-    EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::none);
-    EXPECT_FALSE(fs::exists(download));
-    for (const auto& name : removed) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(killedBySigkill(sameExecutable.wait()));
+    EXPECT_EQ(kill(sameName.pid(), 0), 0) << "another program of the same name was ended";
+    EXPECT_EQ(readAll(exe) == newBuild, c.replaced);
+    if (!c.replaced) {
+      EXPECT_TRUE(readAll(exe) == sleepBytes) << "the old build is not whole";
+    }
+    // The executable keeps its mode.
+    EXPECT_EQ(fs::status(exe).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                  fs::perms::others_read | fs::perms::others_exec);
+    // A download that was not installed is kept for another attempt.
+    EXPECT_EQ(fs::exists(download), !c.replaced && c.newBuild != Case::Missing);
+    for (const auto& name : removed) EXPECT_EQ(fs::exists(dir / name), !c.replaced) << name;
     for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    // Nothing of the replacement is left beside the executable.
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_FALSE(name.starts_with("launcher.")) << "left behind: " << name;
+    }
+    EXPECT_FALSE(fs::exists(mark));
 
     const std::string text = readAll(log);
     const std::string stars(48, '*');
     EXPECT_EQ(text.find(stars), 0u) << text;
     EXPECT_NE(text.rfind(stars), 0u) << text;
-    const std::size_t copyStart = text.find("start copy file\n");
-    const std::size_t copyEnd = text.find("end copy file\n");
-    ASSERT_NE(copyStart, std::string::npos) << text;
-    EXPECT_GT(copyEnd, copyStart) << text;
-    EXPECT_EQ(text.find("start exe\n") != std::string::npos, restart) << text;
-    if (restart) {
+    ASSERT_NE(text.find("start copy file\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+    std::size_t starts = 0;
+    for (std::size_t at = text.find("start exe\n"); at != std::string::npos;
+         at = text.find("start exe\n", at + 1))
+      ++starts;
+    EXPECT_EQ(starts, static_cast<std::size_t>(c.starts)) << text;
+    if (c.restart && c.replaced) {
       EXPECT_TRUE(waitForFile(started));
     }
   }
@@ -552,6 +611,151 @@ TEST(NativeSystemTest, WritesTheMenuEntryWithTheProgramsIcon) {
     }
     const std::string written = readAll(iconFile);
     EXPECT_EQ(written, std::string(icon->begin(), icon->end()));
+  }
+}
+
+// Runs a program found on PATH; its exit code (-1 when it could not run),
+// with what it printed in output.
+int runTool(const std::vector<std::string>& argv, std::string& output) {
+  const fs::path log =
+      fs::temp_directory_path() / ("desktop-entry-tool-" + std::to_string(getpid()) + ".txt");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<std::string> texts = argv;
+  std::vector<char*> args;
+  for (auto& t : texts) args.push_back(t.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid) return -1;
+  output = readAll(log);
+  fs::remove(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The client folder and those made above it are their owner's alone; a
+// folder that exists keeps its mode, and a file in the way fails.
+TEST(NativeSystemTest, PrivateFoldersAreTheOwnersAlone) {
+  ScratchFolder dir;
+  fs::create_directories(dir / "shared");
+  fs::permissions(dir / "shared", fs::perms::all);
+  platform::posix::PosixSystem system;
+  system.createPrivateFolders(fromPath(dir / "shared" / "vtkngame" / "zqx") + "/");
+  EXPECT_EQ(modeOf(dir / "shared"), 0777u);
+  EXPECT_EQ(modeOf(dir / "shared" / "vtkngame"), 0700u);
+  EXPECT_EQ(modeOf(dir / "shared" / "vtkngame" / "zqx"), 0700u);
+  system.createPrivateFolders(fromPath(dir / "shared" / "vtkngame" / "zqx"));
+  writeAll(dir / "file", "x");
+  EXPECT_THROW(system.createPrivateFolders(fromPath(dir / "file" / "sub")), std::runtime_error);
+}
+
+// One argument of a Windows command line, as the Run key's value holds it.
+std::string commandLineArgument(const std::string& argument) {
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
+}
+
+// Every entry the launcher writes (the desktop shortcut, the menu entry and
+// the autostart entry) for a program in an oddly named folder: valid by
+// desktop-file-validate and started by GLib as a desktop starts it, in its
+// folder with its arguments; a name with a control character gets no entry.
+TEST(NativeSystemTest, EntriesForOddFoldersAreValidAndStart) {
+  std::string ignored;
+  if (runTool({"desktop-file-validate", "--help"}, ignored) != 0 ||
+      runTool({"gio", "version"}, ignored) != 0)
+    GTEST_SKIP() << "needs desktop-file-validate and gio";
+  ScratchFolder dir;
+  const ScopedEnvironment home("HOME", fromPath(dir / "home"));
+  const ScopedEnvironment data("XDG_DATA_HOME", fromPath(dir / "data"));
+  const ScopedEnvironment config("XDG_CONFIG_HOME", fromPath(dir / "config"));
+  const fs::path marker = dir / "started.txt";
+  const ScopedEnvironment markerName("DESKTOP_ENTRY_MARKER", fromPath(marker));
+  platform::posix::PosixSystem system;
+  fs::create_directories(dir / "Desktop");
+  const std::string arguments = "-user \"a b\" 100%";
+  struct Case {
+    std::string folder;
+    bool written;
+  };
+  const Case cases[] = {
+      {"plain", true},         {"my game", true},     {"100%", true},
+      {"a%%b", true},          {"%u %f", true},       {"quote\"s", true},
+      {"dollar$HOME", true},   {"back\\slash", true}, {"semi;colon=eq", true},
+      {"tick`and'apos", true}, {"hash#tilde~", true}, {"游戏 ünï", true},
+      {"line\nbreak", false},  {"tab\there", false},  {"esc\x1b[31m", false},
+      {"del\x7f", false},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = dir / "games" / c.folder;
+    fs::create_directories(folder);
+    const fs::path program = folder / "run";
+    writeAll(program, "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > \"$DESKTOP_ENTRY_MARKER\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    const fs::path shortcut = dir / "Desktop" / "Game.desktop";
+    const fs::path menu = dir / "data" / "applications" / "kestro-launcher-zqx_t.desktop";
+    const fs::path autostart = dir / "config" / "autostart" / "kestro-launcher-Game.desktop";
+    for (const auto& entry : {shortcut, menu, autostart}) fs::remove(entry);
+    if (!c.written) {
+      EXPECT_THROW(system.writeShortcut(fromPath(dir / "Desktop" / "Game.lnk"), fromPath(program),
+                                        arguments, fromPath(folder), "Game"),
+                   std::runtime_error)
+          << c.folder;
+      EXPECT_THROW(system.writeMenuEntry("kestro-launcher-zqx_t", fromPath(program), arguments,
+                                         fromPath(folder), "Game"),
+                   std::runtime_error)
+          << c.folder;
+      EXPECT_FALSE(system.writeRegistryString(
+          platform::RegistryRoot::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+          "Game", commandLineArgument(fromPath(program)) + " " + arguments))
+          << c.folder;
+      EXPECT_FALSE(fs::exists(shortcut) || fs::exists(menu) || fs::exists(autostart)) << c.folder;
+      continue;
+    }
+    system.writeShortcut(fromPath(dir / "Desktop" / "Game.lnk"), fromPath(program), arguments,
+                         fromPath(folder), "Game");
+    system.writeMenuEntry("kestro-launcher-zqx_t", fromPath(program), arguments, fromPath(folder),
+                          "Game");
+    ASSERT_TRUE(system.writeRegistryString(
+        platform::RegistryRoot::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+        "Game", commandLineArgument(fromPath(program)) + " " + arguments))
+        << c.folder;
+    // The autostart entry names no folder: the program starts where the
+    // session does.
+    const std::vector<std::pair<fs::path, std::string>> entries = {
+        {shortcut, fromPath(folder)},
+        {menu, fromPath(folder)},
+        {autostart, fromPath(fs::current_path())}};
+    for (const auto& [entry, expectedFolder] : entries) {
+      std::string output;
+      EXPECT_EQ(runTool({"desktop-file-validate", fromPath(entry)}, output), 0)
+          << c.folder << ": " << output << readAll(entry);
+      EXPECT_EQ(output, "") << c.folder;
+      fs::remove(marker);
+      EXPECT_EQ(runTool({"gio", "launch", fromPath(entry)}, output), 0)
+          << c.folder << ": " << output << readAll(entry);
+      bool started = false;
+      for (int i = 0; i < 200 && !started; ++i) {
+        started = readAll(marker).find("100%\n") != std::string::npos;
+        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      EXPECT_EQ(readAll(marker), expectedFolder + "\n-user\na b\n100%\n")
+          << c.folder << ": " << readAll(entry);
+    }
   }
 }
 

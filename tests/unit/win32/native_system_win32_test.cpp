@@ -4,6 +4,9 @@
 // program names in any letter case.
 #include <gtest/gtest.h>
 #include <windows.h>
+// clang-format off
+#include <aclapi.h>
+// clang-format on
 
 #include <chrono>
 #include <filesystem>
@@ -79,6 +82,40 @@ TEST(NativeSystemTest, AFileInTheUsersTemporaryFolderIsNotWritableByOthers) {
   std::ofstream(dir / "x.exe") << "x";
   EXPECT_FALSE(nativeSystem()->writableByOthers(fromPath(dir / "x.exe")));
   EXPECT_TRUE(nativeSystem()->writableByOthers(fromPath(dir / "missing.exe")));
+}
+
+// The client folder and the folder above it made for the player alone: a
+// protected list with no entry handed down from the drive's root, and what
+// is written inside is the player's.
+TEST(NativeSystemTest, PrivateFoldersCarryTheirOwnProtectedList) {
+  ScratchFolder dir;
+  const auto system = nativeSystem();
+  system->createPrivateFolders(fromPath(dir / "vtkngame" / "zqx") + "\\");
+  // Wine keeps no access list of its own for a file; Windows does.
+  const bool keepsLists =
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+  for (const fs::path& folder : {dir / "vtkngame", dir / "vtkngame" / "zqx"}) {
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    if (!keepsLists) continue;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, &dacl, nullptr, &descriptor),
+              ERROR_SUCCESS);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    EXPECT_NE(control & SE_DACL_PROTECTED, 0) << folder;
+    ASSERT_NE(dacl, nullptr);
+    EXPECT_EQ(dacl->AceCount, 3) << folder;  // the system, the administrators, the player
+    LocalFree(descriptor);
+  }
+  std::ofstream(dir / "vtkngame" / "zqx" / "zqxhelper.exe") << "x";
+  EXPECT_FALSE(system->writableByOthers(fromPath(dir / "vtkngame" / "zqx" / "zqxhelper.exe")));
+  // An existing folder is left as it is; a file in the way fails.
+  system->createPrivateFolders(fromPath(dir / "vtkngame" / "zqx"));
+  std::ofstream(dir / "file") << "x";
+  EXPECT_THROW(system->createPrivateFolders(fromPath(dir / "file" / "sub")), std::runtime_error);
 }
 
 // ---- the replacement script ----
