@@ -16,9 +16,12 @@ int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   const auto gtkReady = std::chrono::steady_clock::now();
   platform::gtk::GtkPlatform platform(platform::posix::embeddedResources());
+  const auto platformReady = std::chrono::steady_clock::now();
   platform::Application& app = platform.application();
   const platform::posix::TerminationSignals signals(
       [&app](int /*signal*/) { app.post([&app] { app.terminate(); }); });
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  launcher::runLauncher(platform, arguments, {{"main", started}, {"gtk ready", gtkReady}});
+  launcher::runLauncher(
+      platform, arguments,
+      {{"main", started}, {"gtk ready", gtkReady}, {"platform ready", platformReady}});
 }
