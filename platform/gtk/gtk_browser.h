@@ -47,6 +47,9 @@ class GtkBrowser final : public Browser {
   GtkBrowser(const GtkBrowser&) = delete;
   GtkBrowser& operator=(const GtkBrowser&) = delete;
 
+  // The web view comes with the library the program is linked with: it is
+  // always there.
+  std::optional<Text> failure() const override { return std::nullopt; }
   WindowHandle handle() const override { return handle_; }
   void setBounds(const Rect& bounds) override;
   Rect bounds() const override { return bounds_; }
