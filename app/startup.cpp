@@ -171,13 +171,15 @@ void shutDown(Runtime& rt) {
   doCopyOnExit(rt);
 }
 
-void runLauncher(platform::Platform& platform, const std::vector<std::string>& arguments) {
-  runLauncher(platform, currentEdition(), arguments);
+void runLauncher(platform::Platform& platform, const std::vector<std::string>& arguments,
+                 const std::vector<EarlyPhase>& early) {
+  runLauncher(platform, currentEdition(), arguments, early);
 }
 
 void runLauncher(platform::Platform& platform, Edition edition,
-                 const std::vector<std::string>& arguments) {
+                 const std::vector<std::string>& arguments, const std::vector<EarlyPhase>& early) {
   Runtime rt(platform, std::move(edition));
+  for (const EarlyPhase& phase : early) rt.trace.markAt(phase.name, phase.at);
   rt.trace.mark("runtime ready");
   try {
     if (startUp(rt, arguments)) {
