@@ -508,7 +508,7 @@ busypage)
   xdotool mousemove "$x" "$y" click 1
   busy_asked() { [ "$(ask_site "requests?path=/busy.html")" -ge 1 ]; }
   wait_for 10 busy_asked || fail "the click on the link asked nothing of the site"
-  wait_for 5 logged 'login url\(.*/busy\.html\) error:503' || fail "the busy answer was not seen"
+  wait_for 5 logged -E 'login url\(.*/busy\.html\) error:503' || fail "the busy answer was not seen"
   sleep 3
   [ "$(ask_site "requests?path=/mini/login.html")" = 1 ] ||
     fail "the login page was asked for again within 3 s of the error"
