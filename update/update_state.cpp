@@ -43,9 +43,9 @@ void UpdateState::initloaclparam(std::mt19937& random) {
   const ProfileFile file(system_, paramFilePath());
   StoredUpdateEntry entry;
   try {
-    const ProfileValues values =
-        file.read(kSetup, {"forcecopy", "lastver", "lastmd5", "lastsrcpath", "lastupdatetmp",
-                           "ownver", "failedmd5", "failedcount"});
+    const ProfileValues values = file.read(
+        kSetup, {"forcecopy", "lastver", "lastmd5", "lastsrcpath", "lastupdatetmp", "ownver",
+                 "failedmd5", "failedcount", "partpath", "partmd5", "partvalidator"});
     entry.forcecopy = values.readInteger("forcecopy", 0);
     entry.lastver = values.readString("lastver", "");
     entry.lastmd5 = values.readString("lastmd5", "");
@@ -54,6 +54,9 @@ void UpdateState::initloaclparam(std::mt19937& random) {
     entry.ownver = values.readString("ownver", "");
     entry.failedmd5 = values.readString("failedmd5", "");
     entry.failedcount = values.readInteger("failedcount", 0);
+    entry.partpath = values.readString("partpath", "");
+    entry.partmd5 = values.readString("partmd5", "");
+    entry.partvalidator = values.readString("partvalidator", "");
   } catch (...) {
     // An unreadable file leaves the defaults.
   }
@@ -151,6 +154,25 @@ bool UpdateState::confirmInstalledBuild(const std::string& ownChecksum) {
                          .writeInteger("failedcount", 0));
   stored_.set(entry);
   return true;
+}
+
+void UpdateState::recordPart(const std::string& path, const std::string& checksum,
+                             const std::string& validator) {
+  ProfileFile file(system_, paramFilePath());
+  file.write(kSetup, ProfileWrites()
+                         .writeString("partpath", path)
+                         .writeString("partmd5", checksum)
+                         .writeString("partvalidator", validator));
+  stored_.update([&](StoredUpdateEntry& entry) {
+    entry.partpath = path;
+    entry.partmd5 = checksum;
+    entry.partvalidator = validator;
+  });
+}
+
+void UpdateState::forgetPart() {
+  if (stored().partpath.empty()) return;
+  recordPart("", "", "");
 }
 
 void UpdateState::writeCheckPassedEntry(const std::string& serverChecksum) {
