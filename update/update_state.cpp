@@ -4,6 +4,7 @@
 
 #include "base/checksum.h"
 #include "base/profile_file.h"
+#include "common/text.h"
 
 namespace launcher {
 
@@ -33,6 +34,28 @@ UpdateState::UpdateState(platform::System& system, LogWriter& log, int updateMod
       builtInVersion_(initialVersion),
       currentVersion_(std::move(initialVersion)) {}
 
+namespace {
+
+// A validator is kept in hexadecimal: an ETag is quoted, and the file's
+// reader takes quotes away.
+std::string validatorToHex(const std::string& validator) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : validator) {
+    hex += kDigits[(static_cast<unsigned char>(c) >> 4) & 0xF];
+    hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return hex;
+}
+
+std::string validatorFromHex(const std::string& hex) {
+  const std::vector<unsigned char> bytes = hexBytes(hex);
+  if (bytes.size() * 2 != hex.size()) return {};
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
 void UpdateState::setParamFilePath(std::string path) { paramFilePath_.set(std::move(path)); }
 
 std::string UpdateState::paramFilePath() const { return paramFilePath_.get(); }
@@ -56,7 +79,7 @@ void UpdateState::initloaclparam(std::mt19937& random) {
     entry.failedcount = values.readInteger("failedcount", 0);
     entry.partpath = values.readString("partpath", "");
     entry.partmd5 = values.readString("partmd5", "");
-    entry.partvalidator = values.readString("partvalidator", "");
+    entry.partvalidator = validatorFromHex(values.readString("partvalidator", ""));
   } catch (...) {
     // An unreadable file leaves the defaults.
   }
@@ -162,7 +185,7 @@ void UpdateState::recordPart(const std::string& path, const std::string& checksu
   file.write(kSetup, ProfileWrites()
                          .writeString("partpath", path)
                          .writeString("partmd5", checksum)
-                         .writeString("partvalidator", validator));
+                         .writeString("partvalidator", validatorToHex(validator)));
   stored_.update([&](StoredUpdateEntry& entry) {
     entry.partpath = path;
     entry.partmd5 = checksum;

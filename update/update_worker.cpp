@@ -230,6 +230,11 @@ void TThreadUpdateSelf::removePart(const StreamedDownload& download) {
   if (download.part()) std::filesystem::remove(*download.part(), ec);
 }
 
+void TThreadUpdateSelf::keepPartOnlyOnRecord(const StreamedDownload& download) {
+  if (!download.part()) return;
+  if (runtime_.update.stored().partpath != fromPath(*download.part())) removePart(download);
+}
+
 void TThreadUpdateSelf::dropKeptPart() {
   const std::string kept = runtime_.update.stored().partpath;
   if (kept.empty()) return;
@@ -496,10 +501,19 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::downloadAndTest(
   } catch (const HttpFailure& failure) {
     // A range the server refused (asked past its end: a part longer than
     // the build), or a piece of something else: the whole build, afresh.
-    if (!kept || (!askAgain && failure.status != 416)) throw;
-    log.writef("上次的下载不能继续,重新下载:%s:%s", answer.downloadUrl, failure.what());
-    kept.reset();
-    get(url, limit, sink, 0, {}, onHead);
+    if (kept && (askAgain || failure.status == 416)) {
+      log.writef("上次的下载不能继续,重新下载:%s:%s", answer.downloadUrl, failure.what());
+      kept.reset();
+      try {
+        get(url, limit, sink, 0, {}, onHead);
+      } catch (const HttpFailure&) {
+        keepPartOnlyOnRecord(*download);
+        throw;
+      }
+    } else {
+      keepPartOnlyOnRecord(*download);
+      throw;
+    }
   }
   // Whole: nothing to resume any more, whatever the checks say.
   try {

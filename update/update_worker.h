@@ -133,6 +133,9 @@ class TThreadUpdateSelf {
                                               const std::filesystem::path& own);
   // No download in this run: a kept one will not be resumed and goes.
   void dropKeptPart();
+  // A download that failed: its ".part" file stays only when it is on
+  // record, to be resumed.
+  void keepPartOnlyOnRecord(const StreamedDownload& download);
   // The download was not stored: its ".part" file goes.
   void removePart(const StreamedDownload& download);
   // Puts the download's ".part" file in place and moves it to its final
