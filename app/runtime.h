@@ -30,8 +30,11 @@ struct StartupState {
   bool updating = true;  // read by the login window's first show
   bool animationStart = false;
   bool autorunStart = false;  // read by the desktop animation window
-  std::string editionTag;     // "zqx_" + operator tag
-  std::string tempFolder;     // with its trailing separator; empty when unknown
+  // Installed by the package system (a folder the player cannot write): it
+  // updates the launcher and carries its menu entry.
+  bool packageManaged = false;
+  std::string editionTag;  // "zqx_" + operator tag
+  std::string tempFolder;  // with its trailing separator; empty when unknown
   std::string downloadPath;
   std::string versionUrl;
   int hotKeyId = 0;

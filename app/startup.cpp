@@ -117,6 +117,14 @@ bool startUp(Runtime& rt, const std::vector<std::string>& arguments) {
   rt.update.setParamFilePath(rt.startup.tempFolder + profile.updateParamFileName);
   rt.update.initloaclparam(rt.random);
   takeTransferLimitsFromEnvironment(rt);
+  rt.startup.packageManaged = rt.system.packageManaged();
+  if (rt.startup.packageManaged) {
+    // The check counts as passed at once, as with noupdate=1: the
+    // check-update window lets the player through.
+    rt.startup.updating = false;
+    rt.log.write("self-update off: the package system updates this launcher (" +
+                 rt.system.executablePath() + ")");
+  }
 
   rt.startup.downloadPath = rt.startup.tempFolder + "aa" + "_" +
                             std::to_string(rt.system.processId()) + "." + rt.startup.editionTag +

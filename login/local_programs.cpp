@@ -277,7 +277,12 @@ void writeDesktopShortcut(Runtime& rt) {
     rt.log.writef("desktop shortcut error:%s", std::string(error.what()));
   }
   // The applications menu's entry (where the platform has one), kept
-  // current with the shortcut, under a name of the edition's.
+  // current with the shortcut, under a name of the edition's. A launcher of
+  // the package system has the package's entry, of the same name, instead.
+  if (rt.startup.packageManaged) {
+    rt.log.write("menu entry: the package's own (" + menuEntryName(rt.startup.editionTag) + ")");
+    return;
+  }
   try {
     rt.system.writeMenuEntry(menuEntryName(rt.startup.editionTag), program, "", folderOf(program),
                              rt.profile.launcherTitle);

@@ -175,6 +175,12 @@ class System {
   // writable only by this user, the administrators and the system (not
   // taking what its parent would hand down). Throws std::runtime_error.
   virtual void createPrivateFolders(const Text& path) = 0;
+  // Whether this program was put in place by the system's package manager,
+  // which also replaces it with newer builds: the program then neither
+  // replaces itself nor writes a menu entry beside the package's own. On
+  // Linux that is an executable in a folder this user cannot write (such as
+  // /usr/bin); Windows programs keep themselves up to date.
+  virtual bool packageManaged() = 0;
 
   // The user's desktop folder, without a trailing separator.
   virtual Text desktopFolder() const = 0;

@@ -13,7 +13,9 @@
 #include "common/text.h"
 #include "platform/signature_check.h"
 #include "platform/whole_file.h"
+#include "release/authenticode.h"
 #include "release/release_error.h"
+#include "release/release_folder.h"
 #include "release/signing_key.h"
 #include "release/version_page_answer.h"
 #include "update/update_signature.h"
@@ -30,7 +32,32 @@ constexpr const char* kUsage =
     "       launcher-release sign <file> <private key file> <version text>\n"
     "       launcher-release version <file> <version text> <address> [restart mode] [reserved] "
     "[server-info address]\n"
-    "       launcher-release verify <file> <public key> <version text>\n";
+    "       launcher-release verify <file> <public key> <version text>\n"
+    "       launcher-release verify <Windows program> --certificate <certificate>\n"
+    "       launcher-release authenticode <Windows program> <certificate> <private key> "
+    "[time-stamp address]\n"
+    "       launcher-release publish [--key <private key file>] [--page <path>] <folder> <file> "
+    "<version text> <address> [restart mode] [reserved] [server-info address]\n"
+    "       launcher-release --help | --version\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "The operators' release tool of the fast login client.\n"
+    "\n"
+    "  keygen        makes the update-signing key pair: the private key into a new file of\n"
+    "                mode 0600, the public key (for -DUPDATE_SIGNING_KEY) on standard output\n"
+    "  sign          writes <file>.sig, the signature the launcher checks\n"
+    "  version       prints the version page's answer for a new build\n"
+    "  verify        says whether <file>.sig signs the file as that version; with --certificate, "
+    "whether the\n"
+    "                Windows program's Authenticode signature holds for that certificate\n"
+    "  authenticode  signs a Windows program with Authenticode (through osslsigncode)\n"
+    "  publish       writes a release folder any web server serves as the update host: the\n"
+    "                version page's answer at its path, the build and its .sig at the\n"
+    "                address's path\n"
+    "\n"
+    "Exit codes: 0 done (or the signature holds), 1 the signature does not hold, 2 refused\n"
+    "input or a failure.\n";
 
 enum ExitCode { kDone = 0, kDoesNotHold = 1, kRefused = 2 };
 
@@ -160,12 +187,39 @@ int verify(const std::vector<std::string>& args, std::ostream& out, std::ostream
   return kDone;
 }
 
+// verify: the detached signature beside the file, or with --certificate
+// the Windows program's Authenticode signature.
+int verifyAny(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 3 && args[1] == "--certificate")
+    return authenticodeVerify(args[0], args[2], out, err);
+  return verify(args, out, err);
+}
+
+int publish(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return publishRelease(
+      args, out, err,
+      [](const std::string& file, const std::string& key, const std::string& versionText,
+         std::ostream& signOut, std::ostream& signErr) {
+        return sign({file, key, versionText}, signOut, signErr);
+      });
+}
+
 }  // namespace
 
 int runReleaseCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   using Command = std::function<int(const std::vector<std::string>&, std::ostream&, std::ostream&)>;
   const std::map<std::string, Command> commands{
-      {"keygen", keygen}, {"sign", sign}, {"version", version}, {"verify", verify}};
+      {"keygen", keygen},    {"sign", sign},       {"version", version},
+      {"verify", verifyAny}, {"publish", publish}, {"authenticode", authenticodeSign}};
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kUsage << kHelp;
+    return kDone;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "launcher-release " << launcher::currentEdition().constants.currentVersion
+        << " (edition " << launcher::currentEdition().profile.operatorTag << ")\n";
+    return kDone;
+  }
   const auto command = args.empty() ? commands.end() : commands.find(args[0]);
   if (command == commands.end()) {
     err << kUsage;

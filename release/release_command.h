@@ -15,6 +15,16 @@
 //   verify <file> <public key> <version text>
 //       says whether <file>.sig is a signature of the file as that version
 //       by that key (its hexadecimal DER, or a key file)
+//   verify <Windows program> --certificate <certificate>
+//       says whether the program's Authenticode signature holds for a chain
+//       to that certificate (authenticode.h)
+//   authenticode <Windows program> <certificate> <private key> [time-stamp address]
+//       signs the program with Authenticode through osslsigncode
+//   publish [--key <private key file>] [--page <path>] <folder> <file> <version text>
+//           <address> [restart mode] [reserved] [server-info address]
+//       writes the release folder a web server serves (release_folder.h)
+//   --help, --version
+//       the usage, or the tool's version, on standard output
 // Results go to standard output, messages to standard error. Exit codes:
 // 0 done (or the signature holds), 1 the signature does not hold, 2 refused
 // input or a failure.

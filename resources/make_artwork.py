@@ -10,7 +10,11 @@ Writes, next to this script:
   MAINICON.png                       48x48 RGBA, the window icon
   MAINICON.ico                       the same picture as a Windows icon file (one PNG entry)
 
-"python3 make_artwork.py titlebar" draws only the title-bar buttons and the icon.
+  icons/MAINICON-<n>.png             the same emblem drawn at n x n (16, 22, 24, 32, 48, 64,
+                                     128, 256) for the desktop's icon theme
+
+"python3 make_artwork.py titlebar" draws only the title-bar buttons and the icon;
+"python3 make_artwork.py icons" only the icon theme's sizes.
 
 Only the standard library is used (zlib for the PNG stream). The shapes are
 signed distance fields, so edges are anti-aliased and the outline has a soft
@@ -364,8 +368,19 @@ def draw_title_bar():
     write_ico_of_png(os.path.join(HERE, "MAINICON.ico"), os.path.join(HERE, "MAINICON.png"), 48)
 
 
+ICON_THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def draw_theme_icons():
+    folder = os.path.join(HERE, "icons")
+    os.makedirs(folder, exist_ok=True)
+    for size in ICON_THEME_SIZES:
+        write_png(os.path.join(folder, "MAINICON-%d.png" % size), size, size, window_icon(size))
+
+
 def main():
     draw_title_bar()
+    draw_theme_icons()
     rows = []
     for y in range(H):
         row = []
@@ -383,5 +398,7 @@ if __name__ == "__main__":
     import sys
     if sys.argv[1:] == ["titlebar"]:
         draw_title_bar()
+    elif sys.argv[1:] == ["icons"]:
+        draw_theme_icons()
     else:
         main()

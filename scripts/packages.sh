@@ -22,3 +22,8 @@ TEST_PACKAGES+=(desktop-file-utils)
 # iproute2: the tests read the network links of their own namespace (ip).
 TEST_PACKAGES+=(iproute2)
 TEST_PACKAGES+=("${RUN_PACKAGES[@]}")
+# Installing and packaging: the validators of the installed files, lintian and
+# dpkg-shlibdeps (dpkg-dev) for the Debian package, osslsigncode for the
+# release tool's Authenticode signing, and nginx for the release folder's
+# end-to-end run; openssl makes the test publishers' certificates.
+TEST_PACKAGES+=(desktop-file-utils appstream man-db lintian dpkg-dev osslsigncode nginx-light openssl)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Linux preset, starts the development site and the launcher on it.
-# Installs what it needs first. EDITION=<tag> runs that edition's launcher
-# (editions/<tag>/; the preset builds one for every edition folder), else the
+# Builds the launcher and the development site of the Linux preset, starts
+# the site and the launcher on it. Installs what it needs first (the build
+# and run packages only) and builds those two alone, in build/run.
+# EDITION=<tag> runs that edition's launcher (editions/<tag>/), else the
 # preset's own edition's. Arguments go to the launcher (default
 # "noupdate=1"). With a display the launcher runs until it is closed; without
 # one both run under Xvfb for RUN_SECONDS (default 10), a screenshot of the
@@ -10,30 +11,34 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-bash scripts/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${RUN_PACKAGES[@]}"
-cmake --preset linux >/dev/null
-cmake --build --preset linux -j2
+bash scripts/deps.sh "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}"
+# A build folder of its own, of the launcher and the development site alone:
+# no tests or benchmarks (nor their packages).
+tree="$PWD/build/run"
+cmake --preset linux -B "$tree" -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
 
-bin="$PWD/build/linux/bin"
-out="$PWD/build/linux/run"
+bin="$tree/bin"
+out="$tree/run"
 mkdir -p "$out"
 
-# The edition's launcher, and the names its profile gives its files.
-chosen=$(sed -n 's/^EDITION:STRING=//p' build/linux/CMakeCache.txt)
+# The edition's launcher.
+chosen=$(sed -n 's/^EDITION:STRING=//p' "$tree/CMakeCache.txt")
 edition=${EDITION:-$chosen}
 if [ "$edition" = "$chosen" ]; then
+  target=launcher
   launcher="$bin/launcher"
-  names="$bin/edition_names"
 else
+  target="launcher_$edition"
   launcher="$bin/editions/$edition/launcher"
-  names="$bin/edition_names_$edition"
 fi
-if [ ! -x "$launcher" ] || [ ! -x "$names" ]; then
+if [ ! -f "editions/$edition/edition.cmake" ]; then
   echo "No launcher of edition '$edition': editions/$edition/edition.cmake makes one" \
     "(editions: $(cd editions && ls -d */ | tr -d / | tr '\n' ' '))" >&2
   exit 2
 fi
-eval "$("$names")"
+cmake --build "$tree" --target "$target" devsite -j2
+# The name the edition's profile gives the log, as the launcher tells it.
+EDITION_LOG=$("$launcher" --help | sed -n 's/^log file: \([^ ]*\) .*/\1/p')
 
 # Where the launcher keeps its log (platform/posix/temp_folder.h): in the
 # temporary folder when no other user can write it; in a folder of this

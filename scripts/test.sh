@@ -162,6 +162,9 @@ if [ "$run_windows" = 1 ]; then
           "$update_case" build/windows "$devsite" "$PWD/build/wine-update"
       done
       wine_run "anim edition's desktop animation" scripts/wine-animation-e2e.sh build/windows "$devsite"
+      wine_run "code-signed launcher.exe takes its own publisher's builds only" \
+        scripts/wine-authenticode-e2e.sh build/windows build/linux/bin/launcher-release "$devsite" \
+        "$PWD/build/wine-authenticode"
     else
       record "launcher.exe runs under Wine" 1 "not run: they need the Linux build's development site"
     fi

@@ -704,6 +704,15 @@ bool chainWritableByOthers(const fs::path& file) {
 
 // Both the path as given (a link in an open folder can be replaced) and the
 // file it leads to.
+// The package manager's programs lie in folders only the administrator
+// writes; a launcher the player put somewhere of his own can replace itself.
+// A read-only file system counts as such a folder too.
+bool PosixSystem::packageManaged() {
+  const std::string folder = launcher::fromPath(launcher::toPath(executablePath()).parent_path());
+  return !folder.empty() && ::access(folder.c_str(), W_OK) != 0 &&
+         (errno == EACCES || errno == EROFS || errno == EPERM);
+}
+
 bool PosixSystem::writableByOthers(const Text& path) {
   std::error_code error;
   const fs::path given = fs::absolute(launcher::toPath(path), error).lexically_normal();

@@ -74,6 +74,7 @@ class PosixSystem : public System {
   std::optional<Bytes> resource(const Text& name) const override;
   bool writableByOthers(const Text& path) override;
   void createPrivateFolders(const Text& path) override;
+  bool packageManaged() override;
 
   void setFpuControlWord(std::uint32_t word) override;
 

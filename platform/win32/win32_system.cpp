@@ -682,6 +682,9 @@ std::optional<Text> Win32System::codeSigner(const Text& path) { return authentic
 std::optional<Text> Win32System::embeddedCodeSigner(const Text& path) {
   return embeddedAuthenticodeSigner(path);
 }
+// No package manager installs the launcher on Windows: it updates itself
+// wherever it lies, as it always has.
+bool Win32System::packageManaged() { return false; }
 
 bool Win32System::writableByOthers(const Text& path) {
   return win32::writableByOthers(widen(path));

@@ -191,7 +191,7 @@ TEST_F(ReleaseToolTest, BadInputIsRefusedWithItsReason) {
   const Case cases[] = {
       // Commands and their arguments.
       {{}, "usage:"},
-      {{"publish", build}, "usage:"},
+      {{"upload", build}, "usage:"},  // no such command
       {{"keygen"}, "keygen takes one argument"},
       {{"keygen", key}, "already exists"},
       {{"version", build, "1.0"}, "version takes the file"},

@@ -536,6 +536,16 @@ std::vector<platform::Text> FakeSystem::privateFolders() const {
   return privateFolders_;
 }
 
+bool FakeSystem::packageManaged() {
+  std::lock_guard lock(mutex_);
+  return packageManaged_;
+}
+
+void FakeSystem::setPackageManaged(bool managed) {
+  std::lock_guard lock(mutex_);
+  packageManaged_ = managed;
+}
+
 void FakeSystem::setWritableByOthers(const platform::Text& path, bool writable) {
   std::lock_guard lock(mutex_);
   if (writable)

@@ -156,11 +156,13 @@ class FakeSystem : public platform::System {
   platform::Text hostsFilePath() const override;
   void debugOutput(const platform::Text& text) override;
   std::optional<platform::Bytes> resource(const platform::Text& name) const override;
-  // True for a path the test named (setWritableByOthers), false otherwise.
   void createPrivateFolders(const platform::Text& path) override;
   // The folders createPrivateFolders made, in order.
   std::vector<platform::Text> privateFolders() const;
+  // True for a path the test named (setWritableByOthers), false otherwise.
   bool writableByOthers(const platform::Text& path) override;
+  // False unless the test said otherwise (setPackageManaged).
+  bool packageManaged() override;
   void setFpuControlWord(std::uint32_t word) override;
   // The real check of this system's cryptography.
   bool verifySignature(const platform::Sha256Digest& digest, const platform::Bytes& signature,
@@ -240,6 +242,7 @@ class FakeSystem : public platform::System {
   std::vector<platform::Text> debugOutputs() const;
   void setResource(const platform::Text& name, platform::Bytes data);
   void setWritableByOthers(const platform::Text& path, bool writable);
+  void setPackageManaged(bool managed);
   void removeResource(const platform::Text& name);
   std::vector<std::uint32_t> fpuControlWords() const;
   // nullopt: the cache cannot be listed.
@@ -299,6 +302,7 @@ class FakeSystem : public platform::System {
   std::map<platform::Text, platform::Bytes> resources_;
   std::set<platform::Text> writableByOthers_;
   std::vector<platform::Text> privateFolders_;
+  bool packageManaged_ = false;
   std::map<platform::Text, platform::Text> codeSigners_;
   std::map<platform::Text, platform::Text> embeddedCodeSigners_;
   std::vector<std::uint32_t> fpuControlWords_;
