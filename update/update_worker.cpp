@@ -102,15 +102,19 @@ void TThreadUpdateSelf::setState(std::int32_t state, std::string text) {
 }
 
 void TThreadUpdateSelf::IdHTTPWorkBegin(std::int64_t total) {
-  status_.update([total](UpdateStatusRecord& r) {
+  // A resumed download shows the whole build, the kept bytes done.
+  const std::int64_t kept = resumedBytes_;
+  if (total > 0) total += kept;
+  status_.update([total, kept](UpdateStatusRecord& r) {
     r.FWorkMax = total;
-    r.FWorkPos = 0;
+    r.FWorkPos = kept;
   });
   runtime_.log.writef("开始下载(IdHTTPWorkBegin):%d", total);
 }
 
 void TThreadUpdateSelf::IdHTTPWork(std::int64_t count) {
-  status_.update([count](UpdateStatusRecord& r) { r.FWorkPos = count; });
+  const std::int64_t pos = count + resumedBytes_;
+  status_.update([pos](UpdateStatusRecord& r) { r.FWorkPos = pos; });
 }
 
 void TThreadUpdateSelf::IdHTTPWorkEnd() {
@@ -460,6 +464,7 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::downloadAndTest(
   const std::string url = encodeDownloadUrl(answer.downloadUrl);
   bool askAgain = false;
   auto onHead = [&](const platform::HttpResult& head) {
+    resumedBytes_ = 0;
     if (kept) {
       const KeptPart keptPart{stored.partmd5, stored.partvalidator,
                               static_cast<std::int64_t>(kept->size())};
@@ -474,6 +479,7 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::downloadAndTest(
           return false;
         }
         log.writef("继续下载:%d:%s", keptPart.size, answer.downloadUrl);
+        resumedBytes_ = keptPart.size;
         return true;
       }
     }

@@ -146,6 +146,9 @@ class TThreadUpdateSelf {
   UpdateStatus& status_;
   const int updateMode_;
   std::atomic<bool> cancel_{false};
+  // The bytes a resumed download kept from an earlier run (worker thread
+  // only): its progress counts them.
+  std::int64_t resumedBytes_ = 0;
   std::atomic<bool> startedThread_{false};
   std::thread thread_;
 };

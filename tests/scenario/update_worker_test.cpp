@@ -943,6 +943,9 @@ TEST_F(ResumedDownloadTest, ACutOffDownloadGoesOnWhereItStopped) {
   EXPECT_EQ(asked[0].rangeFrom, 15000);
   EXPECT_EQ(asked[0].ifRange, "\"b1\"");
   EXPECT_TRUE(logged("继续下载:15000:" + std::string(kDownloadUrl)));
+  // The progress is the whole build's, the kept bytes done.
+  EXPECT_TRUE(logged("开始下载(IdHTTPWorkBegin):" + std::to_string(newBuild.size())));
+  EXPECT_TRUE(logged("结束下载(IdHTTPWorkEnd):" + std::to_string(newBuild.size())));
   expectInstalledWhole(*w);
 }
 
