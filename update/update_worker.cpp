@@ -496,11 +496,17 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::downloadAndTest(
     }
     return true;
   };
-  auto sink = [&d](const std::uint8_t* data, std::size_t size) { return d.take(data, size); };
+  // The whole build, kept bytes and all, stays within the limit; the
+  // request's own limit is the whole build's, as the answer may be whole.
+  bool tooLarge = false;
+  auto sink = [&d, &tooLarge, limit](const std::uint8_t* data, std::size_t size) {
+    tooLarge = limit > 0 && d.size() + static_cast<std::int64_t>(size) > limit;
+    return !tooLarge && d.take(data, size);
+  };
   try {
     if (kept) {
       const auto have = static_cast<std::int64_t>(kept->size());
-      get(url, limit - have, sink, have, stored.partvalidator, onHead);
+      get(url, limit, sink, have, stored.partvalidator, onHead);
     } else {
       get(url, limit, sink, 0, {}, onHead);
     }
@@ -517,6 +523,8 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::downloadAndTest(
         throw;
       }
     } else {
+      // A build larger than this launcher takes is not worth keeping.
+      if (tooLarge) runtime_.update.forgetPart();
       keepPartOnlyOnRecord(*download);
       throw;
     }

@@ -992,6 +992,20 @@ TEST_F(ResumedDownloadTest, WhatCannotGoOnStartsAfresh) {
   }
 }
 
+// The whole build, kept bytes and all, stays within the edition's limit; a
+// build beyond it is not kept.
+TEST_F(ResumedDownloadTest, AResumedBuildStaysWithinTheLimit) {
+  cutOffRun(15000);
+  rt.constants.updateDownloadLimit = static_cast<std::int64_t>(newBuild.size()) - 1;
+  serve();
+  auto w = laterRun();
+  w->Execute();
+  EXPECT_EQ(w->status().FState, -2);
+  EXPECT_EQ(w->status().FStatusText, "版本检查异常:the body could not be stored");
+  EXPECT_TRUE(leftovers(folder).empty());
+  EXPECT_EQ(setting("partpath"), "");
+}
+
 // A kept part whose bytes were changed fails the whole build's check, and
 // goes: the next run does not resume it again.
 TEST_F(ResumedDownloadTest, AKeptPartThatWasChangedFailsTheCheckAndGoes) {
