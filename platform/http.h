@@ -41,6 +41,7 @@ struct HttpResult {
   Text error;                 // message when not ok
   std::int64_t received = 0;  // body bytes taken (into body or the sink)
   bool timedOut = false;      // ended by a time-out, a speed floor or a deadline
+  bool tooLarge = false;      // refused for HttpOptions::maxBodyBytes
   // The final answer's validator of its content: its ETag, else its
   // Last-Modified; empty when it gave neither (or one not fit to keep).
   Text validator{};

@@ -140,8 +140,10 @@ platform::Bytes TThreadUpdateSelf::get(const std::string& url, std::int64_t limi
   platform::HttpResult result = runtime_.platform.http().get(url, options, progress);
   if (!result.ok) {
     if (result.status != 0 && result.error.empty())
-      throw HttpFailure("HTTP/1.1 " + std::to_string(result.status), result.status);
-    throw HttpFailure(result.error.empty() ? "request failed" : result.error, result.status);
+      throw HttpFailure("HTTP/1.1 " + std::to_string(result.status), result.status,
+                        result.tooLarge);
+    throw HttpFailure(result.error.empty() ? "request failed" : result.error, result.status,
+                      result.tooLarge);
   }
   return std::move(result.body);
 }
@@ -518,13 +520,14 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::downloadAndTest(
       kept.reset();
       try {
         get(url, limit, sink, 0, {}, onHead);
-      } catch (const HttpFailure&) {
+      } catch (const HttpFailure& again) {
+        if (tooLarge || again.tooLarge) runtime_.update.forgetPart();
         keepPartOnlyOnRecord(*download);
         throw;
       }
     } else {
       // A build larger than this launcher takes is not worth keeping.
-      if (tooLarge) runtime_.update.forgetPart();
+      if (tooLarge || failure.tooLarge) runtime_.update.forgetPart();
       keepPartOnlyOnRecord(*download);
       throw;
     }

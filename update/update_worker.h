@@ -87,8 +87,10 @@ class TThreadUpdateSelf {
 
   // A request that failed, with the status of its answer (0 when none).
   struct HttpFailure : std::runtime_error {
-    HttpFailure(const std::string& what, int status) : std::runtime_error(what), status(status) {}
+    HttpFailure(const std::string& what, int status, bool tooLarge)
+        : std::runtime_error(what), status(status), tooLarge(tooLarge) {}
     int status;
+    bool tooLarge;  // the answer was larger than the limit
   };
   // GET with the transfer handlers attached; throws HttpFailure. With a
   // sink the body goes to it piece by piece and nothing comes back; with

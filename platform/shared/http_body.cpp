@@ -53,10 +53,12 @@ bool HttpBody::begin(int status, std::int64_t announced) {
   result_.status = status;
   announced_ = announced < 0 ? kUnannounced : announced;
   if (!isSuccess(status)) return fail("HTTP status " + std::to_string(status));
-  if (options_.onHead && !options_.onHead(result_)) return fail("the answer was not wanted");
   const std::int64_t limit = options_.maxBodyBytes;
-  if (limit > 0 && announced_ > limit)
+  if (limit > 0 && announced_ > limit) {
+    result_.tooLarge = true;
     return fail("answer larger than " + std::to_string(limit) + " bytes");
+  }
+  if (options_.onHead && !options_.onHead(result_)) return fail("the answer was not wanted");
   if (!options_.bodySink && announced_ > 0)
     result_.body.reserve(static_cast<std::size_t>(std::min(announced_, kMaxReserve)));
   if (progress_.onBegin) progress_.onBegin(announced_ < 0 ? 0 : announced_);
@@ -102,8 +104,10 @@ bool HttpBody::take(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return !beyond;
   const std::int64_t received = result_.received + static_cast<std::int64_t>(size);
   const std::int64_t limit = options_.maxBodyBytes;
-  if (limit > 0 && received > limit)
+  if (limit > 0 && received > limit) {
+    result_.tooLarge = true;
     return fail("answer larger than " + std::to_string(limit) + " bytes");
+  }
   if (options_.bodySink) {
     if (!options_.bodySink(data, size)) return fail("the body could not be stored");
   } else {

@@ -37,7 +37,7 @@ class HttpBody {
 
   // The final answer's status and its announced body length. False when
   // the body is not to be read.
-  // A 2xx answer goes to HttpOptions::onHead first (the back end has set
+  // A 2xx answer within the size limit goes to HttpOptions::onHead first (the back end has set
   // the result's validator and range before).
   bool begin(int status, std::int64_t announced);
   // A piece of the body; false when no more is to be read: a rule refused
