@@ -37,5 +37,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   platform::win32::WinHttpHttp http;
   platform::win32::Win32Platform platform(instance, system, http,
                                           launcher::currentEdition().constants.browserDocumentMode);
+  system.setExitSteps([&platform] { platform.beforeExit(); });
   launcher::runLauncher(platform, programArguments());
 }

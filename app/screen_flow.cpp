@@ -143,9 +143,12 @@ void ScreenFlow::clearCaches() {
   if (Tclearfrm* clear = rt_.windows.clear.get()) clear->form().showModal();
 }
 
+// The HOSTS file is the system's: its editor runs with elevation, asked of
+// the player at that moment.
 void ScreenFlow::openHosts() {
   const Tpxwloginfrm* login = rt_.windows.login.get();
-  rt_.system.shellExecute("", "notepad", rt_.system.hostsFilePath(), "", platform::ShowMode::Normal,
+  rt_.system.shellExecute("runas", "notepad", rt_.system.hostsFilePath(), "",
+                          platform::ShowMode::Normal,
                           login != nullptr ? login->form().handle() : 0);
 }
 

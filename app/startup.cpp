@@ -77,10 +77,13 @@ void runLauncherMode(Runtime& rt) {
     rt.app.registerHotKey(rt.app.handle(), rt.startup.hotKeyId, 0, platform::vk::F9);
 
   Tpxwgamefrm& game = *rt.windows.game;
-  rt.app.setMessageFilter([&game](platform::Message& message, bool& handled) {
-    game.ApplicationMessage(message, handled);
-  });
   Tpxwloginfrm& login = *rt.windows.login;
+  // The game window's filter sees every message first (the launcher's keys,
+  // the game page's hand-off); what it leaves goes to the login page's keys.
+  rt.app.setMessageFilter([&game, &login](platform::Message& message, bool& handled) {
+    game.ApplicationMessage(message, handled);
+    if (!handled && login.PageKeyMessage(message)) handled = true;
+  });
   rt.app.setExceptionHandler([&login](const std::exception& e) { login.ApplicationException(e); });
   rt.windows.checkUpdate->startPolling();
   rt.startup.messageHook = rt.app.installGetMessageHook(

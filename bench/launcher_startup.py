@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Start-up time and memory of the launcher beside a bare WebKitGTK window.
 
-Both load the same login page of the development site. For each program, run
-alternately RUNS times with a fresh TMPDIR and HOME:
+Both load the same login page of the development site. When the build placed
+Ruffle, the launcher runs as two copies in folders of their own, one with
+Ruffle's folder beside it and one without, to show the Flash player's price.
+For each program, run alternately RUNS times with a fresh TMPDIR and HOME:
   - time from just before the process starts to the login page's document
     complete (the launcher's log line "login DownloadOk[4,"; the bare window's
     "document-complete" on its output), polled every 5 ms;
@@ -143,8 +145,21 @@ def main():
                 break
             time.sleep(0.05)
     results = {"bare WebKitGTK window": [], "launcher": []}
+    launchers = {"launcher": os.path.join(bin_dir, "launcher")}
+    # With Ruffle placed, the same launcher with and without it: two copies
+    # side by side in folders of their own, one with a link to Ruffle's
+    # folder, taking turns at going first.
+    apart = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
+    ruffle = os.path.join(bin_dir, "ruffle")
+    if os.path.isfile(os.path.join(ruffle, "ruffle.js")):
+        results["launcher without Ruffle"] = []
+        for name, folder in (("launcher", "with"), ("launcher without Ruffle", "without")):
+            os.makedirs(os.path.join(apart.name, folder))
+            launchers[name] = shutil.copy2(os.path.join(bin_dir, "launcher"),
+                                           os.path.join(apart.name, folder))
+        os.symlink(os.path.abspath(ruffle), os.path.join(apart.name, "with", "ruffle"))
     try:
-        for _ in range(runs):
+        for run in range(runs):
             with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as scratch:
                 env = fresh_env(scratch)
 
@@ -156,25 +171,26 @@ def main():
 
                 results["bare WebKitGTK window"].append(
                     measure([os.path.join(bin_dir, "bare_webkit"), PAGE], bare_done, env))
-            with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as scratch:
-                env = fresh_env(scratch)
-                log = os.path.join(env["TMPDIR"], "aa_updateself_orvuzqx_log.txt")
+            order = list(launchers.items())
+            for name, program in order if run % 2 == 0 else reversed(order):
+                with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as scratch:
+                    env = fresh_env(scratch)
+                    log = os.path.join(env["TMPDIR"], "aa_updateself_orvuzqx_log.txt")
 
-                def launcher_done(proc, finished):
-                    while proc.poll() is None:
-                        try:
-                            with open(log, encoding="utf-8", errors="replace") as f:
-                                if "login DownloadOk[4," in f.read():
-                                    finished.set()
-                                    return
-                        except OSError:
-                            pass
-                        time.sleep(0.005)
+                    def launcher_done(proc, finished, log=log):
+                        while proc.poll() is None:
+                            try:
+                                with open(log, encoding="utf-8", errors="replace") as f:
+                                    if "login DownloadOk[4," in f.read():
+                                        finished.set()
+                                        return
+                            except OSError:
+                                pass
+                            time.sleep(0.005)
 
-                results["launcher"].append(
-                    measure([os.path.join(bin_dir, "launcher"), "noupdate=1"], launcher_done,
-                            env))
+                    results[name].append(measure([program, "noupdate=1"], launcher_done, env))
     finally:
+        apart.cleanup()
         if site is not None:
             site.terminate()
             site.wait()
@@ -191,6 +207,11 @@ def main():
     bare, ours = medians["bare WebKitGTK window"], medians["launcher"]
     print(f"{'launcher vs bare':24}{(ours[0] / bare[0] - 1) * 100:>+15.1f} %"
           f"{(ours[1] / bare[1] - 1) * 100:>+26.1f} %")
+    if "launcher without Ruffle" in medians:
+        without = medians["launcher without Ruffle"]
+        print(f"{'the price of Ruffle':24}{ours[0] - without[0]:>+12.0f} ms "
+              f"({(ours[0] / without[0] - 1) * 100:+.1f} %)"
+              f"{ours[1] - without[1]:>+12.0f} MB ({(ours[1] / without[1] - 1) * 100:+.1f} %)")
     print()
     print("phases, median ms from the process's start")
     order = []
@@ -199,14 +220,16 @@ def main():
             for phase in sorted(phases, key=phases.get):
                 if phase not in order:
                     order.append(phase)
-    print(f"{'':28}{'bare':>8}{'launcher':>10}")
+    short = {"bare WebKitGTK window": "bare", "launcher": "launcher",
+             "launcher without Ruffle": "no Ruffle"}
+    print(f"{'':28}" + "".join(f"{short[name]:>11}" for name in results))
     for phase in sorted(order, key=lambda p: statistics.median(
             [ph[p] for samples in results.values() for _, _, ph in samples if p in ph])):
         row = []
         for name in results:
             values = [ph[phase] for _, _, ph in results[name] if phase in ph]
             row.append(f"{statistics.median(values):.0f}" if values else "-")
-        print(f"  phase {phase:<20}{row[0]:>8}{row[1]:>10}")
+        print(f"  phase {phase:<20}" + "".join(f"{cell:>11}" for cell in row))
 
 
 if __name__ == "__main__":

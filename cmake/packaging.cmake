@@ -64,6 +64,13 @@ foreach(program ${LAUNCHER_INSTALLED_NAME} zqxhelper launcher-release)
     endif()")
 endforeach()
 install(DIRECTORY ${package_tree}/share/ DESTINATION ${CMAKE_INSTALL_DATADIR})
+# Ruffle's files, where the build placed them: architecture-independent data,
+# in a folder named after the installed launcher, where it looks when they
+# are not beside it.
+if(LAUNCHER_RUFFLE_VERSION)
+  install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/ruffle/
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/${LAUNCHER_INSTALLED_NAME}/ruffle)
+endif()
 
 # The Debian package.
 set(CPACK_PACKAGE_NAME ${PACKAGE_NAME})

@@ -118,6 +118,7 @@ enum class UiText : std::size_t {
   TrayButtonHint,
   FlashQuestion,
   FlashQuestionCaption,
+  StatusNoBrowser,
   Count
 };
 

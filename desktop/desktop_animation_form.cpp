@@ -92,9 +92,13 @@ void THbnDesktopAniS5::FormCreate() {
 }
 
 // The Run value names this executable in double quotes, then the autorun
-// parameters; it is written whenever it holds anything else. An executable
-// that others could replace is never registered: the value would run their
-// program at every logon. A refused write leaves the animation running.
+// parameters; it is written whenever it holds anything else. It lives under
+// the player's own key: the launcher runs with the player's rights, and a
+// logon never starts a program from the Run key that asks for elevation. A
+// value an earlier build left under the machine's key is taken away where the
+// player may, and logged where not. An executable that others could replace
+// is never registered: the value would run their program at every logon. A
+// refused write leaves the animation running.
 void THbnDesktopAniS5::registerAutorun() {
   platform::System& system = runtime_.system;
   const std::string self = system.executablePath();
@@ -103,11 +107,19 @@ void THbnDesktopAniS5::registerAutorun() {
     runtime_.log.writef("autorun not registered: others may write %s", self);
     return;
   }
+  // Taking the old value away may take the desktop's entry for the name
+  // with it: the player's value is then written again in any case.
+  bool removedOld = false;
+  if (system.readRegistryString(platform::RegistryRoot::LocalMachine, kRunKey, name)) {
+    removedOld = system.deleteRegistryValue(platform::RegistryRoot::LocalMachine, kRunKey, name);
+    if (!removedOld)
+      runtime_.log.writef("autorun: the old value %s under HKEY_LOCAL_MACHINE stays", name);
+  }
   const std::string data = "\"" + self + "\" " + runtime_.constants.autorunParams;
   const auto current =
-      system.readRegistryString(platform::RegistryRoot::LocalMachine, kRunKey, name);
-  if (current && *current == data) return;
-  if (!system.writeRegistryString(platform::RegistryRoot::LocalMachine, kRunKey, name, data))
+      system.readRegistryString(platform::RegistryRoot::CurrentUser, kRunKey, name);
+  if (current && *current == data && !removedOld) return;
+  if (!system.writeRegistryString(platform::RegistryRoot::CurrentUser, kRunKey, name, data))
     runtime_.log.writef("autorun not registered: the write of %s was refused", name);
 }
 

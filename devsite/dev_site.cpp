@@ -17,6 +17,7 @@
 #include "common/checksum_list_codec.h"
 #include "common/crc_code.h"
 #include "devsite/site_pages.h"
+#include "devsite/test_movie.h"
 
 namespace devsite {
 namespace {
@@ -80,6 +81,7 @@ struct DevSite::Server {
   // where pages last reported their elements ("x y w h" by element id).
   std::mutex typedMutex;
   std::string typedAccount;
+  std::string flashSeen;  // what the Flash check page reported
   std::map<std::string, std::string> places;
   std::string focused;  // the element that last reported taking the keyboard
   // The "bootgated" login page goes on to the game only once this is open.
@@ -305,6 +307,17 @@ void DevSite::setUp() {
     const std::string scenario = param(request, "scenario", o.scenario.c_str());
     response.set_content(
         pages::flashCheck(request.get_header_value("Host"), scenario == "oldflash"), kHtml);
+  });
+  http.Get("/checkflashver/seen",
+           [&server](const httplib::Request& request, httplib::Response& response) {
+             std::lock_guard lock(server.typedMutex);
+             if (request.has_param("plugin"))
+               server.flashSeen = "plugin:" + param(request, "plugin");
+             response.set_header("Cache-Control", "no-store");
+             response.set_content(server.flashSeen, "text/plain; charset=utf-8");
+           });
+  http.Get("/flash/game.swf", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(testMovie(), "application/x-shockwave-flash");
   });
   http.Get("/flashplayer/download.html", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(pages::flashDownload(), kHtml);

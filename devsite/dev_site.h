@@ -32,7 +32,11 @@
 //   /bootgate[?open=1]              the "bootgated" login page's gate: open or closed
 //   /serverinfo.xml?zoneid=..&answer=..   server-info XML of a zone; answer: accepted, zone,
 //                                   refused, nested, emptyname, malformed
-//   /checkflashver/zqx_checkflashver.php   Flash check page (scenario "oldflash": too old)
+//   /checkflashver/zqx_checkflashver.php   Flash check page (scenario "oldflash": too old; else
+//                                   it judges the Flash plug-in the browser presents)
+//   /checkflashver/seen?plugin=..   where the check page reports the plug-in's description;
+//                                   without plugin the last report ("plugin:<description>")
+//   /flash/game.swf                 the site's Flash movie, which the game page embeds
 //   /adreport.php?...               ad report; answers "ok" and the mac and pmid it got
 //   /content/<path>                 content server files, from <root>/content or built-in samples
 //   /content/updatelist.dat         checksum list of the content files (zlib, length-prefixed)

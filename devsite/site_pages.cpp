@@ -223,7 +223,12 @@ std::string game(const std::string& host, const std::string& zone, const std::st
           h + "/mini/login.html?\">返回登录</a></div>";
   html +=
       "<label for=\"keys\">按键计数 <span id=\"count\">0</span></label>"
-      "<input id=\"keys\" onkeydown=\"counted()\"></div>";
+      "<input id=\"keys\" onkeydown=\"counted()\">";
+  // The game itself: the site's Flash movie, embedded as game pages embed theirs.
+  html +=
+      "<div style=\"margin-top:14px;text-align:center;line-height:0\"><embed id=\"movie\" "
+      "src=\"/flash/game.swf\" type=\"application/x-shockwave-flash\" width=\"400\" "
+      "height=\"300\"></div></div>";
   html += "<script>window.addEventListener('load',function(){";
   if (!autoCommand.empty()) {
     std::string quoted;
@@ -269,10 +274,27 @@ std::string serverInfo(const std::string& zone, const std::string& answer) {
 }
 
 std::string flashCheck(const std::string& host, bool tooOld) {
+  const std::string download = "http://" + escaped(host) + "/flashplayer/download.html";
   std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>flash check";
   if (tooOld)
-    html += "<script>location.href='http://" + escaped(host) +
-            "/flashplayer/download.html?fls_v=11.2&fls_rv=11,2,202,235%20debug';</script>";
+    return html + "<script>location.href='" + download +
+           "?fls_v=11.2&fls_rv=11,2,202,235%20debug';</script></body></html>";
+  // The plug-in's description ("Shockwave Flash 32.0 r0") goes to the site
+  // (/checkflashver/seen); one older than 11.3 is sent to the download. A
+  // browser with no Flash plug-in is left alone.
+  html +=
+      "<script>(function(){var p=navigator.plugins&&navigator.plugins['Shockwave Flash'];"
+      "var d=p?String(p.description):'';"
+      "function judge(){var m=/(\\d+)\\.(\\d+)\\s*r(\\d+)/.exec(d);if(!m)return;"
+      "var major=Number(m[1]),minor=Number(m[2]);"
+      "if(major>11||(major==11&&minor>=3))return;"
+      "location.href='" +
+      download +
+      "?fls_v='+major+'.'+minor+'&fls_rv='+major+','+minor+','+m[3]+',0';}"
+      // The report first (an unreferenced Image may be collected before it
+      // loads; a fetch is held until it ends), then the verdict.
+      "fetch('/checkflashver/seen?plugin='+encodeURIComponent(d),{cache:'no-store'})"
+      ".then(judge,judge);})();</script>";
   return html + "</body></html>";
 }
 

@@ -16,7 +16,9 @@ constexpr std::uint32_t kBackgroundColor = 0x00161A1C;  // red 28, green 26, blu
 
 constexpr platform::Rect kTitleimageBounds{0, 0, 24, 24};
 
-constexpr platform::Rect kStlbrTitleBounds{48, 3, 801, 13};
+// One line of the title's font with room for a font a little taller than the
+// one the layout was drawn with (the title is centred in the bar).
+constexpr platform::Rect kStlbrTitleBounds{48, 3, 801, 18};
 constexpr const char* kStlbrTitleCaption = "title";
 constexpr const char* kFontFace = "Tahoma";
 constexpr int kFontPointSize = 8;

@@ -2,6 +2,7 @@
 
 #include "app/runtime.h"
 #include "common/text_controls.h"
+#include "login/login_page_keys.h"
 
 namespace launcher {
 namespace {
@@ -175,6 +176,10 @@ void Tpxwloginfrm::stackWindows() { runtime_.flow.stackWindows(); }
 void Tpxwloginfrm::stopPage() { wbrwsrwth1->browser().stop(); }
 
 platform::WindowHandle Tpxwloginfrm::pageWindow() const { return wbrwsrwth1->handle(); }
+
+bool Tpxwloginfrm::PageKeyMessage(platform::Message& message) {
+  return handOffToLoginPage(runtime_.app, wbrwsrwth1->browser(), message);
+}
 
 void Tpxwloginfrm::pageSource(std::function<void(const platform::Text& html)> done) {
   wbrwsrwth1->browser().pageSource(std::move(done));

@@ -56,6 +56,9 @@ class Tpxwloginfrm : public LauncherForm {
   void show();
   // The login browser's window, which the right-button filter looks for.
   platform::WindowHandle pageWindow() const;
+  // The login page's keys (login_page_keys.h), from the application's
+  // message filter: true when the page took the message.
+  bool PageKeyMessage(platform::Message& message);
   // The source of the login page, for the cache dialog.
   void pageSource(std::function<void(const platform::Text& html)> done);
   void FormShow();
@@ -147,7 +150,12 @@ class Tpxwloginfrm : public LauncherForm {
   // The browser's rectangle after set-up, re-applied once the page is shown.
   platform::Rect loginBrowserRect;
 
+  // Without a browser control: true, and the status text stands where the
+  // page would (the log names the cause once).
+  bool browserMissing();
+
   std::unique_ptr<platform::Label> lblVer;
+  std::unique_ptr<platform::Label> lblNoBrowser;  // made when the browser control is missing
 
   std::unique_ptr<platform::ImageButton> smgbtnkefu;
   std::unique_ptr<platform::ImageButton> smgbtnother;

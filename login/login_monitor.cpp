@@ -3,6 +3,7 @@
 // events decide when the page counts as loaded, wait briefly for the update
 // check's verdict and then put the browser back in its place.
 #include <algorithm>
+#include <optional>
 
 #include "app/runtime.h"
 #include "base/placement.h"
@@ -31,7 +32,33 @@ constexpr std::int32_t kMaxNavCount = 20;
 
 }  // namespace
 
+// A system without the browser control (or with it switched off) has no
+// login page to show: the window says so where the page would be, the log
+// names the cause once, and nothing is loaded, watched or reloaded in a
+// browser that is not there.
+bool Tpxwloginfrm::browserMissing() {
+  platform::Browser& browser = wbrwsrwth1->browser();
+  const std::optional<platform::Text> why = browser.failure();
+  if (!why) return false;
+  if (!lblNoBrowser) {
+    runtime_.log.write("login browser missing: " + *why);
+    const platform::Rect page = loginBrowserRect.width > 0 ? loginBrowserRect : browser.bounds();
+    lblNoBrowser = form_->createLabel({page.left + 24, page.top + page.height / 3,
+                                       std::max(page.width - 48, 1), page.height / 3});
+    lblNoBrowser->setFont(
+        platform::Font{.face = "宋体",
+                       .heightPixels = 16,
+                       .bold = true,
+                       .color = 0x00C4E6F4});  // cream: red 244, green 230, blue 196
+    lblNoBrowser->setTransparent(true);
+    lblNoBrowser->setCaption(runtime_.texts[UiText::StatusNoBrowser]);
+    browser.setVisible(false);
+  }
+  return true;
+}
+
 void Tpxwloginfrm::LoginWeb(const std::string& address) {
+  if (browserMissing()) return;
   try {
     runtime_.log.write("LoginWeb:" + address);
     runtime_.trace.mark("login page asked");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "platform/types.h"
 
@@ -64,6 +65,10 @@ enum class ReadyState { Uninitialized = 0, Loading = 1, Loaded = 2, Interactive 
 class Browser {
  public:
   virtual ~Browser() = default;
+  // Why there is no browser control (the system has none, or it is switched
+  // off), in words for the log; nullopt when the control is there. Every
+  // other call of a missing browser does nothing.
+  virtual std::optional<Text> failure() const = 0;
   virtual WindowHandle handle() const = 0;
   virtual void setBounds(const Rect& bounds) = 0;
   virtual Rect bounds() const = 0;

@@ -130,7 +130,8 @@ class System {
   virtual std::vector<Text> registrySubkeys(RegistryRoot root, const Text& path) = 0;
 
   // Shell execution of a program, document, folder or address with a verb
-  // ("open", or empty for the default one), its window shown as asked and
+  // ("open", "runas" for elevation asked of the player, or empty for the
+  // default one), its window shown as asked and
   // owned by owner (0: none). false on failure. A back end without the
   // Windows programs maps them to its own in one place: "iexplore.exe" is the
   // default browser, "notepad" the text editor, "Explorer.exe" the file
@@ -139,7 +140,9 @@ class System {
                             const Text& directory, ShowMode show = ShowMode::Normal,
                             WindowHandle owner = 0) = 0;
   // Starts a script in a hidden console, not waited for; returns its process
-  // id, 0 when it could not start.
+  // id, 0 when it could not start. Where the player may not write in the
+  // working directory (the folder the script replaces files in), a back end
+  // with elevation asks the player for it at that moment.
   virtual std::uint32_t startScript(const Text& scriptPath, const std::vector<Text>& arguments,
                                     const Text& workingDirectory) = 0;
   // Starts a program by its full path with a hidden window, not waited for;

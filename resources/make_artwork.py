@@ -8,7 +8,8 @@ Writes, next to this script:
   GBTN<name>UP/OVER/DOWN.png         18x18, the game window's title-bar buttons (MENU, TRAY,
                                      MIN, MAX, RESTORE, CLOSE), opaque over its title bar
   MAINICON.png                       48x48 RGBA, the window icon
-  MAINICON.ico                       the same picture as a Windows icon file (one PNG entry)
+  MAINICON.ico                       the same emblem as a Windows icon file, drawn at each size
+                                     the shell shows (16, 20, 24, 32, 48 and 256 pixels)
 
   icons/MAINICON-<n>.png             the same emblem drawn at n x n (16, 22, 24, 32, 48, 64,
                                      128, 256) for the desktop's icon theme
@@ -224,14 +225,55 @@ def write_png(path, width, height, rows):
         f.write(chunk(b"IEND", b""))
 
 
-def write_ico_of_png(path, png_path, size):
-    """A Windows icon file with one entry that holds the PNG as it is."""
-    with open(png_path, "rb") as f:
-        png = f.read()
-    header = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(png), 6 + 16)
+ICON_SIZES = (16, 20, 24, 32, 48, 256)
+
+
+def png_bytes(width, height, rows):
+    raw = b"".join(b"\x00" + bytes(row) for row in rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
+            chunk(b"IEND", b""))
+
+
+def dib_icon_image(size, rows):
+    """An icon image as the shell reads it: a 32-bit bottom-up BGRA bitmap of
+    twice the height (colour, then the 1-bit AND mask, set where the pixel is
+    fully transparent)."""
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    colour = bytearray()
+    for row in reversed(rows):
+        for x in range(size):
+            r, g, b, a = row[4 * x:4 * x + 4]
+            colour += bytes((b, g, r, a))
+    stride = ((size + 31) // 32) * 4
+    mask = bytearray()
+    for row in reversed(rows):
+        line = bytearray(stride)
+        for x in range(size):
+            if row[4 * x + 3] == 0:
+                line[x // 8] |= 0x80 >> (x % 8)
+        mask += line
+    return header + bytes(colour) + bytes(mask)
+
+
+def write_ico(path, images):
+    """A Windows icon file of (size, rows) images: bitmaps up to 48 pixels,
+    which every version of the shell reads, and a PNG for 256."""
+    blobs = [png_bytes(size, size, rows) if size >= 256 else dib_icon_image(size, rows)
+             for size, rows in images]
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries = b""
+    for (size, _), blob in zip(images, blobs):
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(blob), offset)
+        offset += len(blob)
     with open(path, "wb") as f:
-        f.write(header + entry + png)
+        f.write(header + entries + b"".join(blobs))
 
 
 def button_face(rect, glyph, state):
@@ -365,7 +407,7 @@ def draw_title_bar():
             write_png(os.path.join(HERE, "GBTN" + name + state + ".png"), 18, 18,
                       title_button(name, state))
     write_png(os.path.join(HERE, "MAINICON.png"), 48, 48, window_icon())
-    write_ico_of_png(os.path.join(HERE, "MAINICON.ico"), os.path.join(HERE, "MAINICON.png"), 48)
+    write_ico(os.path.join(HERE, "MAINICON.ico"), [(size, window_icon(size)) for size in ICON_SIZES])
 
 
 ICON_THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)

@@ -1,5 +1,7 @@
 # Debian packages the build and the tests need (sourced by the scripts).
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config zlib1g-dev libssl-dev)
+# python3: the development site's Flash movie is written by a script at build time.
+BUILD_PACKAGES+=(python3)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev)
 # fonts-wine: the fonts Windows programs expect (Tahoma and the like).
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 fonts-wine xvfb xauth)

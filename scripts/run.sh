@@ -12,6 +12,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 bash scripts/deps.sh "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}"
+# Ruffle, the pages' Flash player, from npm (before the build places it).
+bash scripts/ruffle.sh || echo "Ruffle could not be installed: the pages play no Flash content." >&2
 # A build folder of its own, of the launcher and the development site alone:
 # no tests or benchmarks (nor their packages).
 tree="$PWD/build/run"
@@ -36,7 +38,10 @@ if [ ! -f "editions/$edition/edition.cmake" ]; then
     "(editions: $(cd editions && ls -d */ | tr -d / | tr '\n' ' '))" >&2
   exit 2
 fi
-cmake --build "$tree" --target "$target" devsite -j2
+targets=("$target" devsite)
+# Ruffle's files beside the launcher, when the build has them.
+grep -q "^LAUNCHER_RUFFLE_VERSION:INTERNAL=." "$tree/CMakeCache.txt" && targets+=(ruffle_files)
+cmake --build "$tree" --target "${targets[@]}" -j2
 # The name the edition's profile gives the log, as the launcher tells it.
 EDITION_LOG=$("$launcher" --help | sed -n 's/^log file: \([^ ]*\) .*/\1/p')
 

@@ -41,6 +41,9 @@ done
 
 source scripts/packages.sh
 bash scripts/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" || exit 1
+# Ruffle, the Linux pages' Flash player, from npm (the build places it
+# beside the launcher; its end-to-end tests fail without it).
+bash scripts/ruffle.sh || echo "Ruffle could not be installed (npm ci failed)." >&2
 
 start=$(date +%s)
 # The summary: one line per part, in the order the parts ran.
@@ -151,6 +154,7 @@ if [ "$run_windows" = 1 ]; then
       wine_run "launcher.exe start-up" scripts/wine-e2e.sh build/windows "" "$devsite"
       wine_run "launcher.exe settings file" scripts/wine-e2e.sh build/windows "" "$devsite" settings
       wine_run "launcher.exe cache clearing" scripts/wine-commands-e2e.sh build/windows "$devsite"
+      wine_run "launcher.exe without the browser control" scripts/wine-nobrowser-e2e.sh build/windows
       wine_run "launcher.exe hand-over to the game window" scripts/wine-game-e2e.sh build/windows \
         "$PWD/build/wine-game" "$devsite"
       wine_run "folder edition's launcher.exe and service" scripts/wine-folder-e2e.sh build/windows \
@@ -165,6 +169,18 @@ if [ "$run_windows" = 1 ]; then
       wine_run "code-signed launcher.exe takes its own publisher's builds only" \
         scripts/wine-authenticode-e2e.sh build/windows build/linux/bin/launcher-release "$devsite" \
         "$PWD/build/wine-authenticode"
+      # The login screen at 200 % needs a screen of 2398 x 1406 and more.
+      echo "== launcher.exe at 96, 120, 144 and 192 DPI"
+      code=0
+      for ((i = 1; i <= repeat; i++)); do
+        fresh_wineserver
+        timeout 600 xvfb-run -a -s "-screen 0 2560x1600x24 -noreset" bash scripts/wine-dpi-e2e.sh \
+          build/windows "$devsite" "$PWD/build/wine-dpi" || {
+          code=$?
+          break
+        }
+      done
+      record "launcher.exe at 96, 120, 144 and 192 DPI" "$code"
     else
       record "launcher.exe runs under Wine" 1 "not run: they need the Linux build's development site"
     fi

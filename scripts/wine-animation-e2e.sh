@@ -8,7 +8,8 @@
 #     <devsite program>
 # Steps: the launcher copies itself and starts the copy, whose animation window lands at
 # (screen width - 178, work-area height - 108) and writes the Run value under
-# HKEY_LOCAL_MACHINE (read back with "wine reg query"); a second animation ends at once;
+# HKEY_CURRENT_USER (read back with "wine reg query"), taking away the value an earlier
+# build left under HKEY_LOCAL_MACHINE; a second animation ends at once;
 # after the launcher is closed, a double-click on the animation starts it again without a
 # second copy or animation; the stop question from the animation's menu keeps the
 # animation on Cancel and ends it on OK.
@@ -18,7 +19,8 @@ DEVSITE="$2"
 TEMP_DIR="$WINEPREFIX/drive_c/users/$(whoami)/Temp"
 LOG="$TEMP_DIR/aa_updateself_orvuzqx_log.txt"
 COPY="$TEMP_DIR/kestro_ZqxDesktopAniS5.exe"
-RUN_KEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Run'
+RUN_KEY='HKCU\SOFTWARE\Microsoft\Windows\CurrentVersion\Run'
+OLD_RUN_KEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Run'
 VALUE=kestro_vantoro_zqx_loginexe_5
 source "$(dirname "$0")/e2e-common.sh"
 source "$(dirname "$0")/wine-probe.sh"
@@ -28,6 +30,9 @@ say() { echo "animation: $*"; }
 rm -f "$LOG" "$COPY" "$COPY.ini"
 # The prefix serves several runs: no Run value of an earlier one may answer for this one.
 wine reg delete "$RUN_KEY" /v "$VALUE" /f >/dev/null 2>&1 || true
+# An earlier build wrote the value under the machine's key.
+wine reg add "$OLD_RUN_KEY" /v "$VALUE" /t REG_SZ /d '"C:\old\launcher.exe"' /f >/dev/null 2>&1 ||
+  fail "could not write the machine's Run value"
 wait_for 20 port_free 18090 || fail "port 18090 is in use by another program"
 "$DEVSITE" --port 18090 >/dev/null 2>&1 &
 devsite=$!
@@ -62,6 +67,8 @@ case "$run" in
 *'REG_SZ'*'"C:\users\'*'\Temp\kestro_ZqxDesktopAniS5.exe"  autorun=1&noupdate=1&startani=1') ;;
 *) fail "Run value '$run'" ;;
 esac
+wine reg query "$OLD_RUN_KEY" /v "$VALUE" >/dev/null 2>&1 &&
+  fail "the machine's Run value is still there"
 
 # A second animation ends at once; the first stays.
 code=0

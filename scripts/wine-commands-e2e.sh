@@ -3,7 +3,9 @@
 # the tray menu's cache command shows the cache dialog; with the browser box
 # ticked and YES typed, the clear button empties the WinInet URL cache, writes
 # the cache batch script into the temporary folder and runs it, and the
-# script deletes itself. Run it under a display with the Wine environment set
+# script deletes itself. The tray icon is there, comes back after an Explorer
+# restart (TaskbarCreated) and leaves the notification area with the
+# launcher, no ghost left behind. Run it under a display with the Wine environment set
 # up, as wine-e2e.sh:
 #   source scripts/wine-env.sh <scratch>
 #   xvfb-run -a -s "-screen 0 1400x900x24" bash scripts/wine-commands-e2e.sh <build dir> \
@@ -41,6 +43,13 @@ launcher=$!
 probe wait Tpxwloginfrm 30000 >/dev/null || fail "no login window"
 wait_log "LoginWeb:http://"
 
+# The tray icon, as the shell holds it; an Explorer restart forgets it, and
+# the launcher adds it again.
+tray=$(probe trayicon LauncherTrayIcon 10000) || fail "the shell holds no tray icon"
+retry probe explorer "$tray" || fail "could not play an Explorer restart"
+wait_for 10 probe trayheld "$tray" || fail "the tray icon did not come back after TaskbarCreated"
+echo "commands e2e: the tray icon came back after an Explorer restart"
+
 # The tray menu's third item: cache clearing.
 retry probe tray LauncherTrayIcon menu || fail "no tray icon window"
 probe menu 3 10000 || fail "the tray menu did not open"
@@ -70,4 +79,7 @@ close_window TDLGBG || fail "could not close the background window"
 for _ in $(seq 200); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$launcher" 2>/dev/null && fail "launcher still running after close"
 wait "$launcher" || fail "launcher exit code $?"
+# The process ends without tearing its windows down: its icon left the
+# notification area first.
+probe trayheld "$tray" && fail "a ghost of the tray icon stays in the notification area"
 echo "commands e2e: ok"

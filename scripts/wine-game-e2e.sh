@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end run of launcher.exe under Wine: a settings file whose login page
 # is a game-boot address hands over at once; the game window is shown with its
-# zone title while the login and background windows stay hidden.
+# zone title and the launcher's taskbar button while the login and background
+# windows stay hidden; a double-click on its title bar maximises it, another
+# restores it to its place, which is the place saved.
 # Run it under a display with the Wine environment set up:
 #   source scripts/wine-env.sh <scratch>
 #   xvfb-run -a -s "-screen 0 1400x900x24" bash scripts/wine-game-e2e.sh <build dir> <scratch> \
@@ -18,7 +20,8 @@ source "$(dirname "$0")/e2e-common.sh"
 source "$(dirname "$0")/wine-probe.sh"
 fail() { wine_fail "game e2e" "$@"; }
 
-rm -f "$LOG"
+PARAM="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_param.ini"
+rm -f "$LOG" "$PARAM"  # no place saved by an earlier run
 mkdir -p "$WORK"
 cp "$BIN/launcher.exe" "$WORK/launcher.exe"
 boot="http://127.0.0.1:18090/kestro_gameboot.php?zoneid=12&pid=orvu&qid=1001"
@@ -43,6 +46,23 @@ for class in Tpxwloginfrm TDLGBG; do
   state=$(probe wait "$class" 0) && fail "still shown: $state"
   case "$state" in *"visible=0"*) ;; *) fail "$class: $state" ;; esac
 done
+
+# The launcher's one taskbar button is there for the game window at once.
+button=$(probe wait LauncherApplication 0) || fail "no taskbar button: $button"
+
+# The title bar's double-click maximises; the next restores to the place it
+# had, and that place is what the window saves.
+rect=${game##*rect=}
+IFS=, read -r gx gy gw gh <<<"$rect"
+placed() { probe wait Tpxwgamefrm 0 | grep -q "rect=$1\$"; }
+read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+xdotool mousemove $((gx + 300)) $((gy + 10)) click --repeat 2 --delay 80 1
+wait_for 10 placed "0,0,$sw,$sh" || fail "not maximised: $(probe wait Tpxwgamefrm 0)"
+xdotool mousemove 300 10 click --repeat 2 --delay 80 1
+wait_for 10 placed "$gx,$gy,$gw,$gh" || fail "restored elsewhere: $(probe wait Tpxwgamefrm 0)"
+saved() { tr -d '\r' <"$PARAM" | grep -qx "gx=$gx" && tr -d '\r' <"$PARAM" | grep -qx "gy=$gy"; }
+wait_for 10 saved || fail "saved place: $(tr -d '\r' <"$PARAM" | tr '\n' ' ')"
+echo "game e2e: maximised and restored to $gx,$gy"
 
 close_window Tpxwgamefrm || fail "could not close the game window"
 for _ in $(seq 200); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.1; done

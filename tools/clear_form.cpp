@@ -21,7 +21,10 @@ constexpr platform::Rect kDesignBounds{0, 0, 318, 231};
 
 constexpr platform::Rect kChkclearIEBounds{24, 16, 129, 17};
 constexpr platform::Rect kChkclearFlashBounds{176, 16, 121, 17};
-constexpr platform::Rect kLblHittBounds{24, 49, 264, 39};
+// The warning's three lines take what lies above the word box: with a
+// system font a little taller than the one the layout was drawn with (or a
+// larger scale) its last line, which names the word to type, stays whole.
+constexpr platform::Rect kLblHittBounds{24, 49, 264, 58};
 constexpr platform::Rect kEdtYesBounds{24, 111, 121, 21};
 constexpr platform::Rect kBtnclearBounds{176, 111, 97, 32};
 constexpr platform::Rect kMmoLogBounds{2, 149, 313, 79};
@@ -114,7 +117,7 @@ void Tclearfrm::edtYesChange() {
     runtime_.shared.debug = !runtime_.shared.debug;
   } else if (word == "DNS") {
     edtYes->setText("");
-    runtime_.system.shellExecute("", "notepad", runtime_.system.hostsFilePath(), "",
+    runtime_.system.shellExecute("runas", "notepad", runtime_.system.hostsFilePath(), "",
                                  platform::ShowMode::Normal, form_->handle());
   } else if (word == "TMP") {
     edtYes->setText("");

@@ -12,7 +12,9 @@ namespace {
 // Form resource: no border, no caption bar, no border icons.
 constexpr const char* kClassName = "Tcheckupdate";
 constexpr platform::Rect kDesignBounds{0, 0, 347, 90};
-constexpr platform::Rect kLbl1Bounds{8, 8, 319, 13};
+// One line of the status, with room for a system font a little taller than
+// the one the layout was drawn with; the progress bar starts below it.
+constexpr platform::Rect kLbl1Bounds{8, 8, 319, 18};
 constexpr platform::Rect kPb1Bounds{8, 32, 319, 23};
 constexpr std::uint32_t kPollIntervalMs = 500;
 

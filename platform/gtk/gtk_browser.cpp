@@ -22,6 +22,8 @@ GtkBrowser::GtkBrowser(const ControlSite& site, BrowserGroup& group, const Rect&
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_));
   // Pages reach the host with window.open only when this is on.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  if (WebKitUserScript* script = group_.pageScript())
+    webkit_user_content_manager_add_script(content_, script);
   group_.add(WEBKIT_WEB_VIEW(view_));
 
   handle_ = app_.handles().add(view_, site.form, HandleTable::Kind::Browser);

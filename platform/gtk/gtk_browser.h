@@ -9,6 +9,7 @@
 
 #include "platform/browser.h"
 #include "platform/gtk/gtk_controls.h"
+#include "platform/gtk/ruffle_pages.h"
 
 namespace platform::gtk {
 
@@ -28,9 +29,15 @@ class BrowserGroup {
   // Replaces where new windows go (the platform tests watch them).
   void setOpener(Opener opener) { opener_ = std::move(opener); }
 
+  // The script every view of the group gets at document start in every
+  // frame (Ruffle, ruffle_pages.h); none in a build without it.
+  void setPageScript(UserScriptPtr script) { pageScript_ = std::move(script); }
+  WebKitUserScript* pageScript() const { return pageScript_.get(); }
+
  private:
   std::vector<WebKitWebView*> live_;
   Opener opener_;
+  UserScriptPtr pageScript_;
 };
 
 class GtkBrowser final : public Browser {
@@ -40,6 +47,9 @@ class GtkBrowser final : public Browser {
   GtkBrowser(const GtkBrowser&) = delete;
   GtkBrowser& operator=(const GtkBrowser&) = delete;
 
+  // The web view comes with the library the program is linked with: it is
+  // always there.
+  std::optional<Text> failure() const override { return std::nullopt; }
   WindowHandle handle() const override { return handle_; }
   void setBounds(const Rect& bounds) override;
   Rect bounds() const override { return bounds_; }

@@ -126,6 +126,7 @@ class GtkWindowFactory final : public WindowFactory {
   explicit GtkWindowFactory(GtkApp& app) : app_(app) {}
   std::unique_ptr<Form> createForm(const FormStyle& style) override;
   BrowserGroup& browsers() { return browsers_; }
+  const BrowserGroup& browsers() const { return browsers_; }
 
  private:
   GtkApp& app_;

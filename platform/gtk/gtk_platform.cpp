@@ -19,6 +19,13 @@
 //  [x] the program's icon (MAINICON) on every window and the tray icon
 //  [x] embedded browser: WebKitWebView; event mapping in webkit_events.cpp; the launcher's
 //      views share one web process
+//  [x] the views' languages (navigator.language, Accept-Language) from the player's locale,
+//      Simplified Chinese (zh-CN) under the C or POSIX locale (page_languages.h)
+// Instead of Windows' own:
+//  [~] Flash content: no Linux browser has a Flash plug-in; Ruffle, placed beside the
+//      launcher (bin/ruffle/) or installed in share/<program>/ruffle/, is loaded into every frame
+//      of every view by a script of the launcher's own and serves its files from the kestro-ruffle:
+//      scheme (ruffle_pages.h). Without its files the pages get no Flash player.
 // Mapped differently:
 //  [~] no compositor: the layered picture and a see-through form colour become 1-bit X shapes
 //      (edges are hard, semi-transparent pixels come out dark)
@@ -58,6 +65,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/gtk/page_languages.h"
+#include "platform/gtk/ruffle_pages.h"
 #include "platform/posix/curl_http.h"
 
 namespace platform::gtk {
@@ -278,11 +287,37 @@ void useProgramIcon(const System& system) {
   g_object_unref(loader);
 }
 
+// Where Ruffle's files are: beside the launcher in a build, or in an
+// installed tree under the data folder named after the program
+// (<prefix>/share/<program>/ruffle for <prefix>/bin/<program>).
+std::filesystem::path ruffleFolderOf(const std::filesystem::path& executable) {
+  const std::filesystem::path beside = executable.parent_path() / "ruffle";
+  std::error_code missing;
+  if (std::filesystem::is_directory(beside, missing)) return beside;
+  return executable.parent_path().parent_path() / "share" / executable.filename() / "ruffle";
+}
+
+// What every view shares before the first is made: the player's languages
+// and, when Ruffle is installed in the folder, its scheme and script.
+void preparePages(WebKitWebContext* context, BrowserGroup& browsers,
+                  const std::filesystem::path& ruffleFolder) {
+  std::vector<std::string> languages = pageLanguagesOfLocale();
+  std::vector<const gchar*> list;
+  for (const std::string& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context, list.data());
+  if (const std::optional<RuffleFiles> ruffle = RuffleFiles::load(ruffleFolder))
+    browsers.setPageScript(installRuffle(context, *ruffle));
+}
+
 }  // namespace
 
-GtkPlatform::GtkPlatform(std::vector<posix::EmbeddedResource> resources)
+GtkPlatform::GtkPlatform(std::vector<posix::EmbeddedResource> resources,
+                         std::optional<std::filesystem::path> ruffleFolder)
     : windows_(app_), system_(std::move(resources)), http_(std::make_unique<posix::CurlHttp>()) {
   useProgramIcon(system_);
+  if (!ruffleFolder) ruffleFolder = ruffleFolderOf(system_.executablePath());
+  preparePages(webkit_web_context_get_default(), windows_.browsers(), *ruffleFolder);
 }
 
 GtkPlatform::~GtkPlatform() = default;

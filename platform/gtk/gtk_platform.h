@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,13 +43,19 @@ class GtkSystem final : public posix::PosixSystem {
 class GtkPlatform final : public Platform {
  public:
   // Call gtk_init() first. resources: the program's embedded resources.
-  explicit GtkPlatform(std::vector<posix::EmbeddedResource> resources);
+  // ruffleFolder: where Ruffle's files are (none there: pages get no Flash
+  // player); by default the folder "ruffle" beside the executable.
+  explicit GtkPlatform(std::vector<posix::EmbeddedResource> resources,
+                       std::optional<std::filesystem::path> ruffleFolder = std::nullopt);
   ~GtkPlatform() override;
 
   Application& application() override { return app_; }
   WindowFactory& windows() override { return windows_; }
   System& system() override { return system_; }
   Http& http() override { return *http_; }
+
+  // Whether the views get Ruffle.
+  bool playsFlash() const { return windows_.browsers().pageScript() != nullptr; }
 
  private:
   GtkApp app_;

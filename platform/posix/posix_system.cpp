@@ -408,8 +408,9 @@ std::vector<Text> PosixSystem::registrySubkeys(RegistryRoot root, const Text& pa
 // A program is started with its parameters split as Windows splits them; the
 // Windows programs the launcher names are mapped to the desktop's own (see the
 // list above); anything else (documents, folders, addresses) goes to the
-// desktop's opener. The verb is "open" or the default for every caller, so
-// it is not looked at.
+// desktop's opener. The verb is "open", "runas" (the HOSTS file's editor) or
+// the default; there is no elevation to ask of the desktop here, so it is not
+// looked at.
 bool PosixSystem::shellExecute(const Text& /*verb*/, const Text& file, const Text& parameters,
                                const Text& directory, ShowMode /*show*/, WindowHandle /*owner*/) {
   if (file.empty()) return false;

@@ -10,7 +10,8 @@
 //      line is refused (profile_guard.h)
 //  [x] running programs by file name (a Toolhelp snapshot)
 //  [x] ShellExecuteW with the show mode and owner asked for; batch scripts run by cmd.exe
-//      (CreateProcessW) in a hidden new console; the cache clearing batch script (written
+//      (CreateProcessW) in a hidden new console, or elevated (ShellExecuteExW "runas") for
+//      a folder the player cannot write; the cache clearing batch script (written
 //      in the ANSI code page; a path without an exact counterpart there is left out)
 //  [x] shell links (IShellLinkW), desktop folder (CSIDL_DESKTOP)
 //  [x] GetAdaptersInfo, logical drives, drive types, free space
@@ -421,31 +422,46 @@ std::wstring commandProcessor() {
   return std::wstring(folder, length) + L"\\cmd.exe";
 }
 
-}  // namespace
+// Whether this user may make files in a folder: a file made there is taken
+// away again at once. Trying is the one answer that holds for every kind of
+// folder (access lists, read-only media, network shares).
+bool folderWritable(const std::wstring& folder) {
+  if (folder.empty()) return true;
+  wchar_t probe[MAX_PATH];
+  if (GetTempFileNameW(folder.c_str(), L"wr", 0, probe) == 0) return false;
+  DeleteFileW(probe);
+  return true;
+}
 
-// The script runs in cmd.exe, started by its full path with a command line
-// that hands every path and argument over literally (batchCommandLine). A
-// script that is not there is not started at all, as cmd would start and
-// only complain.
-std::uint32_t Win32System::startScript(const Text& scriptPath, const std::vector<Text>& arguments,
-                                       const Text& workingDirectory) {
-  const std::wstring script = widen(scriptPath);
-  const DWORD attributes = GetFileAttributesW(script.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
-  std::vector<Text> passed;
-  for (const Text& argument : arguments) passed.push_back(withShortFolderForPercent(argument));
-  const std::optional<Text> line = batchCommandLine(withShortFolderForPercent(scriptPath), passed);
-  const std::wstring processor = commandProcessor();
-  if (!line || processor.empty()) return 0;
-  std::wstring commandLine = widen(*line);
-  const std::wstring directory = widen(workingDirectory);
+// A command line whose program is run with elevation: the shell asks the
+// player at that moment (UAC) and runs it hidden. The parameters are the
+// command line after the program's name.
+std::uint32_t startElevated(const std::wstring& program, const std::wstring& commandLine,
+                            const std::wstring& directory) {
+  const std::size_t blank = commandLine.find(L' ');
+  const std::wstring parameters =
+      blank == std::wstring::npos ? std::wstring() : commandLine.substr(blank + 1);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+  info.lpVerb = L"runas";
+  info.lpFile = program.c_str();
+  info.lpParameters = parameters.c_str();
+  info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
+  info.nShow = SW_HIDE;
+  if (!ShellExecuteExW(&info) || info.hProcess == nullptr) return 0;
+  const UniqueHandle process(info.hProcess);
+  return GetProcessId(info.hProcess);
+}
 
+std::uint32_t startHidden(const std::wstring& program, std::wstring commandLine,
+                          const std::wstring& directory) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(processor.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                       CREATE_NEW_CONSOLE, nullptr, optional(directory), &startup, &process))
     return 0;
   const UniqueHandle processHandle(process.hProcess);
@@ -453,10 +469,47 @@ std::uint32_t Win32System::startScript(const Text& scriptPath, const std::vector
   return process.dwProcessId;
 }
 
-// A program and a script start the same way: a hidden window of their own.
+// The command line of cmd.exe that runs a script (or a program) by its full
+// path with every path and argument handed over literally
+// (batchCommandLine); nullopt for a file that is not there, as cmd would
+// start and only complain.
+std::optional<std::wstring> scriptCommandLine(const Text& scriptPath,
+                                              const std::vector<Text>& arguments) {
+  const DWORD attributes = GetFileAttributesW(widen(scriptPath).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  std::vector<Text> passed;
+  for (const Text& argument : arguments) passed.push_back(withShortFolderForPercent(argument));
+  const std::optional<Text> line = batchCommandLine(withShortFolderForPercent(scriptPath), passed);
+  if (!line) return std::nullopt;
+  return widen(*line);
+}
+
+}  // namespace
+
+// The script runs in cmd.exe in a hidden new console. The launcher runs
+// with the player's own rights: a script that replaces files in a folder
+// the player cannot write (its working directory, the executable's folder)
+// is started with elevation, asked of the player then; a refusal starts
+// nothing.
+std::uint32_t Win32System::startScript(const Text& scriptPath, const std::vector<Text>& arguments,
+                                       const Text& workingDirectory) {
+  const std::optional<std::wstring> line = scriptCommandLine(scriptPath, arguments);
+  const std::wstring processor = commandProcessor();
+  if (!line || processor.empty()) return 0;
+  const std::wstring directory = widen(workingDirectory);
+  if (!folderWritable(directory)) return startElevated(processor, *line, directory);
+  return startHidden(processor, *line, directory);
+}
+
+// A program starts as a script does, in a hidden window of its own, and
+// never asks for elevation.
 std::uint32_t Win32System::startProgram(const Text& programPath, const std::vector<Text>& arguments,
                                         const Text& workingDirectory) {
-  return startScript(programPath, arguments, workingDirectory);
+  const std::optional<std::wstring> line = scriptCommandLine(programPath, arguments);
+  const std::wstring processor = commandProcessor();
+  if (!line || processor.empty()) return 0;
+  return startHidden(processor, *line, widen(workingDirectory));
 }
 
 bool Win32System::programRunning(const Text& programPath) {
@@ -479,7 +532,15 @@ ScriptText Win32System::replacementScript(bool restart) const {
   return {".bat", toAnsi(text)};
 }
 
-void Win32System::exitProcess(int code) { ExitProcess(static_cast<UINT>(code)); }
+void Win32System::exitProcess(int code) {
+  if (exitSteps_) {
+    try {
+      exitSteps_();
+    } catch (...) {  // the process ends whatever the steps did
+    }
+  }
+  ExitProcess(static_cast<UINT>(code));
+}
 
 Text Win32System::desktopFolder() const {
   PIDLIST_ABSOLUTE list = nullptr;
@@ -556,18 +617,21 @@ std::optional<std::uint64_t> Win32System::freeBytes(const Text& root) {
   return available.QuadPart;
 }
 
+// Screens and work areas are given in the launcher's units (dpi_scale.h).
 Size Win32System::screenSize() const {
-  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return scale_.fromDevice(Size{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
 }
 
 Rect Win32System::workArea() const {
   RECT area{};
   if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return {0, 0, 0, 0};
-  return {area.left, area.top, area.right - area.left, area.bottom - area.top};
+  return scale_.fromDevice(
+      Rect{area.left, area.top, area.right - area.left, area.bottom - area.top});
 }
 
 std::vector<Rect> Win32System::monitors() const {
   std::vector<Rect> found;
+  // The monitors in the system's pixels, then in the launcher's units.
   EnumDisplayMonitors(
       nullptr, nullptr,
       [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
@@ -584,6 +648,7 @@ std::vector<Rect> Win32System::monitors() const {
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&found));
+  for (Rect& monitor : found) monitor = scale_.fromDevice(monitor);
   if (found.empty()) {
     const Size screen = screenSize();
     found.push_back({0, 0, screen.width, screen.height});

@@ -1,7 +1,10 @@
 // The Windows system services (see the list at the top of win32_system.cpp).
 #pragma once
 
+#include <functional>
+
 #include "platform/system.h"
+#include "platform/win32/dpi_scale.h"
 
 namespace platform::win32 {
 
@@ -44,6 +47,9 @@ class Win32System : public System {
   ScriptText replacementScript(bool restart) const override;
   CacheScript cacheScript(const CacheScriptRequest& request) const override;
   [[noreturn]] void exitProcess(int code) override;
+  // Steps run just before exitProcess ends the process (the windows' back
+  // end takes its tray icons away there); an exception in them is dropped.
+  void setExitSteps(std::function<void()> steps) { exitSteps_ = std::move(steps); }
 
   Text desktopFolder() const override;
   void writeMenuEntry(const Text& name, const Text& target, const Text& arguments,
@@ -77,6 +83,10 @@ class Win32System : public System {
   std::optional<Text> embeddedCodeSigner(const Text& path) override;
   std::optional<std::vector<Text>> urlCacheEntries() override;
   bool deleteUrlCacheEntry(const Text& url) override;
+
+ private:
+  std::function<void()> exitSteps_;
+  DpiScale scale_ = DpiScale::ofSystem();  // screens in the launcher's units
 };
 
 }  // namespace platform::win32

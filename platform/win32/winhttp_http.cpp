@@ -15,7 +15,9 @@
 //  [x] the body's rules (platform/shared/http_body.h): error pages not
 //      read, the size limit, the announced length, the sink, progress;
 //      nothing thrown to the caller
-//  [x] proxy: the system's default, or none
+//  [x] proxy: the one the player set for the current user in Internet Options
+//      (automatic detection, a configuration script, a named proxy and its bypass
+//      list), as the pages in the IE control use it; or none
 //  [x] certificate verification: WinHTTP's default for https
 //  [x] a range from a byte on (Range, If-Range); the final answer's
 //      validator (ETag, Last-Modified) and Content-Range
@@ -38,6 +40,7 @@
 #include "platform/shared/http_body.h"
 #include "platform/shared/transfer_limit_watch.h"
 #include "platform/win32/wide.h"
+#include "platform/win32/winhttp_proxy.h"
 
 namespace platform::win32 {
 namespace {
@@ -66,13 +69,19 @@ std::string errorText(const char* step, DWORD code) {
   return std::string(step) + " failed, error " + std::to_string(code);
 }
 
-// What the status callback reports to the waiting thread.
+// What the status callback reports to the waiting thread, and the buffer
+// WinHTTP reads the body into. A read that a cancel or a time-out leaves
+// pending still writes into its buffer when it ends, which may be after the
+// transfer has returned: the buffer lives here, as long as the callback's
+// reference, which goes only with WinHTTP's last call for the request
+// (HANDLE_CLOSING).
 struct Completion {
   std::mutex mutex;
   std::condition_variable changed;
   bool completed = false;  // the pending operation has finished
   DWORD error = 0;         // its error, 0 on success
   DWORD bytesRead = 0;
+  std::vector<std::uint8_t> readBuffer = std::vector<std::uint8_t>(64 * 1024);
 
   void finish(DWORD errorCode, DWORD bytes) {
     std::lock_guard lock(mutex);
@@ -130,6 +139,7 @@ class Request {
             WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
             0) != WINHTTP_INVALID_STATUS_CALLBACK) {
       reference.release();  // owned by the callback from now on
+      ready_ = true;
     }
   }
   // The callback's reference keeps the Completion for calls still to come.
@@ -138,6 +148,11 @@ class Request {
   Request& operator=(const Request&) = delete;
 
   HINTERNET handle() const { return handle_; }
+  // Whether the callback holds its reference: without it no completion
+  // would arrive, and nothing would keep the read buffer for a pending read.
+  bool ready() const { return ready_; }
+  // The body's read buffer (see Completion).
+  std::vector<std::uint8_t>& readBuffer() { return completion_->readBuffer; }
 
   // Before starting an operation.
   void arm() {
@@ -179,6 +194,7 @@ class Request {
   HINTERNET handle_;
   const HttpOptions& options_;
   TransferLimitWatch limits_;
+  bool ready_ = false;
   bool timedOut_ = false;
   std::shared_ptr<Completion> completion_ = std::make_shared<Completion>();
 };
@@ -208,6 +224,7 @@ std::string headerOf(HINTERNET handle, DWORD query) {
 std::string receive(Request& request, HttpBody& body, const std::int64_t& received,
                     const std::wstring& headers) {
   HINTERNET handle = request.handle();
+  if (!request.ready()) return errorText("WinHttpSetStatusCallback", GetLastError());
   DWORD read = 0;
   request.arm();
   if (!WinHttpSendRequest(handle, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
@@ -238,7 +255,7 @@ std::string receive(Request& request, HttpBody& body, const std::int64_t& receiv
                   known ? static_cast<std::int64_t>(length) : HttpBody::kUnannounced))
     return {};  // an error page or a body too large: not read
 
-  std::vector<std::uint8_t> buffer(64 * 1024);
+  std::vector<std::uint8_t>& buffer = request.readBuffer();
   for (;;) {
     // What has arrived first: a read of the whole buffer may wait until it
     // is full (Wine's does), and the speed floor must see every byte.
@@ -300,10 +317,13 @@ void WinHttpHttp::perform(const Text& url, const HttpOptions& options, const Htt
   path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (path.empty()) path = L"/";
 
-  const DWORD access =
-      proxy_ == Proxy::None ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
-  InternetHandle session(WinHttpOpen(L"Mozilla/4.0", access, WINHTTP_NO_PROXY_NAME,
-                                     WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
+  const ProxyRoute route = proxy_ == Proxy::None ? ProxyRoute{} : userProxyRoute(wideUrl);
+  const bool named = !route.proxy.empty();
+  InternetHandle session(WinHttpOpen(
+      L"Mozilla/4.0", named ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
+      named ? route.proxy.c_str() : WINHTTP_NO_PROXY_NAME,
+      named && !route.bypass.empty() ? route.bypass.c_str() : WINHTTP_NO_PROXY_BYPASS,
+      WINHTTP_FLAG_ASYNC));
   if (!session) {
     result.error = errorText("WinHttpOpen", GetLastError());
     return;

@@ -7,9 +7,11 @@ namespace platform::win32 {
 
 class WinHttpHttp : public Http {
  public:
-  enum class Proxy { SystemDefault, None };
+  // CurrentUser: the proxy the player set in Internet Options, as the pages
+  // in the IE control use it (winhttp_proxy.h); None: always direct.
+  enum class Proxy { CurrentUser, None };
 
-  explicit WinHttpHttp(Proxy proxy = Proxy::SystemDefault);
+  explicit WinHttpHttp(Proxy proxy = Proxy::CurrentUser);
 
   HttpResult get(const Text& url, const HttpOptions& options,
                  const HttpProgress& progress) override;

@@ -214,8 +214,14 @@ TEST(ServiceProgramTest, AClientAskingWithoutEndKeepsTheLogBounded) {
   const auto log = folder.path() / "debugLog.txt";
   const auto older = folder.path() / "debugLog.old.txt";
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(older); }, 10s));
+  // The writer may be moving the log aside right now: a log not yet made
+  // again holds nothing.
   std::uintmax_t total = 0;
-  for (const auto& file : {log, older}) total += std::filesystem::file_size(file);
+  for (const auto& file : {log, older}) {
+    std::error_code missing;
+    const std::uintmax_t size = std::filesystem::file_size(file, missing);
+    if (!missing) total += size;
+  }
   EXPECT_LT(total, 10u * 1024 * 1024);
 }
 

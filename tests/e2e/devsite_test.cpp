@@ -114,8 +114,9 @@ TEST_F(DevSiteTest, PagesCarryWhatTheLauncherUses) {
     for (const std::string& text : c.contains)
       EXPECT_NE(body.find(text), std::string::npos) << c.path << " lacks " << text;
   }
-  // The Flash check page leaves only in the "oldflash" scenario.
-  EXPECT_EQ(get("/checkflashver/zqx_checkflashver.php?agent=orvu").second.find("fls_v="),
+  // The Flash check page leaves at once only in the "oldflash" scenario;
+  // else it judges the plug-in the browser presents (tests/e2e/flash_e2e.sh).
+  EXPECT_EQ(get("/checkflashver/zqx_checkflashver.php?agent=orvu").second.find("fls_v=11.2"),
             std::string::npos);
   EXPECT_EQ(get("/mini/airlogin.html?").second.find("location.href"), std::string::npos);
 }

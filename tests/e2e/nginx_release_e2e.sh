@@ -90,7 +90,7 @@ curl -sf "$address" -o "$work/served-build" && cmp -s "$work/served-build" "$new
   fail "nginx did not serve the build as it is"
 curl -sf "$address.sig" -o "$work/served-build.sig" && cmp -s "$work/served-build.sig" "$new.sig" ||
   fail "nginx did not serve the signature beside the build"
-"$tool" verify "$work/served-build" "$(head -n1 "$work/public.hex")" >/dev/null 2>&1 ||
+"$tool" verify "$work/served-build" "$(head -n1 "$work/public.hex")" 1.0.9.0 >/dev/null 2>&1 ||
   fail "the served signature does not hold"
 
 # The launcher updates from nginx.

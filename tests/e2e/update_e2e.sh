@@ -14,8 +14,11 @@
 # Failures, each of which leaves the old build running, byte for byte, with
 # one extra start and no extra download (the restarted build reuses the kept
 # download and asks about it instead of trying again at once):
-#   readonly    the launcher's folder is mounted read-only (a private mount
-#               namespace: needs root, else skipped)
+#   readonly    the launcher's folder becomes read-only (a private mount
+#               namespace: needs root, else skipped) while the player is asked
+#               whether to update now; the player says yes. A launcher whose
+#               folder is read-only at its start leaves updates to the package
+#               system, so the folder turns read-only only after that.
 #   fullfs      the launcher's folder is a small file system that holds the
 #               launcher but not a second copy
 #   exitsatonce the new build ends at once: the script puts the previous
@@ -98,8 +101,7 @@ part_size() { stat -c %s "$TMPDIR/aa_$1.$EDITION_TAG.kestro.tmp.part" 2>/dev/nul
 case "$case_name" in
   readonly)
     cp "$launcher" "$app"
-    mount --bind "$work/app" "$work/app" && mount -o remount,bind,ro "$work/app" ||
-      fail "cannot mount the launcher's folder read-only"
+    mount --bind "$work/app" "$work/app" || fail "cannot mount the launcher's folder"
     ;;
   fullfs)
     size=$(stat -c %s "$launcher")
@@ -118,7 +120,7 @@ else
 fi
 new_crc=$(crc32_of "$work/site/download/launcher-new")
 mode=2
-[ "$case_name" = atexit ] || [ "$case_name" = sigterm ] && mode=1
+case "$case_name" in atexit | sigterm | readonly) mode=1 ;; esac
 download_query=
 [ "$case_name" = kill9 ] && download_query='?scenario=trickle&pause=50'
 publish() {
@@ -182,7 +184,36 @@ case "$case_name" in
     no_downloads() { ! compgen -G "$TMPDIR/aa_*.$EDITION_TAG.kestro.tmp" >/dev/null; }
     wait_for 10 no_downloads || fail "download files were left behind"
     ;;
-  readonly | fullfs)
+  readonly)
+    wait_for 60 logged "版本更新结果:7:新版本更新完成,需要立即重启" || fail "no question state"
+    wait_for 30 xdotool search --name "提示" >/dev/null || fail "no question box"
+    mount -o remount,bind,ro "$work/app" || fail "cannot make the launcher's folder read-only"
+    # The player answers OK (Enter): update now.
+    sleep 0.5
+    xdotool search --name "提示" | while read -r w; do
+      xdotool windowfocus "$w" 2>/dev/null
+      xdotool key Return
+    done
+    wait_for 60 logged "restartWithBatKillCopy(1):" || fail "no replacement with restart"
+    wait_for 30 logged "replacement failed: copy file; the executable is unchanged" ||
+      fail "the script did not say which step failed"
+    # The old build runs again, once; in a folder it cannot write it leaves
+    # updates to the package system, so nothing is tried a second time.
+    wait_for 60 logged "self-update off: the package system updates this launcher" ||
+      fail "the old build was not started again"
+    wait_for 30 running_from "$app" || fail "the old build does not run"
+    wait_for 30 logged "timer check login DownloadOk(show_web)" || fail "no login page after the failure"
+    sleep 3
+    cmp -s "$app" "$launcher" || fail "the executable is not the old build, byte for byte"
+    [ "$(logged_times 'restartWithBatKillCopy(')" = 1 ] || fail "the replacement was tried again"
+    [ "$(logged_times '开始下载:')" = 1 ] || fail "the build was downloaded again"
+    [ "$(logged_times 'initloaclparam(')" = $((2 + EDITION_DESKTOP_ANIMATION)) ] ||
+      fail "more than one extra start"
+    compgen -G "$app.update-*" >/dev/null && fail "a partial copy was left beside the executable"
+    compgen -G "$TMPDIR/aa_*.$EDITION_TAG.kestro.tmp" >/dev/null || fail "the download was not kept"
+    kill -0 "$namesake" 2>/dev/null || fail "another program of the launcher's file name was ended"
+    ;;
+  fullfs)
     wait_for 60 logged "restartWithBatKillCopy(1):" || fail "no replacement with restart"
     wait_for 30 logged "replacement failed: copy file; the executable is unchanged" ||
       fail "the script did not say which step failed"

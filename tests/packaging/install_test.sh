@@ -49,6 +49,13 @@ expected=(
 for size in 16 32 48 128 256; do
   expected+=("share/icons/hicolor/${size}x$size/apps/$entry.png")
 done
+# Ruffle, the pages' Flash player, where the build has it: the launcher finds
+# it under the data folder named after its program.
+if [ -f "$build/bin/ruffle/ruffle.js" ]; then
+  for file in "$build"/bin/ruffle/*; do
+    expected+=("share/$program/ruffle/$(basename "$file")")
+  done
+fi
 for file in "${expected[@]}"; do
   [ -f "$prefix/$file" ] || fail "no $file in the installed tree"
 done
@@ -99,9 +106,7 @@ answers() {
     fi
   done
 }
-# The programs that answer so; the resource cache service joins them when
-# it answers the same.
-for name in "$program" launcher-release; do answers "$prefix/bin/$name"; done
+for name in "$program" zqxhelper launcher-release; do answers "$prefix/bin/$name"; done
 answers "$devsite"
 has -F "$EDITION_VERSION" < <("$prefix/bin/$program" --version) || fail "the launcher's version is not $EDITION_VERSION"
 

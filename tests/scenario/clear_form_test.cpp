@@ -116,7 +116,7 @@ TEST_F(ClearDialogTest, DnsOpensHostsAndTmpOpensTheTemporaryFolder) {
   typeLetters("TMP");
   const std::vector<fake::ShellCall> calls = system.shellCalls();
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].verb, "");
+  EXPECT_EQ(calls[0].verb, "runas");  // the system's file: elevation is asked then
   EXPECT_EQ(calls[0].file, "notepad");
   EXPECT_EQ(calls[0].parameters, "C:\\Windows\\System32\\drivers\\etc\\hosts");
   EXPECT_EQ(calls[0].show, platform::ShowMode::Normal);

@@ -238,7 +238,7 @@ TEST_F(CommandsTest, OpenHostsFromTheTrayAtLoginAndInGame) {
     if (inGame) enterGame();
     ASSERT_TRUE(trayMenu().clickItem("打开HOSTS"));
     const fake::ShellCall call = system.shellCalls().back();
-    EXPECT_EQ(call.verb, "");
+    EXPECT_EQ(call.verb, "runas");  // the system's file: elevation is asked then
     EXPECT_EQ(call.file, "notepad");
     EXPECT_EQ(call.parameters, "C:\\Windows\\System32\\drivers\\etc\\hosts");
     EXPECT_EQ(call.show, platform::ShowMode::Normal);

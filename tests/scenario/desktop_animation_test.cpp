@@ -49,6 +49,9 @@ class DesktopAnimationTest : public ::testing::Test {
     launcher::ProfileFile(system, copy + ".ini").writeString("setup", "srcpath", value);
   }
   std::optional<std::string> runValue() {
+    return system.readRegistryString(RegistryRoot::CurrentUser, launcher::kRunKey, valueName());
+  }
+  std::optional<std::string> machineRunValue() {
     return system.readRegistryString(RegistryRoot::LocalMachine, launcher::kRunKey, valueName());
   }
   std::unique_ptr<launcher::THbnDesktopAniS5> create() {
@@ -141,49 +144,80 @@ TEST_F(DesktopAnimationTest, TheRunValueNamesTheCopyWithTheAutorunParameters) {
   EXPECT_TRUE(log().empty());
 }
 
+// The value is the player's own (HKCU); one an earlier build left under
+// HKLM is taken away where the player may, and stays with a log line where
+// not.
 TEST_F(DesktopAnimationTest, AutorunFailuresAreLoggedAndTheAnimationGoesOn) {
   struct Case {
     const char* name;
     bool registryFails;
     bool writableByOthers;
     std::optional<std::string> before;
+    std::optional<std::string> machineBefore;
     std::optional<std::string> after;
+    std::optional<std::string> machineAfter;
     std::vector<std::string> log;
   };
   const std::string data = "\"" + copy + "\" " + autorunParams();
+  const std::string old = "\"C:\\old.exe\"";
+  const std::string stays =
+      "autorun: the old value " + valueName() + " under HKEY_LOCAL_MACHINE stays";
+  const std::string refused =
+      "autorun not registered: the write of " + valueName() + " was refused";
   const Case cases[] = {
-      {"the value is already right: not written again", true, false, data, data, {}},
-      {"the write is refused",
-       true,
-       false,
-       std::nullopt,
-       std::nullopt,
-       {"autorun not registered: the write of " + valueName() + " was refused"}},
-      {"a stale value is refused",
-       true,
-       false,
-       "\"C:\\old.exe\"",
-       "\"C:\\old.exe\"",
-       {"autorun not registered: the write of " + valueName() + " was refused"}},
+      {"the value is already right: not written again", true, false, data, {}, data, {}, {}},
+      {"the write is refused", true, false, {}, {}, {}, {}, {refused}},
+      {"a stale value is refused", true, false, old, {}, old, {}, {refused}},
       {"others may write the copy",
        false,
        true,
-       std::nullopt,
-       std::nullopt,
+       {},
+       {},
+       {},
+       {},
        {"autorun not registered: others may write " + copy}},
+      {"an earlier build's machine value is moved to the player's",
+       false,
+       false,
+       {},
+       data,
+       data,
+       {},
+       {}},
+      {"a machine value beside a right one goes, the right one stays",
+       false,
+       false,
+       data,
+       old,
+       data,
+       {},
+       {}},
+      {"a machine value the player may not remove stays",
+       true,
+       false,
+       data,
+       data,
+       data,
+       data,
+       {stays}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(launcher::toPath(sandbox.logPath));
     system.setRegistryFails(false);
-    system.deleteRegistryValue(RegistryRoot::LocalMachine, launcher::kRunKey, valueName());
+    for (const RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine})
+      system.deleteRegistryValue(root, launcher::kRunKey, valueName());
     if (c.before)
-      system.writeRegistryString(RegistryRoot::LocalMachine, launcher::kRunKey, valueName(),
+      system.writeRegistryString(RegistryRoot::CurrentUser, launcher::kRunKey, valueName(),
                                  *c.before);
+    if (c.machineBefore)
+      system.writeRegistryString(RegistryRoot::LocalMachine, launcher::kRunKey, valueName(),
+                                 *c.machineBefore);
     system.setRegistryFails(c.registryFails);
     system.setWritableByOthers(copy, c.writableByOthers);
     auto ani = create();
     EXPECT_EQ(runValue(), c.after);
+    EXPECT_EQ(machineRunValue(), c.machineAfter);
     EXPECT_EQ(log(), c.log);
     EXPECT_EQ(ani->form().bounds(), (platform::Rect{1742, 932, 89, 54}));
   }

@@ -752,6 +752,44 @@ TEST_F(GameWindowTest, KeysOfTheGamePagePassTheDialogStepThenTheAcceleratorStep)
   EXPECT_EQ(gameBrowser().acceleratorMessages().size(), before);
 }
 
+// The login page's keys pass its accelerator step, as a browser's do: Tab
+// between the form's fields, Ctrl+C / Ctrl+V, Enter. A key the page takes is
+// not dispatched again; one it leaves is, once. F5 stays the launcher's
+// reload, and keys for other windows never reach the page.
+TEST_F(GameWindowTest, KeysOfTheLoginPagePassItsAcceleratorStepOnce) {
+  start();
+  const platform::WindowHandle page = loginBrowser().handle();
+  const platform::WindowHandle field = app.addChildWindow(page);  // the document's window
+  const struct {
+    const char* name;
+    platform::WindowHandle window;
+    std::uint32_t message;
+    std::uintptr_t key;
+    bool taken;  // the page's answer
+    bool accelerator;
+    std::size_t dispatched;
+  } cases[] = {
+      {"Tab on the page, taken", field, msg::KeyDown, 0x09, true, true, 0},
+      {"Ctrl+V on the page, taken", field, msg::KeyDown, 'V', true, true, 0},
+      {"its release", field, msg::KeyUp, 'V', true, true, 0},
+      {"Enter left to the page's own handling", field, msg::KeyDown, 0x0D, false, true, 1},
+      {"a letter on the browser's own window", page, msg::KeyDown, 'A', false, true, 1},
+      {"F5 is the launcher's", field, msg::KeyDown, platform::vk::F5, true, false, 1},
+      {"a click is no key", field, msg::LButtonDown, 0, true, false, 1},
+      {"a key for the login window itself", login().form().handle(), msg::KeyDown, 0x09, true,
+       false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    loginBrowser().setAcceleratorConsumed(c.taken);
+    const std::size_t before = loginBrowser().acceleratorMessages().size();
+    app.clearDispatched();
+    app.deliver({c.window, c.message, c.key, 0, {}});
+    EXPECT_EQ(loginBrowser().acceleratorMessages().size(), before + (c.accelerator ? 1 : 0));
+    EXPECT_EQ(app.dispatched().size(), c.dispatched);
+  }
+}
+
 TEST_F(GameWindowTest, TheTitleBarCarriesTheIconAndThreeFacesPerButton) {
   start();
   using Face = platform::ImageButton::Face;

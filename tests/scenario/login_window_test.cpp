@@ -358,4 +358,32 @@ TEST_F(LoginScreenTest, ClosingTheLoginWindowEndsTheProgram) {
   EXPECT_TRUE(app.terminated());
 }
 
+// A system without the browser control: the login window says so where the
+// page would be, the log names the cause once, and neither the monitor nor
+// a reload asks the missing browser for anything.
+TEST_F(LoginScreenTest, WithoutABrowserControlTheWindowSaysSoAndNothingReloads) {
+  const std::string why = "the browser control (CLSID_WebBrowser) could not be created: 0x80040154";
+  app.setBrowserFailure(why);
+  start();
+  ASSERT_TRUE(login().form().visible());
+  fake::FakeLabel* status = sandbox.loginWindow.form().labelWithCaption(
+      launcher::currentEdition().texts[launcher::UiText::StatusNoBrowser]);
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->visible());
+  EXPECT_FALSE(browser().visible());
+  EXPECT_TRUE(browser().navigations().empty());
+  EXPECT_FALSE(monitor().enabled());
+
+  platform.advance(30000);  // six reload deadlines and more
+  ASSERT_TRUE(sandbox.loginWindow.trayMenu().clickItem("刷新"));
+  platform.advance(10000);
+  EXPECT_TRUE(browser().navigations().empty());
+  const std::vector<std::string> lines = log();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "login browser missing: " + why), 1);
+  for (const std::string& line : lines) {
+    EXPECT_NE(line, "timer check login do:Refresh");
+    EXPECT_FALSE(line.starts_with("LoginWeb:")) << line;
+  }
+}
+
 }  // namespace

@@ -261,6 +261,10 @@ class FakeApplication : public platform::Application {
   int restoreCount() const { return restoreCount_; }
 
   FakeDesktop& desktop() { return desktop_; }
+  // Browsers made from now on report this failure (nullopt: they work), as
+  // on a system without the browser control.
+  void setBrowserFailure(std::optional<platform::Text> why) { browserFailure_ = std::move(why); }
+  const std::optional<platform::Text>& browserFailure() const { return browserFailure_; }
   // Shortcuts to the desktop.
   platform::WindowHandle addForeignWindow(const platform::Text& className) {
     return desktop_.addForeignWindow(className);
@@ -278,6 +282,7 @@ class FakeApplication : public platform::Application {
 
   VirtualClock& clock_;
   FakeDesktop& desktop_;
+  std::optional<platform::Text> browserFailure_;
   platform::WindowHandle handle_;
   bool terminated_ = false;
 

@@ -6,7 +6,10 @@ namespace fake {
 
 FakeBrowser::FakeBrowser(FakeApplication& app, platform::WindowHandle parent,
                          const platform::Rect& bounds)
-    : FakeNode(app.desktop(), parent, {}, false), app_(app), bounds_(bounds) {}
+    : FakeNode(app.desktop(), parent, {}, false),
+      app_(app),
+      bounds_(bounds),
+      failure_(app.browserFailure()) {}
 
 void FakeBrowser::navigate(const platform::Text& url) {
   mainThreadOnly("FakeBrowser::navigate");

@@ -22,6 +22,7 @@ class FakeBrowser : public platform::Browser, public FakeNode {
   FakeBrowser(FakeApplication& app, platform::WindowHandle parent, const platform::Rect& bounds);
 
   // platform::Browser
+  std::optional<platform::Text> failure() const override { return failure_; }
   platform::WindowHandle handle() const override { return nodeHandle(); }
   void setBounds(const platform::Rect& bounds) override {
     mainThreadOnly("FakeBrowser::setBounds");
@@ -148,6 +149,7 @@ class FakeBrowser : public platform::Browser, public FakeNode {
   int focusCount_ = 0;
   std::vector<platform::Message> accelerators_;
   std::vector<platform::Message> dialogMessages_;
+  std::optional<platform::Text> failure_;
   bool busy_ = false;
   platform::ReadyState readyState_ = platform::ReadyState::Uninitialized;
   platform::Text locationUrl_;

@@ -44,14 +44,28 @@ ChildWindow* ChildWindow::of(HWND window) {
 
 void ChildWindow::create(const wchar_t* windowClass, const wchar_t* text, DWORD style,
                          DWORD exStyle, const Rect& bounds) {
-  HWND created = CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style,
-                                 bounds.left, bounds.top, bounds.width, bounds.height,
-                                 form_->hwnd(), form_->takeControlId(), app_.instance(), this);
+  const Rect r = app_.scale().toDevice(bounds);
+  HWND created = CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, r.left,
+                                 r.top, r.width, r.height, form_->hwnd(), form_->takeControlId(),
+                                 app_.instance(), this);
   if (!hwnd_) hwnd_ = created;
   if (!hwnd_) return;
   SetPropW(hwnd_, kOwnerProperty, this);
-  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-               FALSE);
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(app_.guiFont()), FALSE);
+}
+
+void ChildWindow::placeAt(const Rect& bounds) {
+  if (!hwnd_) return;
+  const Rect r = app_.scale().toDevice(bounds);
+  MoveWindow(hwnd_, r.left, r.top, r.width, r.height, TRUE);
+}
+
+Rect ChildWindow::placement() const {
+  RECT r{};
+  if (!hwnd_) return {};
+  GetWindowRect(hwnd_, &r);
+  MapWindowPoints(HWND_DESKTOP, GetParent(hwnd_), reinterpret_cast<POINT*>(&r), 2);
+  return app_.scale().fromDevice(Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
 }
 
 ChildWindow* ChildWindow::link(HWND window, UINT message, LPARAM lParam) {
@@ -95,7 +109,7 @@ MouseButton mouseButtonOf(UINT message) {
 
 bool raiseMouseDown(Win32Application& app, MouseHandler handler, UINT message, LPARAM lParam) {
   if (!handler) return false;
-  const Point point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  const Point point = app.scale().fromDevice(Point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
   const MouseButton button = mouseButtonOf(message);
   app.guarded([&] { handler(button, point); });
   return true;

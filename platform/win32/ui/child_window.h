@@ -39,6 +39,9 @@ class ChildWindow {
   // Destroys the window now; the destructors of the back end's own classes
   // call it first, so that no message reaches a half-destroyed object.
   void destroyWindow();
+  // The window's place on its form in the launcher's units (dpi_scale.h).
+  void placeAt(const Rect& bounds);
+  Rect placement() const;
   Win32Application& app() const { return app_; }
   Win32Form* form() const { return form_; }
 
@@ -61,16 +64,8 @@ class Win32Control : public Interface, public ChildWindow {
   explicit Win32Control(Win32Form& form) : ChildWindow(form) {}
 
   WindowHandle handle() const override { return fromHwnd(hwnd_); }
-  void setBounds(const Rect& bounds) override {
-    if (hwnd_) MoveWindow(hwnd_, bounds.left, bounds.top, bounds.width, bounds.height, TRUE);
-  }
-  Rect bounds() const override {
-    RECT r{};
-    if (!hwnd_) return {};
-    GetWindowRect(hwnd_, &r);
-    MapWindowPoints(HWND_DESKTOP, GetParent(hwnd_), reinterpret_cast<POINT*>(&r), 2);
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
-  }
+  void setBounds(const Rect& bounds) override { placeAt(bounds); }
+  Rect bounds() const override { return placement(); }
   void setVisible(bool visible) override {
     if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
   }

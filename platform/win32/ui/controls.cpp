@@ -62,6 +62,8 @@ LRESULT Win32Label::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       if (auto handler = onDblClick_) app().guarded(handler);
       return 0;
+    case WM_GETFONT:  // the font the caption is drawn with, as a static control answers
+      return reinterpret_cast<LRESULT>(font_ ? font_.get() : app().guiFont());
     default:
       return DefWindowProcW(hwnd_, message, wParam, lParam);
   }
@@ -77,15 +79,18 @@ void Win32Label::paint() {
   if (form()) FillRect(dc, &client, form()->backgroundBrush());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, color_);
-  HGDIOBJ font = font_ ? font_.get() : GetStockObject(DEFAULT_GUI_FONT);
+  HGDIOBJ font = font_ ? font_.get() : app().guiFont();
   HGDIOBJ old = SelectObject(dc, font);
   DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &client, textFormat());
   SelectObject(dc, old);
   EndPaint(hwnd_, &ps);
 }
 
+// The caption is the window's text as well, which screen readers and
+// automation read.
 void Win32Label::setCaption(const Text& caption) {
   caption_ = widen(caption);
+  if (hwnd_) SetWindowTextW(hwnd_, caption_.c_str());
   applyAutoSize();
   if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
 }
@@ -93,7 +98,7 @@ void Win32Label::setCaption(const Text& caption) {
 Text Win32Label::caption() const { return narrow(caption_); }
 
 void Win32Label::setFont(const Font& font) {
-  int height = -font.heightPixels;
+  int height = -app().scale().toDevice(font.heightPixels);
   if (font.heightPixels == 0 && font.pointSize > 0) {
     WindowDc screen(nullptr);
     height = -MulDiv(font.pointSize, GetDeviceCaps(screen.get(), LOGPIXELSY), 72);
@@ -126,7 +131,7 @@ void Win32Label::setAutoSize(bool autoSize) {
 void Win32Label::applyAutoSize() {
   if (!autoSize_ || !hwnd_) return;
   WindowDc dc(hwnd_);
-  HGDIOBJ old = SelectObject(dc.get(), font_ ? font_.get() : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ old = SelectObject(dc.get(), font_ ? font_.get() : app().guiFont());
   RECT r{0, 0, 0, 0};
   DrawTextW(dc.get(), caption_.c_str(), static_cast<int>(caption_.size()), &r,
             DT_CALCRECT | DT_NOPREFIX);

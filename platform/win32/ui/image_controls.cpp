@@ -116,7 +116,8 @@ LRESULT Win32ImageButton::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       auto onClick = onClick_;
       Win32Application& application = app();
       const MouseButton button = mouseButtonOf(message);
-      if (onMouseUp) application.guarded([&] { onMouseUp(button, point); });
+      const Point at = application.scale().fromDevice(point);
+      if (onMouseUp) application.guarded([&] { onMouseUp(button, at); });
       if (wasPressed && inside && onClick) application.guarded(onClick);
       return 0;
     }
@@ -138,7 +139,7 @@ Picture* Win32ImageButton::currentFace() {
 void Win32ImageButton::paint() {
   paintBuffered(hwnd_, form(), [this](HDC dc, int, int) {
     if (Picture* face = currentFace()) {
-      const Size size = face->size();
+      const Size size = app().scale().toDevice(face->size());
       face->draw(dc, 0, 0, size.width, size.height);
     }
   });
@@ -160,7 +161,7 @@ void Win32ImageButton::setAutoSize(bool autoSize) {
 
 void Win32ImageButton::applyAutoSize() {
   if (!autoSize_ || !faces_[0] || !hwnd_) return;
-  const Size size = faces_[0]->size();
+  const Size size = app().scale().toDevice(faces_[0]->size());
   SetWindowPos(hwnd_, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER);
 }
 
@@ -233,7 +234,7 @@ void Win32Image::showPopupMenu(LPARAM screenPoint) {
 void Win32Image::paint() {
   paintBuffered(hwnd_, form(), [this](HDC dc, int width, int height) {
     if (!picture_) return;
-    const Size size = picture_->size();
+    const Size size = app().scale().toDevice(picture_->size());
     if (stretch_)
       picture_->draw(dc, 0, 0, width, height);
     else

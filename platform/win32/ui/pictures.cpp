@@ -59,13 +59,17 @@ void Picture::selectFrame(UINT frame) {
 
 void Picture::draw(HDC dc, int x, int y, int width, int height) {
   Gdiplus::Graphics graphics(dc);
+  if (width != size().width || height != size().height) {
+    graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
+  }
   graphics.DrawImage(bitmap_.get(), x, y, width, height);
 }
 
-LayeredSurface::LayeredSurface(const Bytes& png) {
+LayeredSurface::LayeredSurface(const Bytes& png, Size scaledTo) {
   std::unique_ptr<Picture> picture = Picture::decode(png);
   if (!picture) return;
-  size_ = picture->size();
+  size_ = scaledTo.width > 0 && scaledTo.height > 0 ? scaledTo : picture->size();
   const int width = size_.width;
   const int height = size_.height;
 
@@ -95,6 +99,10 @@ LayeredSurface::LayeredSurface(const Bytes& png) {
   Gdiplus::Bitmap target(width, height, -stride, PixelFormat32bppPARGB, lastRow);
   Gdiplus::Graphics graphics(&target);
   graphics.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+  if (size_ != picture->size()) {
+    graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
+  }
   graphics.DrawImage(&picture->bitmap(), 0, 0, width, height);
   graphics.Flush(Gdiplus::FlushIntentionSync);
 }

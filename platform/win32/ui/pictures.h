@@ -43,7 +43,8 @@ class Picture {
   UINT frameCount() const { return frameCount_; }
   UINT frameDelayMs(UINT frame) const;
   void selectFrame(UINT frame);
-  // Draws at the given rectangle of a device context.
+  // Draws at the given rectangle of a device context; scaled, with
+  // high-quality bicubic filtering.
   void draw(HDC dc, int x, int y, int width, int height);
 
  private:
@@ -57,8 +58,9 @@ class Picture {
 // layered-window update takes it: rows bottom-up, alpha premultiplied.
 class LayeredSurface {
  public:
-  // Decodes the PNG and draws it; empty (no dc) when it does not decode.
-  explicit LayeredSurface(const Bytes& png);
+  // Decodes the PNG and draws it, scaled to size when that is given (with
+  // high-quality bicubic filtering); empty (no dc) when it does not decode.
+  explicit LayeredSurface(const Bytes& png, Size scaledTo = {});
   LayeredSurface(const LayeredSurface&) = delete;
   LayeredSurface& operator=(const LayeredSurface&) = delete;
   ~LayeredSurface();

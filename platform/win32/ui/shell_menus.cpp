@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/ui/program_icon.h"
 #include "platform/win32/ui/win32_application.h"
 #include "platform/win32/ui/window_link.h"
 #include "platform/win32/wide.h"
@@ -65,13 +66,15 @@ Text Win32PopupMenu::itemCaption(int index) const {
   return items_[static_cast<std::size_t>(index)].caption;
 }
 
+// The core's point is in the launcher's units; popupFor takes pixels.
 void Win32PopupMenu::popup(Point screenPoint) {
+  const Point at = app_.scale().toDevice(screenPoint);
   if (form_ == nullptr || !IsWindow(form_) || !IsWindowVisible(form_)) {
-    popupFor(app_.window(), screenPoint);
+    popupFor(app_.window(), at);
     return;
   }
   HWND focus = GetFocus();
-  popupFor(form_, screenPoint);
+  popupFor(form_, at);
   // The chosen entry may have hidden the form or moved the keyboard itself.
   if (!IsWindowVisible(form_) || GetForegroundWindow() != form_) return;
   if (focus != nullptr && IsChild(form_, focus) && GetFocus() != focus) SetFocus(focus);
@@ -91,7 +94,8 @@ void Win32PopupMenu::popupFor(HWND owner, Point screenPoint) {
 
 // ---- tray icon ----
 
-Win32TrayIcon::Win32TrayIcon(Win32Application& app) : app_(app) {
+Win32TrayIcon::Win32TrayIcon(Win32Application& app)
+    : app_(app), taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = windowProc;
@@ -100,13 +104,19 @@ Win32TrayIcon::Win32TrayIcon(Win32Application& app) : app_(app) {
   RegisterClassExW(&wc);
   window_.reset(CreateWindowExW(WS_EX_TOOLWINDOW, kTrayClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
                                 nullptr, app_.instance(), this));
-  icon_ = LoadIconW(app_.instance(), L"MAINICON");
-  if (!icon_) icon_ = LoadIconW(nullptr, IDI_APPLICATION);
+  icon_ = smallProgramIcon(app_.instance());
+  app_.trayIconAdded(*this);
 }
 
 Win32TrayIcon::~Win32TrayIcon() {
+  app_.trayIconGone(*this);
   if (visible_) notify(NIM_DELETE);
   if (window_) SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+}
+
+void Win32TrayIcon::removeForExit() {
+  if (visible_) notify(NIM_DELETE);
+  visible_ = false;
 }
 
 LRESULT CALLBACK Win32TrayIcon::windowProc(HWND window, UINT message, WPARAM wParam,
@@ -114,6 +124,17 @@ LRESULT CALLBACK Win32TrayIcon::windowProc(HWND window, UINT message, WPARAM wPa
   auto* tray = linkedObject<Win32TrayIcon>(window, message, lParam);
   if (tray && message == kTrayCallback) {
     tray->callback(lParam);
+    return 0;
+  }
+  // Explorer started again: its new notification area knows no icon yet.
+  if (tray && message == tray->taskbarCreated_ && message != 0) {
+    if (tray->visible_) tray->notify(NIM_ADD);
+    return 0;
+  }
+  // The session ends: the process is ended after this answer, no exit
+  // step runs.
+  if (tray && message == WM_ENDSESSION && wParam != FALSE) {
+    tray->removeForExit();
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -137,7 +158,7 @@ void Win32TrayIcon::callback(LPARAM event) {
   }
 }
 
-void Win32TrayIcon::notify(DWORD action) {
+bool Win32TrayIcon::notify(DWORD action) {
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof(data);
   data.hWnd = window_.get();
@@ -147,7 +168,7 @@ void Win32TrayIcon::notify(DWORD action) {
   data.hIcon = icon_;
   const std::size_t length = std::min(hint_.size(), std::size(data.szTip) - 1);
   std::copy_n(hint_.c_str(), length, data.szTip);
-  Shell_NotifyIconW(action, &data);
+  return Shell_NotifyIconW(action, &data) != FALSE;
 }
 
 void Win32TrayIcon::setHint(const Text& hint) {

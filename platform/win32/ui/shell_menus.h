@@ -61,12 +61,20 @@ class Win32TrayIcon final : public TrayIcon {
   void setPopupMenu(PopupMenu* menu) override { menu_ = menu; }
   void setOnDblClick(ClickHandler handler) override { onDblClick_ = std::move(handler); }
 
+  // The process ends now (ExitProcess runs no destructor): the icon leaves
+  // the notification area first, or the shell keeps a ghost of it until the
+  // mouse passes over it.
+  void removeForExit();
+
  private:
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  void notify(DWORD action);
+  bool notify(DWORD action);
   void callback(LPARAM event);
 
   Win32Application& app_;
+  // The message the shell broadcasts when its taskbar is made again (an
+  // Explorer restart): every icon must then be added anew.
+  UINT taskbarCreated_ = 0;
   UniqueWindow window_;
   HICON icon_ = nullptr;  // shared icon, not destroyed
   std::wstring hint_;

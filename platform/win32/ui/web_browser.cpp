@@ -5,6 +5,8 @@
 #include <mshtml.h>
 // clang-format on
 
+#include <cstdio>
+
 #include "platform/win32/ui/win32_application.h"
 #include "platform/win32/ui/win32_form.h"
 #include "platform/win32/wide.h"
@@ -147,6 +149,10 @@ STDMETHODIMP BrowserSite::GetHostInfo(DOCHOSTUIINFO* info) {
   if (!info) return E_POINTER;
   info->cbSize = sizeof(DOCHOSTUIINFO);
   info->dwFlags = owner_.uiHost_ ? owner_.uiHost_->hostInfoFlags() : 0;
+  // At another scale than 100 % the engine draws pages at the display's
+  // scale, as the launcher's own windows are.
+  constexpr DWORD kDpiAware = 0x40000000;  // DOCHOSTUIFLAG_DPI_AWARE
+  if (!owner_.app().scale().unscaled()) info->dwFlags |= kDpiAware;
   return S_OK;
 }
 
@@ -281,11 +287,29 @@ Win32Browser::~Win32Browser() {
   destroyWindow();
 }
 
+namespace {
+
+Text hresultText(HRESULT result) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+  return text;
+}
+
+}  // namespace
+
+// The control is the system's IE engine: a system without it, or with it
+// switched off, has none to give.
 void Win32Browser::embed() {
-  if (!hwnd_) return;
-  if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
-                              object_.putVoid())))
+  if (!hwnd_) {
+    failure_ = "no window for the browser control";
     return;
+  }
+  if (const HRESULT made = CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
+                                            IID_IOleObject, object_.putVoid());
+      FAILED(made)) {
+    failure_ = "the browser control (CLSID_WebBrowser) could not be created: " + hresultText(made);
+    return;
+  }
   IOleClientSite* site = static_cast<IOleClientSite*>(&site_);
   object_->SetClientSite(site);
   OleSetContainedObject(object_.get(), TRUE);
@@ -293,7 +317,10 @@ void Win32Browser::embed() {
   GetClientRect(hwnd_, &client);
   object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site, 0, hwnd_, &client);
   browser_ = object_.as<IWebBrowser2>(IID_IWebBrowser2);
-  if (!browser_) return;
+  if (!browser_) {
+    failure_ = "the browser control has no IWebBrowser2";
+    return;
+  }
   if (auto container = browser_.as<IConnectionPointContainer>(IID_IConnectionPointContainer)) {
     if (SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, events2_.put())))
       events2_->Advise(static_cast<IDispatch*>(&site_), &cookie_);
@@ -324,17 +351,14 @@ bool Win32Browser::isTopLevel(IDispatch* frame) const {
 
 void Win32Browser::raise(const std::function<void()>& handler) { app().guarded(handler); }
 
-void Win32Browser::setBounds(const Rect& bounds) {
-  if (hwnd_) MoveWindow(hwnd_, bounds.left, bounds.top, bounds.width, bounds.height, TRUE);
+std::optional<Text> Win32Browser::failure() const {
+  if (browser_) return std::nullopt;
+  return failure_.empty() ? Text("no browser control") : failure_;
 }
 
-Rect Win32Browser::bounds() const {
-  RECT r{};
-  if (!hwnd_) return {};
-  GetWindowRect(hwnd_, &r);
-  MapWindowPoints(HWND_DESKTOP, GetParent(hwnd_), reinterpret_cast<POINT*>(&r), 2);
-  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
-}
+void Win32Browser::setBounds(const Rect& bounds) { placeAt(bounds); }
+
+Rect Win32Browser::bounds() const { return placement(); }
 
 void Win32Browser::setVisible(bool visible) {
   if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);

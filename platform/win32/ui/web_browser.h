@@ -113,6 +113,7 @@ class Win32Browser final : public Browser, public ChildWindow {
   Win32Browser(Win32Form& form, const Rect& bounds);
   ~Win32Browser() override;
 
+  std::optional<Text> failure() const override;
   WindowHandle handle() const override { return fromHwnd(hwnd_); }
   void setBounds(const Rect& bounds) override;
   Rect bounds() const override;
@@ -158,6 +159,7 @@ class Win32Browser final : public Browser, public ChildWindow {
   DWORD cookie_ = 0;
   BrowserEvents events_;
   BrowserUiHost* uiHost_ = nullptr;
+  Text failure_;  // why embed() made no control; empty when it did
 };
 
 // Text of an event argument: a BSTR, or a VARIANT reference to one.

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "platform/forms.h"
+#include "platform/win32/ui/program_icon.h"
+#include "platform/win32/ui/shell_menus.h"
 #include "platform/win32/ui/window_link.h"
 #include "platform/win32/wide.h"
 
@@ -65,6 +67,10 @@ Message toMessage(const MSG& message) {
                  static_cast<std::intptr_t>(message.lParam), Point{message.pt.x, message.pt.y}};
 }
 
+bool carriesPoint(UINT message) {
+  return message == WM_NCHITTEST || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
 void copyToMsg(const Message& from, MSG& to) {
   to.hwnd = toHwnd(from.window);
   to.message = from.message;
@@ -119,11 +125,27 @@ void Win32Timer::fire() {
 
 // ---- Win32Application ----
 
+HFONT Win32Application::guiFont() const {
+  return guiFont_ ? guiFont_.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
 Win32Application::Win32Application(HINSTANCE instance) : instance_(instance) {
+  // The stock GUI font is made for 96 DPI on Windows (Wine scales it): at
+  // another scale the controls take the same face at 8 points of this DPI.
+  if (!scale_.unscaled()) {
+    LOGFONTW face{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face);
+    face.lfHeight = -MulDiv(8, scale_.dpi(), 72);
+    face.lfWidth = 0;
+    guiFont_.reset(CreateFontIndirectW(&face));
+  }
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = windowProc;
   wc.hInstance = instance_;
+  // The taskbar button and Alt-Tab show the program's icon.
+  wc.hIcon = largeProgramIcon(instance_);
+  wc.hIconSm = smallProgramIcon(instance_);
   wc.lpszClassName = kWindowClass;
   RegisterClassExW(&wc);  // fails harmlessly when a second application registers it again
   // The taskbar's one button: a window of no size that owns every form, so
@@ -216,11 +238,19 @@ void Win32Application::process(MSG& message, HWND dialog) {
   // swallowed the message turned it into WM_NULL.
   if (message.message == WM_NULL) return;
   if (filter_) {
+    // The filter sees a mouse message's point in the launcher's units; the
+    // message goes on with the system's pixels unless the filter changed it.
     Message record = toMessage(message);
+    const bool point = carriesPoint(message.message);
+    if (point) record.lParam = scale_.pointFromDevice(message.lParam);
+    const std::intptr_t seen = record.lParam;
     bool handled = false;
     guarded([&] { filter_(record, handled); });
     if (handled) return;
+    const LPARAM original = message.lParam;
     copyToMsg(record, message);
+    if (point)
+      message.lParam = record.lParam == seen ? original : scale_.pointToDevice(record.lParam);
   }
   // A modal form is driven from the keyboard as a dialog is: Tab and the
   // arrows move between its controls, Enter presses its default button,
@@ -432,6 +462,14 @@ void Win32Application::restore() {
 
 bool Win32Application::minimizedAway(HWND form) const {
   return std::find(minimized_.begin(), minimized_.end(), form) != minimized_.end();
+}
+
+void Win32Application::trayIconGone(Win32TrayIcon& icon) {
+  trayIcons_.erase(std::remove(trayIcons_.begin(), trayIcons_.end(), &icon), trayIcons_.end());
+}
+
+void Win32Application::removeTrayIconsForExit() {
+  for (Win32TrayIcon* icon : trayIcons_) icon->removeForExit();
 }
 
 void Win32Application::formHidden(HWND form) {

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/win32/dpi_scale.h"
 #include "platform/win32/ui/handles.h"
 
 namespace platform::win32 {
 
 class Win32Application;
+class Win32TrayIcon;
 
 class Win32Timer final : public Timer {
  public:
@@ -92,6 +94,11 @@ class Win32Application final : public Application {
 
   // ---- Back end side ----
   HINSTANCE instance() const { return instance_; }
+  // The launcher's units to the system's pixels (dpi_scale.h).
+  const DpiScale& scale() const { return scale_; }
+  // The controls' font: the system's 8-point GUI font at the display's
+  // scale.
+  HFONT guiFont() const;
   HWND window() const { return window_.get(); }
   // Runs a handler of the core: a std::exception escaping it goes to the
   // exception handler (never through a system frame); anything else is
@@ -112,6 +119,12 @@ class Win32Application final : public Application {
   // and minimised).
   bool minimizedAway(HWND form) const;
 
+  // The tray icons there are, each removed from the notification area
+  // before the process ends (removeTrayIconsForExit).
+  void trayIconAdded(Win32TrayIcon& icon) { trayIcons_.push_back(&icon); }
+  void trayIconGone(Win32TrayIcon& icon);
+  void removeTrayIconsForExit();
+
   // Called by the system's hook procedure.
   LRESULT runGetMessageHook(int code, WPARAM wParam, LPARAM lParam);
 
@@ -128,6 +141,8 @@ class Win32Application final : public Application {
   void process(MSG& message, HWND dialog = nullptr);
 
   HINSTANCE instance_;
+  DpiScale scale_ = DpiScale::ofSystem();
+  UniqueFont guiFont_;  // none at 100 %: the stock font is that size
   UniqueWindow window_;
   bool terminated_ = false;
   int openBoxes_ = 0;  // message boxes running their own loop now
@@ -148,6 +163,7 @@ class Win32Application final : public Application {
   MSG* hookedMessage_ = nullptr;
 
   std::vector<ATOM> atoms_;
+  std::vector<Win32TrayIcon*> trayIcons_;
   Form* mainForm_ = nullptr;
   bool showMainForm_ = true;
   bool offTaskbar_ = false;  // asked off explicitly
@@ -160,5 +176,8 @@ class Win32Application final : public Application {
 // Converts between the retrieved MSG and the interface's message record.
 Message toMessage(const MSG& message);
 void copyToMsg(const Message& from, MSG& to);
+// Whether a message's lParam is a point in its window's client area (the
+// mouse messages) or on the screen (WM_NCHITTEST, the wheel).
+bool carriesPoint(UINT message);
 
 }  // namespace platform::win32

@@ -10,6 +10,7 @@
 #include "platform/win32/ui/controls.h"
 #include "platform/win32/ui/image_controls.h"
 #include "platform/win32/ui/pictures.h"
+#include "platform/win32/ui/program_icon.h"
 #include "platform/win32/ui/shell_menus.h"
 #include "platform/win32/ui/web_browser.h"
 #include "platform/win32/ui/win32_application.h"
@@ -57,14 +58,14 @@ Win32Form::Win32Form(Win32Application& app, const FormStyle& style)
   wc.lpfnWndProc = windowProc;
   wc.hInstance = app_.instance();
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hIcon = LoadIconW(app_.instance(), L"MAINICON");
-  if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  wc.hIcon = largeProgramIcon(app_.instance());
+  wc.hIconSm = smallProgramIcon(app_.instance());
   wc.lpszClassName = className.c_str();
   RegisterClassExW(&wc);  // a second form of the class finds it registered
 
   const WindowStyles s = stylesOf(style);
-  RECT outer{style.bounds.left, style.bounds.top, style.bounds.left + style.bounds.width,
-             style.bounds.top + style.bounds.height};
+  const Rect bounds = app_.scale().toDevice(style.bounds);
+  RECT outer{bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height};
   if (style.dialog) AdjustWindowRectEx(&outer, s.style, FALSE, s.exStyle);
   // The window procedure takes ownership of the handle at WM_NCCREATE. The
   // application's window owns the form: the taskbar shows that one button.
@@ -118,12 +119,15 @@ LRESULT Win32Form::minMaxInfo(WPARAM wParam, LPARAM lParam) {
                          monitor.rcWork.bottom - monitor.rcWork.top};
     }
   }
+  const DpiScale& scale = app_.scale();
   if (auto handler = events_.onWindowMessage) {
+    // The handler sees and answers in the launcher's units.
     MinMaxInfo portable;
-    portable.maxSize = {info->ptMaxSize.x, info->ptMaxSize.y};
-    portable.maxPosition = {info->ptMaxPosition.x, info->ptMaxPosition.y};
-    portable.minTrackSize = {info->ptMinTrackSize.x, info->ptMinTrackSize.y};
-    portable.maxTrackSize = {info->ptMaxTrackSize.x, info->ptMaxTrackSize.y};
+    portable.maxSize = scale.fromDevice(Size{info->ptMaxSize.x, info->ptMaxSize.y});
+    portable.maxPosition = scale.fromDevice(Point{info->ptMaxPosition.x, info->ptMaxPosition.y});
+    portable.minTrackSize = scale.fromDevice(Size{info->ptMinTrackSize.x, info->ptMinTrackSize.y});
+    portable.maxTrackSize = scale.fromDevice(Size{info->ptMaxTrackSize.x, info->ptMaxTrackSize.y});
+    const MinMaxInfo asked = portable;
     Message record{fromHwnd(window_.get()),
                    WM_GETMINMAXINFO,
                    wParam,
@@ -131,10 +135,19 @@ LRESULT Win32Form::minMaxInfo(WPARAM wParam, LPARAM lParam) {
                    {}};
     std::intptr_t result = 0;
     app_.guarded([&] { handler(record, result); });
-    info->ptMaxSize = {portable.maxSize.width, portable.maxSize.height};
-    info->ptMaxPosition = {portable.maxPosition.x, portable.maxPosition.y};
-    info->ptMinTrackSize = {portable.minTrackSize.width, portable.minTrackSize.height};
-    info->ptMaxTrackSize = {portable.maxTrackSize.width, portable.maxTrackSize.height};
+    // A value the handler left as it was keeps its exact pixels.
+    const auto size = [&](Size now, Size before, POINT& into) {
+      if (now == before) return;
+      const Size device = scale.toDevice(now);
+      into = {device.width, device.height};
+    };
+    size(portable.maxSize, asked.maxSize, info->ptMaxSize);
+    size(portable.minTrackSize, asked.minTrackSize, info->ptMinTrackSize);
+    size(portable.maxTrackSize, asked.maxTrackSize, info->ptMaxTrackSize);
+    if (portable.maxPosition != asked.maxPosition) {
+      const Point device = scale.toDevice(portable.maxPosition);
+      info->ptMaxPosition = {device.x, device.y};
+    }
   }
   if (style_.borderless) {
     info->ptMaxPosition.x -= monitorOrigin.x;
@@ -143,8 +156,10 @@ LRESULT Win32Form::minMaxInfo(WPARAM wParam, LPARAM lParam) {
     info->ptMaxTrackSize.x = std::max(info->ptMaxTrackSize.x, info->ptMaxSize.x);
     info->ptMaxTrackSize.y = std::max(info->ptMaxTrackSize.y, info->ptMaxSize.y);
   }
-  if (style_.minimumSize.width > 0) info->ptMinTrackSize.x = style_.minimumSize.width;
-  if (style_.minimumSize.height > 0) info->ptMinTrackSize.y = style_.minimumSize.height;
+  if (style_.minimumSize.width > 0)
+    info->ptMinTrackSize.x = scale.toDevice(style_.minimumSize.width);
+  if (style_.minimumSize.height > 0)
+    info->ptMinTrackSize.y = scale.toDevice(style_.minimumSize.height);
   return 0;
 }
 
@@ -157,8 +172,13 @@ LRESULT Win32Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_GETMINMAXINFO && lParam != 0) return minMaxInfo(wParam, lParam);
   if (auto handler = events_.onWindowMessage) {
     const DWORD pos = GetMessagePos();
-    Message record{fromHwnd(hwnd), message, wParam, static_cast<std::intptr_t>(lParam),
-                   Point{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)}};
+    // Points in the launcher's units (a hit test's screen point, a mouse
+    // message's client point).
+    const std::intptr_t seen =
+        carriesPoint(message) ? app_.scale().pointFromDevice(static_cast<std::intptr_t>(lParam))
+                              : static_cast<std::intptr_t>(lParam);
+    Message record{fromHwnd(hwnd), message, wParam, seen,
+                   app_.scale().fromDevice(Point{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)})};
     std::intptr_t result = 0;
     bool handled = false;
     app_.guarded([&] { handled = handler(record, result); });
@@ -291,14 +311,40 @@ void Win32Form::focusFirstField() {
   if (HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE)) SetFocus(first);
 }
 
+// A maximised (or iconic) form on the screen keeps covering its work area:
+// the bounds are where its restore puts it (the normal placement), not a
+// move of the maximised window, which would leave the restore going wherever
+// the form was before it was maximised. (A hidden form is moved as it is:
+// setting a placement would show it.)
 void Win32Form::setBounds(const Rect& bounds) {
-  MoveWindow(window_.get(), bounds.left, bounds.top, bounds.width, bounds.height, TRUE);
+  HWND hwnd = window_.get();
+  const Rect r = app_.scale().toDevice(bounds);
+  if (IsWindowVisible(hwnd) && (IsZoomed(hwnd) || IsIconic(hwnd))) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (GetWindowPlacement(hwnd, &placement)) {
+      // The normal placement of a window that is no tool window counts from
+      // the work area's corner, not the screen's.
+      RECT wanted{r.left, r.top, r.left + r.width, r.top + r.height};
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof monitor;
+      if ((GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) == 0 &&
+          GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTONEAREST), &monitor))
+        OffsetRect(&wanted, monitor.rcMonitor.left - monitor.rcWork.left,
+                   monitor.rcMonitor.top - monitor.rcWork.top);
+      placement.rcNormalPosition = wanted;
+      placement.flags = 0;
+      SetWindowPlacement(hwnd, &placement);
+      return;
+    }
+  }
+  MoveWindow(hwnd, r.left, r.top, r.width, r.height, TRUE);
 }
 
 Rect Win32Form::bounds() const {
   RECT r{};
   GetWindowRect(window_.get(), &r);
-  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+  return app_.scale().fromDevice(Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
 }
 
 void Win32Form::setVisible(bool visible) {
@@ -485,11 +531,16 @@ void Win32Form::bringToForeground() {
 Size Win32Form::clientSize() const {
   RECT r{};
   GetClientRect(window_.get(), &r);
-  return {r.right - r.left, r.bottom - r.top};
+  return app_.scale().fromDevice(Size{r.right - r.left, r.bottom - r.top});
 }
 
+// The picture is drawn at the display's scale; its size is answered in the
+// launcher's units.
 Size Win32Form::setLayeredPicture(const Bytes& png, std::uint8_t opacity) {
-  LayeredSurface surface(png);
+  const std::unique_ptr<Picture> decoded = Picture::decode(png);
+  if (!decoded) return {};
+  const Size natural = decoded->size();
+  LayeredSurface surface(png, app_.scale().toDevice(natural));
   if (!surface.ok()) return {};
   HWND hwnd = window_.get();
   SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
@@ -499,7 +550,7 @@ Size Win32Form::setLayeredPicture(const Bytes& png, std::uint8_t opacity) {
   BLENDFUNCTION blend{AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
   UpdateLayeredWindow(hwnd, screen.get(), nullptr, &size, surface.dc(), &source, 0, &blend,
                       ULW_ALPHA);
-  return surface.size();
+  return natural;
 }
 
 void Win32Form::beginMoveDrag() {

@@ -19,14 +19,21 @@
 //      the activate handler; modal forms run the dialog navigation (Tab, Enter for the first
 //      push button, Escape closes) and open with the keyboard in the first text field
 //  [x] Taskbar: the application's window is the one button, captioned with the application
-//      title, and owns every form; minimise and restore hide and show the forms with it
+//      title, and owns every form; minimise and restore hide and show the forms with it;
+//      bounds given to a maximised form are where its restore puts it (normal placement)
+//  [x] Display scale: the core's units are pixels at 96 DPI; forms, controls, the browser,
+//      fonts, pictures (GDI+ high-quality bicubic), mouse and hit-test points, the min/max
+//      record and popup points are scaled by the system's DPI (dpi_scale.h); the controls'
+//      GUI font is 8 points at that DPI; the IE control gets DOCHOSTUIFLAG_DPI_AWARE
 //  [x] Layered window: UpdateLayeredWindow from a bottom-up 32-bit DIB section that GDI+ fills
 //      with premultiplied alpha from the PNG; the transparent colour key with
 //      SetLayeredWindowAttributes(LWA_COLORKEY); the drag by WM_SYSCOMMAND 0xF012
 //  [x] Controls: label and image buttons (three PNG faces) and images (animated GIF frames)
 //      of our own window classes drawn with GDI+; progress bar, edit, check box, button and
 //      memo from the common controls (version 6 by the manifest); tool tips
-//  [x] Shell: Shell_NotifyIconW tray icon, TrackPopupMenuEx popup menus (a form's menu owned
+//  [x] Shell: Shell_NotifyIconW tray icon (removed before every ExitProcess and at
+//      WM_ENDSESSION, added again on the TaskbarCreated message of a restarted Explorer; the
+//      icon resource's own small image), TrackPopupMenuEx popup menus (a form's menu owned
 //      by the form)
 //  [x] Browser: the IE WebBrowser control in place through IOleObject, with our own
 //      IOleClientSite, IOleInPlaceSite, IOleInPlaceFrame, IDocHostUIHandler (answered by the
@@ -41,7 +48,12 @@
 //      the document mode the edition names (FEATURE_BROWSER_EMULATION for the executable's
 //      name in HKCU, written at start); none by default, and then a value left there by an
 //      earlier build is taken away, so that the control shows pages in its own default mode
+//  [x] Flash content: the Flash plug-in installed in the browser control plays it; the
+//      launcher loads no Flash player of its own here (the Linux back end loads Ruffle)
+//  [x] A browser control that cannot be created reports why (Browser::failure)
 // Not implemented, or differing:
+//  [~] System-DPI aware, not per monitor: on a monitor of another scale than the system's,
+//      Windows scales the windows as a whole (no WM_DPICHANGED layout)
 //  [ ] Form::setDoubleBuffered is recorded only: the layered and picture controls draw off
 //      screen already
 //  [~] setMainFormOnTaskbar(false) gives the main form a tool window's frame style; the
@@ -73,6 +85,8 @@ Win32Platform::Win32Platform(HINSTANCE instance, System& system, Http& http,
 }
 
 Win32Platform::~Win32Platform() = default;
+
+void Win32Platform::beforeExit() { application_->removeTrayIconsForExit(); }
 
 Application& Win32Platform::application() { return *application_; }
 WindowFactory& Win32Platform::windows() { return *windows_; }

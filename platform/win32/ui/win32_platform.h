@@ -23,6 +23,10 @@ class Win32Platform final : public Platform {
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
 
+  // The last steps before the process ends without tearing anything down
+  // (System::exitProcess): the tray icons leave the notification area.
+  void beforeExit();
+
   Application& application() override;
   WindowFactory& windows() override;
   System& system() override { return system_; }

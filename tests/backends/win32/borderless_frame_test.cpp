@@ -164,6 +164,25 @@ TEST_F(BorderlessFrameTest, MaximisedCoversTheWorkAreaOfItsMonitorExactly) {
   EXPECT_EQ(form->bounds(), kBounds);
 }
 
+// Bounds given while maximised are where the restore puts the window: the
+// game window's restore button places it before restoring, and a restore
+// that went where the window lay before maximising (the maximise button
+// moves it to the corner first) would save that corner as its place.
+TEST_F(BorderlessFrameTest, BoundsGivenWhileMaximisedAreWhereTheRestoreGoes) {
+  form->show();
+  form->setBounds({0, 0, kBounds.width, kBounds.height});
+  form->setWindowState(platform::WindowState::Maximized);
+  const RECT work = workAreaOfMonitor();
+  const platform::Rect place{150, 120, 500, 320};
+  form->setBounds(place);
+  EXPECT_EQ(form->windowState(), platform::WindowState::Maximized);
+  RECT window{};
+  GetWindowRect(hwnd, &window);
+  EXPECT_TRUE(EqualRect(&window, &work)) << "a maximised window keeps its work area";
+  form->setWindowState(platform::WindowState::Normal);
+  EXPECT_EQ(form->bounds(), place);
+}
+
 // The menu opens at the bottom-left corner of its button, owned by the
 // window the player sees, which stays active.
 TEST_F(BorderlessFrameTest, MenuOpensUnderItsButtonAndItsFormStaysActive) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/page_keys.h"
+#include "login/login_page_keys.h"
 #include "platform/win32/ui/web_browser.h"
 #include "tests/backends/win32/ui_test_support.h"
 
@@ -260,6 +261,115 @@ TEST_F(KeyboardFocusTest, KeysTypedInThePageReachItOnce) {
         return true;
       });
     }
+  }
+  const std::size_t done = runSteps(steps);
+  EXPECT_EQ(done, steps.size()) << "stopped at: " << stage;
+}
+
+// The real browser, with a count of its accelerator steps.
+struct AcceleratorCount final : platform::Browser {
+  explicit AcceleratorCount(platform::Browser& browser) : inner(browser) {}
+  std::optional<platform::Text> failure() const override { return inner.failure(); }
+  platform::WindowHandle handle() const override { return inner.handle(); }
+  void setBounds(const platform::Rect& bounds) override { inner.setBounds(bounds); }
+  platform::Rect bounds() const override { return inner.bounds(); }
+  void setVisible(bool visible) override { inner.setVisible(visible); }
+  bool visible() const override { return inner.visible(); }
+  void setEvents(platform::BrowserEvents events) override { inner.setEvents(std::move(events)); }
+  void setUiHost(platform::BrowserUiHost* host) override { inner.setUiHost(host); }
+  void navigate(const platform::Text& url) override { inner.navigate(url); }
+  void stop() override { inner.stop(); }
+  void refresh() override { inner.refresh(); }
+  void setSilent(bool silent) override { inner.setSilent(silent); }
+  bool busy() const override { return inner.busy(); }
+  platform::ReadyState readyState() const override { return inner.readyState(); }
+  platform::Text locationUrl() const override { return inner.locationUrl(); }
+  void pageSource(std::function<void(const platform::Text& html)> done) override {
+    inner.pageSource(std::move(done));
+  }
+  void elementValue(const platform::Text& idOrName,
+                    std::function<void(bool found, const platform::Text& value)> done) override {
+    inner.elementValue(idOrName, std::move(done));
+  }
+  void setFocus() override { inner.setFocus(); }
+  bool dialogMessage(platform::Message& message) override { return inner.dialogMessage(message); }
+  bool translateAccelerator(platform::Message& message) override {
+    ++acceleratorSteps;
+    return inner.translateAccelerator(message);
+  }
+
+  platform::Browser& inner;
+  int acceleratorSteps = 0;
+};
+
+// A key typed in the login page passes the game window's filter (which
+// leaves it: it is not the game page's) and then the login page's
+// accelerator step, and reaches the page once: Tab between the form's
+// fields, Ctrl+V, Enter, a letter.
+TEST_F(KeyboardFocusTest, KeysTypedInTheLoginPageReachItOnce) {
+  PageForm game(windows, "TFocusGameKeys", {40, 40, 300, 200});
+  PageForm login(windows, "TFocusLoginKeys", {420, 120, 420, 300});
+  AcceleratorCount counting(*login.browser);
+  app.setMessageFilter([&](platform::Message& message, bool& handled) {
+    handled = launcher::handOffToPage(*game.browser, message, handled);
+    if (!handled) handled = launcher::handOffToLoginPage(app, counting, message);
+  });
+  const struct {
+    const char* name;
+    WORD key;
+    bool control;
+    int character;  // 0: none
+  } keys[] = {
+      {"Tab", VK_TAB, false, '\t'},
+      {"Ctrl+V", 'V', true, 0x16},
+      {"Enter", VK_RETURN, false, '\r'},
+      {"a letter", 'A', false, 'a'},
+  };
+  std::unique_ptr<CountingPage> field;
+  std::vector<std::function<bool()>> steps{
+      [&] {
+        login.form->show();
+        return true;
+      },
+      [&] {
+        field = std::make_unique<CountingPage>(login.page(), DLGC_WANTALLKEYS);
+        SetFocus(field->hwnd());
+        return GetForegroundWindow() == login.hwnd() && GetFocus() == field->hwnd();
+      }};
+  std::string stage = "showing the login page";
+  for (const auto& k : keys) {
+    steps.push_back([&, k] {
+      stage = k.name;
+      counting.acceleratorSteps = 0;
+      std::vector<INPUT> input;
+      const auto press = [&](WORD key, bool up) {
+        INPUT one{};
+        one.type = INPUT_KEYBOARD;
+        one.ki.wVk = key;
+        one.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        input.push_back(one);
+      };
+      if (k.control) press(VK_CONTROL, false);
+      press(k.key, false);
+      press(k.key, true);
+      if (k.control) press(VK_CONTROL, true);
+      SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+      return true;
+    });
+    steps.push_back([&, k] { return field->received["up " + std::to_string(k.key)] > 0; });
+    steps.push_back([&, k] {
+      SCOPED_TRACE(k.name);
+      auto& got = field->received;
+      EXPECT_EQ(got["down " + std::to_string(k.key)], 1);
+      EXPECT_EQ(got["up " + std::to_string(k.key)], 1);
+      if (k.character != 0) {
+        EXPECT_EQ(got["char " + std::to_string(k.character)], 1);
+      }
+      // The page's accelerator step saw the press and the release.
+      EXPECT_GE(counting.acceleratorSteps, 2);
+      got.clear();
+      return true;
+    });
   }
   const std::size_t done = runSteps(steps);
   EXPECT_EQ(done, steps.size()) << "stopped at: " << stage;

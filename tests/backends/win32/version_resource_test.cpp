@@ -106,4 +106,45 @@ TEST(VersionResourceTest, FilePropertiesNameTheEditionsProductAndVersion) {
   FreeLibrary(module);
 }
 
+// The sizes of the images in an icon group resource (its directory: a
+// 6-byte header, then 14-byte entries whose first byte is the width, 0 for
+// 256).
+std::vector<int> iconSizes(HMODULE module, const wchar_t* name) {
+  HRSRC found = FindResourceW(module, name, RT_GROUP_ICON);
+  if (!found) return {};
+  const auto* data = static_cast<const unsigned char*>(LockResource(LoadResource(module, found)));
+  const DWORD size = SizeofResource(module, found);
+  if (!data || size < 6) return {};
+  const int count = data[4] | (data[5] << 8);
+  std::vector<int> sizes;
+  for (int i = 0; i < count && 6u + 14u * (i + 1) <= size; ++i) {
+    const int width = data[6 + 14 * i];
+    sizes.push_back(width == 0 ? 256 : width);
+  }
+  return sizes;
+}
+
+// What the program asks of the system: the player's own rights (no
+// elevation prompt at start: a browser host with others' pages and Flash
+// must not run elevated, and a logon never starts such a program from the
+// Run key), and an icon image drawn for every place of the shell (the
+// notification area's 16 and 20 pixels, the title bar's 24, the taskbar's
+// 32 and 48, the large view's 256), so that none is a larger one scaled
+// down.
+TEST(VersionResourceTest, TheProgramRunsWithThePlayersRightsAndHasAnIconForEverySize) {
+  const std::wstring program = widen(LAUNCHER_PROGRAM_FILE);
+  const HMODULE module = LoadLibraryExW(program.c_str(), nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(iconSizes(module, L"MAINICON"), (std::vector<int>{16, 20, 24, 32, 48, 256}));
+
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_NE(found, nullptr);
+  const auto* text = static_cast<const char*>(LockResource(LoadResource(module, found)));
+  const std::string manifest(text, SizeofResource(module, found));
+  EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos) << manifest;
+  EXPECT_EQ(manifest.find("requireAdministrator"), std::string::npos);
+  FreeLibrary(module);
+}
+
 }  // namespace
