@@ -64,6 +64,11 @@ std::optional<platform::Sha256Digest> StreamedDownload::digest() {
   return result;
 }
 
+void StreamedDownload::close() {
+  if (file_.is_open()) file_.close();
+  opened_ = false;
+}
+
 void StreamedDownload::commitPart(const std::string& shownName) {
   if (!part_ || !opened_) throw std::runtime_error("Cannot create file \"" + shownName + "\"");
   file_.close();

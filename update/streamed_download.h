@@ -52,6 +52,9 @@ class StreamedDownload {
 
   // The file the pieces went to, when there is one.
   const std::optional<std::filesystem::path>& part() const { return part_; }
+  // Closes the ".part" file (Windows removes no open file); it takes no
+  // more.
+  void close();
   // Puts the ".part" file on the disk whole. Throws std::runtime_error
   // "Cannot create file \"<shownName>\"" when it could not be made, "Cannot
   // write file \"<shownName>\"" when the build did not all reach the disk.

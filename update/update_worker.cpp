@@ -231,12 +231,13 @@ bool TThreadUpdateSelf::isOwnPartName(const std::string& path) const {
   return path.ends_with(kPart) && isOwnDownloadName(path.substr(0, path.size() - kPart.size()));
 }
 
-void TThreadUpdateSelf::removePart(const StreamedDownload& download) {
+void TThreadUpdateSelf::removePart(StreamedDownload& download) {
+  download.close();
   std::error_code ec;
   if (download.part()) std::filesystem::remove(*download.part(), ec);
 }
 
-void TThreadUpdateSelf::keepPartOnlyOnRecord(const StreamedDownload& download) {
+void TThreadUpdateSelf::keepPartOnlyOnRecord(StreamedDownload& download) {
   if (!download.part()) return;
   if (runtime_.update.stored().partpath != fromPath(*download.part())) removePart(download);
 }

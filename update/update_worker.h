@@ -137,9 +137,9 @@ class TThreadUpdateSelf {
   void dropKeptPart();
   // A download that failed: its ".part" file stays only when it is on
   // record, to be resumed.
-  void keepPartOnlyOnRecord(const StreamedDownload& download);
+  void keepPartOnlyOnRecord(StreamedDownload& download);
   // The download was not stored: its ".part" file goes.
-  void removePart(const StreamedDownload& download);
+  void removePart(StreamedDownload& download);
   // Puts the download's ".part" file in place and moves it to its final
   // name; false (nothing stored) when it fails the publisher check.
   bool storeDownload(StreamedDownload& download, const std::string& path);
