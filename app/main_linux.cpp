@@ -2,6 +2,7 @@
 // turned into an orderly end of the message loop (the exit steps still run).
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/posix/termination_signals.h"
 
 int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const std::string program = argc > 0 ? std::string(argv[0]) : std::string("launcher");
   const std::string name = program.substr(program.find_last_of('/') + 1);
@@ -23,9 +25,13 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   gtk_init(&argc, &argv);
+  const auto gtkReady = std::chrono::steady_clock::now();
   platform::gtk::GtkPlatform platform(platform::posix::embeddedResources());
+  const auto platformReady = std::chrono::steady_clock::now();
   platform::Application& app = platform.application();
   const platform::posix::TerminationSignals signals(
       [&app](int /*signal*/) { app.post([&app] { app.terminate(); }); });
-  launcher::runLauncher(platform, arguments);
+  launcher::runLauncher(
+      platform, arguments,
+      {{"main", started}, {"gtk ready", gtkReady}, {"platform ready", platformReady}});
 }

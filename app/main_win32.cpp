@@ -5,6 +5,7 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,12 @@ std::vector<std::string> programArguments() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  const auto started = std::chrono::steady_clock::now();
   platform::win32::OleSession ole;  // for the embedded browser
   platform::win32::Win32System system;
   platform::win32::WinHttpHttp http;
   platform::win32::Win32Platform platform(instance, system, http,
                                           launcher::currentEdition().constants.browserDocumentMode);
   system.setExitSteps([&platform] { platform.beforeExit(); });
-  launcher::runLauncher(platform, programArguments());
+  launcher::runLauncher(platform, programArguments(), {{"main", started}});
 }

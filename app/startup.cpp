@@ -80,7 +80,9 @@ void runLauncherMode(Runtime& rt) {
   Tpxwloginfrm& login = *rt.windows.login;
   // The game window's filter sees every message first (the launcher's keys,
   // the game page's hand-off); what it leaves goes to the login page's keys.
-  rt.app.setMessageFilter([&game, &login](platform::Message& message, bool& handled) {
+  // Input aimed at the login page tells the login window the player is on it.
+  rt.app.setMessageFilter([&rt, &game, &login](platform::Message& message, bool& handled) {
+    if (isPlayerInput(message) && isInLoginBrowser(rt, message.window)) login.notePlayerInput();
     game.ApplicationMessage(message, handled);
     if (!handled && login.PageKeyMessage(message)) handled = true;
   });
@@ -169,13 +171,15 @@ void shutDown(Runtime& rt) {
   doCopyOnExit(rt);
 }
 
-void runLauncher(platform::Platform& platform, const std::vector<std::string>& arguments) {
-  runLauncher(platform, currentEdition(), arguments);
+void runLauncher(platform::Platform& platform, const std::vector<std::string>& arguments,
+                 const std::vector<EarlyPhase>& early) {
+  runLauncher(platform, currentEdition(), arguments, early);
 }
 
 void runLauncher(platform::Platform& platform, Edition edition,
-                 const std::vector<std::string>& arguments) {
+                 const std::vector<std::string>& arguments, const std::vector<EarlyPhase>& early) {
   Runtime rt(platform, std::move(edition));
+  for (const EarlyPhase& phase : early) rt.trace.markAt(phase.name, phase.at);
   rt.trace.mark("runtime ready");
   try {
     if (startUp(rt, arguments)) {
@@ -247,6 +251,12 @@ bool isInLoginBrowser(Runtime& rt, platform::WindowHandle window) {
   for (platform::WindowHandle w = window; w != 0; w = rt.app.parentWindow(w))
     if (w == browser) return true;
   return false;
+}
+
+bool isPlayerInput(const platform::Message& message) {
+  namespace m = platform::msg;
+  return message.message == m::LButtonDown || message.message == m::RButtonDown ||
+         message.message == m::KeyDown;
 }
 
 std::intptr_t rightButtonFilter(Runtime& rt, int code, std::uintptr_t wParam,

@@ -19,6 +19,12 @@ namespace launcher {
 
 inline constexpr const char* kStartupTraceVariable = "LAUNCHER_STARTUP_TRACE";
 
+// A phase the program entry reached before the launcher's runtime existed.
+struct EarlyPhase {
+  std::string name;
+  std::chrono::steady_clock::time_point at;
+};
+
 class StartupTrace {
  public:
   using Clock = std::chrono::steady_clock;
@@ -27,6 +33,8 @@ class StartupTrace {
 
   // Notes the phase at this moment, once.
   void mark(std::string_view phase);
+  // Notes a phase reached before the trace existed (the program's entry).
+  void markAt(std::string_view phase, Clock::time_point at);
 
  private:
   std::string path_;  // empty when tracing is off

@@ -88,6 +88,16 @@ def read_trace(path, start):
     return phases
 
 
+def log_tail(folder, lines=15):
+    """The end of the launcher's log in folder, to show why a run failed."""
+    path = os.path.join(folder, "aa_updateself_orvuzqx_log.txt")
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return "\n" + "".join(f.readlines()[-lines:])
+    except OSError:
+        return ""
+
+
 def measure(command, done_when, env):
     """Runs one program; returns (ms to document complete, peak PSS in MB, phases)."""
     trace = os.path.join(env["TMPDIR"], "startup-trace.txt")
@@ -111,7 +121,9 @@ def measure(command, done_when, env):
             if complete_at is not None and now - complete_at >= SETTLE_S:
                 break
             if now - start > TIMEOUT_S or proc.poll() is not None:
-                raise RuntimeError(f"{command[0]} did not finish loading the page")
+                status = "still running" if proc.poll() is None else f"exit status {proc.returncode}"
+                raise RuntimeError(f"{command[0]} did not finish loading the page ({status})"
+                                   + log_tail(env["TMPDIR"]))
             time.sleep(0.005)
     finally:
         proc.send_signal(signal.SIGTERM)

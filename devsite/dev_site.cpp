@@ -84,6 +84,8 @@ struct DevSite::Server {
   std::string flashSeen;  // what the Flash check page reported
   std::map<std::string, std::string> places;
   std::string focused;  // the element that last reported taking the keyboard
+  // Requests answered so far, by path: a test counts the loads of a page.
+  std::map<std::string, int> requestsByPath;
   // The "bootgated" login page goes on to the game only once this is open.
   std::atomic<bool> bootGateOpen{false};
 
@@ -125,6 +127,10 @@ void DevSite::setUp() {
       [&o, &server](const httplib::Request& request, httplib::Response& response) {
         const std::string scenario =
             request.has_param("scenario") ? request.get_param_value("scenario") : o.scenario;
+        {
+          std::lock_guard lock(server.typedMutex);
+          ++server.requestsByPath[request.path];
+        }
         if (scenario == "slow") server.delay(o.delayMs);
         if (scenario == "fail" || scenario == "notfound") {
           response.status = scenario == "fail" ? 500 : 404;
@@ -153,8 +159,14 @@ void DevSite::setUp() {
     const pages::BootWay way = scenario == "bootframe"   ? pages::BootWay::InFrame
                                : scenario == "bootgated" ? pages::BootWay::WhenGateOpens
                                                          : pages::BootWay::AtOnce;
+    // Every load of the page reaches the site, where a test counts it.
+    response.set_header("Cache-Control", "no-store");
+    const pages::LoginExtra extra = scenario == "slowpicture" ? pages::LoginExtra::SlowPicture
+                                    : scenario == "busylink"  ? pages::LoginExtra::BusyLink
+                                                              : pages::LoginExtra::None;
     response.set_content(
-        pages::login(host, param(request, "pid", "orvu"), scenario == "auto", boot, way), kHtml);
+        pages::login(host, param(request, "pid", "orvu"), scenario == "auto", boot, way, extra),
+        kHtml);
   });
   // The gate of the "bootgated" login page: "open" once /bootgate?open=1 was asked.
   http.Get("/bootgate", [&server](const httplib::Request& request, httplib::Response& response) {
@@ -215,11 +227,40 @@ void DevSite::setUp() {
     response.set_header("Cache-Control", "no-store");
     response.set_content(place == server.places.end() ? "" : place->second, "text/plain");
   });
+  // A picture that arrives one byte a second for a minute; a page the
+  // server is too busy to answer.
+  http.Get("/slowpicture.png", [&server](const httplib::Request&, httplib::Response& response) {
+    constexpr std::size_t kBytes = 60;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content_provider(
+        kBytes, "image/png", [&server](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (offset > 0 && !server.delay(1000)) return false;
+          sink.write("\x89", 1);
+          return true;
+        });
+  });
+  http.Get("/busy.html", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 503;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+        "<h1 id=\"busy\">服务器忙，请稍后再试</h1></body></html>",
+        kHtml);
+  });
+  // How often a path was asked for: /requests?path=/mini/login.html.
+  http.Get("/requests", [&server](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard lock(server.typedMutex);
+    const auto count = server.requestsByPath.find(param(request, "path"));
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(std::to_string(count == server.requestsByPath.end() ? 0 : count->second),
+                         "text/plain");
+  });
   http.Get("/help.html", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(pages::help(), kHtml);
   });
   http.Get(
       "/kestro_gameboot.php", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_header("Cache-Control", "no-store");
         response.set_content(
             pages::game(request.get_header_value("Host"), param(request, "zoneid", "1"),
                         param(request, "pid"), param(request, "qid"), param(request, "command"),

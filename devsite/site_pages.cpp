@@ -1,5 +1,6 @@
 #include "devsite/site_pages.h"
 
+#include <chrono>
 #include <string_view>
 
 namespace devsite::pages {
@@ -56,28 +57,34 @@ button,.button{display:inline-block;margin-top:18px;width:100%;padding:9px;borde
 std::string whereScript(std::string_view id) {
   const std::string i(id);
   return "<script>(function(){function report(){var e=document.getElementById('" + i +
-         "');if(!e)return;var r=e.getBoundingClientRect();new Image().src='/where?id=" + i +
+         "');if(!e)return;var r=e.getBoundingClientRect();tell('/where?id=" + i +
          "&x='+Math.round(r.left+r.width/2)+'&y='+Math.round(r.top+r.height/2)+'&w='+"
-         "window.innerWidth+'&h='+window.innerHeight+'&t='+Date.now();}"
+         "window.innerWidth+'&h='+window.innerHeight+'&t='+Date.now());}"
          "window.addEventListener('load',report);window.addEventListener('resize',report);"
+         "document.addEventListener('DOMContentLoaded',report);"
          "var e=document.getElementById('" +
          i +
          "');"
          "e.addEventListener('focus',function(){"
-         "new Image().src='/where?id=" +
+         "tell('/where?id=" +
          i +
-         "&focused=1&t='+Date.now();});"
+         "&focused=1&t='+Date.now());});"
          "e.addEventListener('blur',function(){"
-         "new Image().src='/where?id=" +
+         "tell('/where?id=" +
          i +
-         "&blurred=1&t='+Date.now();});})();"
+         "&blurred=1&t='+Date.now());});})();"
          "</script>";
 }
 
 }  // namespace
 
+// How the pages tell the site what happened: a request of its own, which a
+// page still loading its pictures sends at once (a picture's would wait).
+const char* const kTellScript =
+    "<script>function tell(u){var q=new XMLHttpRequest();q.open('GET',u);q.send();}</script>";
+
 std::string login(const std::string& host, const std::string& pid, bool autoSubmit,
-                  const std::string& bootAddress, BootWay bootWay) {
+                  const std::string& bootAddress, BootWay bootWay, LoginExtra extra) {
   const std::string h = escaped(host);
   const std::string boot12 =
       "http://" + host + "/kestro_gameboot.php?zoneid=12&pid=" + pid + "&qid=1001";
@@ -86,6 +93,7 @@ std::string login(const std::string& host, const std::string& pid, bool autoSubm
   std::string html =
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>盐泽 · 登录</title>";
   html += kStyle;
+  html += kTellScript;
   html += R"(</head><body><div class="card"><h1>盐泽 · 登录</h1>
 <form id="loginform" name="loginform" method="get" action="http://)" +
           h + R"(/kestro_gameboot.php">
@@ -104,12 +112,20 @@ std::string login(const std::string& host, const std::string& pid, bool autoSubm
           "/kestro_airgameboot.php?pid=" + escaped(pid) + "&amp;qid=1001&amp;thisdomain=" + h +
           "&amp;zoneid=12&amp;agent=dev\">AIR</a></div>" +
           R"(
-<div class="note">开发站点 · development site</div></div>)";
+<div class="note">开发站点 · development site</div>)";
+  if (extra == LoginExtra::SlowPicture)
+    html += "<img id=\"slowpicture\" src=\"/slowpicture.png?t=" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+            "\" width=\"1\" height=\"1\" alt=\"\">";
+  if (extra == LoginExtra::BusyLink)
+    html += "<a class=\"button\" id=\"busy\" href=\"/busy.html\">忙碌页面</a>";
+  html += "</div>";
   html += whereScript("username");
+  if (extra == LoginExtra::BusyLink) html += whereScript("busy");
   // What the player types as the account goes to the site as it is typed.
   html +=
-      "<script>function typed(v){new Image().src='/typed?account='+encodeURIComponent(v)+"
-      "'&t='+Date.now();}</script>";
+      "<script>function typed(v){tell('/typed?account='+encodeURIComponent(v)+"
+      "'&t='+Date.now());}</script>";
   // A frame is made only when a frame is to go to the game-boot address.
   html +=
       "<script>function inFrame(to){var f=document.createElement('iframe');"
@@ -202,11 +218,12 @@ std::string game(const std::string& host, const std::string& zone, const std::st
   std::string html =
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>盐泽 " + z + "区</title>";
   html += kStyle;
+  html += kTellScript;
   html += "<script>function send(query){window.open('http://" + h +
           "/client_command.html?'+query);}"
           "function counted(){var n=document.getElementById('count');"
           "n.textContent=String(Number(n.textContent)+1);"
-          "new Image().src='/keycount?n='+n.textContent;}</script></head><body>";
+          "tell('/keycount?n='+n.textContent);}</script></head><body>";
   html += "<div class=\"card\" style=\"width:520px\"><h1>盐泽 · " + z + "区</h1>";
   html += "<p id=\"zone\" data-zone=\"" + z + "\" data-pid=\"" + escaped(pid) + "\" data-qid=\"" +
           escaped(qid) + "\">游戏页面（开发站点）。下面的按钮向登录器发送客户端命令。</p>";
@@ -242,6 +259,7 @@ std::string game(const std::string& host, const std::string& zone, const std::st
             std::to_string(backAfterMs) + ");";
   html += "document.getElementById('keys').focus();});</script>";
   html += whereScript("keys");
+  html += whereScript("full");
   html += "</body></html>";
   return html;
 }

@@ -13,8 +13,13 @@ enum class BootWay { AtOnce, InFrame, WhenGateOpens };
 // Its links lead to zone 12's game-boot address (top level and from inside a
 // frame) and to the AIR game-boot address. A non-empty bootAddress is
 // followed by the page itself, the way bootWay says.
+// What else a login page carries for a test: a picture that arrives one byte
+// a second (/slowpicture.png), or a link to a page the server is too busy to
+// answer (/busy.html, status 503).
+enum class LoginExtra { None, SlowPicture, BusyLink };
 std::string login(const std::string& host, const std::string& pid, bool autoSubmit,
-                  const std::string& bootAddress = {}, BootWay bootWay = BootWay::AtOnce);
+                  const std::string& bootAddress = {}, BootWay bootWay = BootWay::AtOnce,
+                  LoginExtra extra = LoginExtra::None);
 // The AIR login page of editions that work with the AIR desktop client: its
 // form and its "12区" link lead to AIR game-boot addresses, its "网页 12区"
 // link to a game-boot address with the pass-through marker (it loads in the

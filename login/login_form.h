@@ -59,6 +59,9 @@ class Tpxwloginfrm : public LauncherForm {
   // The login page's keys (login_page_keys.h), from the application's
   // message filter: true when the page took the message.
   bool PageKeyMessage(platform::Message& message);
+  // The player clicked or typed into the login page: the automatic reload
+  // leaves the page as it is until it loads again (the message filter tells).
+  void notePlayerInput();
   // The source of the login page, for the cache dialog.
   void pageSource(std::function<void(const platform::Text& html)> done);
   void FormShow();
@@ -119,6 +122,8 @@ class Tpxwloginfrm : public LauncherForm {
   // stays as it is, and the log says so.
   void fillPlaceholdersIn(std::string& text);
   void reloadPendingPage(std::uint32_t now);
+  // A new page in the login browser: what the player did was in the old one.
+  void pageLoadedAnew();
   bool loadFaces(platform::ImageButton& button, const std::string& name);
 
   // The monitor's process-wide state (main thread only).
@@ -147,6 +152,10 @@ class Tpxwloginfrm : public LauncherForm {
   // the automatic reload asks for it again.
   std::string FMonitoredUrl;
   bool FAccountProbe = false;  // the account probe runs at the next chance
+  // The player has clicked or typed into the page since it last loaded; the
+  // automatic reload then never replaces it (logged once).
+  bool playerInPage_ = false;
+  bool reloadWithheldLogged_ = false;
   // The browser's rectangle after set-up, re-applied once the page is shown.
   platform::Rect loginBrowserRect;
 

@@ -63,6 +63,7 @@ void Tpxwloginfrm::LoginWeb(const std::string& address) {
     runtime_.log.write("LoginWeb:" + address);
     runtime_.trace.mark("login page asked");
     FMonitoredUrl = address;
+    pageLoadedAnew();
     FDownloadCount = 0;
     FRefTick = runtime_.app.tickCount();
     ++FNavCount;
@@ -183,15 +184,32 @@ void Tpxwloginfrm::reloadPendingPage(std::uint32_t now) {
     return;
   }
   if (runtime_.shared.inGame || FLoadState > 0) return;
+  // What the player typed or clicked into the page stays theirs: the reload
+  // command and F5 still reload, the monitor does not.
+  if (playerInPage_) {
+    if (!reloadWithheldLogged_) {
+      reloadWithheldLogged_ = true;
+      runtime_.log.write("timer check login no Refresh: the player is on the page");
+    }
+    return;
+  }
   runtime_.log.write("timer check login do:Refresh");
   FRefTick = now;
   FNavCount = std::min(FNavCount + 1, kMaxNavCount);
   FLoadState = 0;
   FDownloadCount = 0;
+  pageLoadedAnew();
   if (FMonitoredUrl.empty())
     wbrwsrwth1->browser().refresh();
   else
     wbrwsrwth1->browser().navigate(FMonitoredUrl);
+}
+
+void Tpxwloginfrm::notePlayerInput() { playerInPage_ = true; }
+
+void Tpxwloginfrm::pageLoadedAnew() {
+  playerInPage_ = false;
+  reloadWithheldLogged_ = false;
 }
 
 void Tpxwloginfrm::wbrwsrwth1DownloadBegin() { runtime_.log.write("login DownloadBegin"); }
@@ -218,6 +236,11 @@ void Tpxwloginfrm::wbrwsrwth1NavigateError(const std::string& address, const std
   tmr1->setEnabled(true);
   FLoadState = -1;
   FDownloadCount = 0;
+  // The automatic reload's delay runs from the error, however long the page
+  // had been settled: the player sees the server's answer first. The error's
+  // page is a new one, not the one the player had typed into.
+  FRefTick = runtime_.app.tickCount();
+  pageLoadedAnew();
   runtime_.log.writef("login url(%s) error:%d", address, statusCode);
   StartAirClient(address);
 }

@@ -97,7 +97,7 @@ for line in startup.splitlines():
     m = re.match(r"(bare WebKitGTK window|launcher)\s+(\d+) ms .*?\s(\d+) MB", line)
     if m:
         rows.append((f"start-up: {m.group(1)}", f"{m.group(2)} ms, peak PSS {m.group(3)} MB"))
-    m = re.match(r"\s+phase (runtime ready|windows created|login page asked|login page complete)"
+    m = re.match(r"\s+phase (main|gtk ready|platform ready|runtime ready|windows created|login page asked|login page complete)"
                  r"\s+(\S+)\s+(\S+)$", line)
     if m:
         rows.append((f"start-up phase: {m.group(1)}",

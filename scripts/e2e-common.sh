@@ -122,14 +122,34 @@ crc32_of() { gzip -c "$1" | tail -c8 | od -An -tx4 -N4 | tr -d ' \n'; }
 # from the scratch folder, such as the resource cache service that a Linux
 # launcher with the client folder switch on starts from its client folder
 # there: it would outlive the run and hold its ports.
+# A process is known by its id and its start time: ids are reused (the
+# machine's id space wraps within minutes under a load of builds and tests),
+# so one that ended is never signalled again once another process has its id.
 pids=()
+started_at() { # pid: the start time in clock ticks since boot; empty when gone
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  set -- $stat
+  echo "${20}"
+}
 stop_started() {
   [ -n "${scratch_folder:-}" ] && pids+=($(pgrep -f "^$scratch_folder/"))
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  local pid at
+  local -A alive=()
   for pid in "${pids[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null
+    at=$(started_at "$pid")
+    [ -n "$at" ] && alive[$pid]=$at
   done
+  for pid in "${!alive[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  for pid in "${!alive[@]}"; do
+    for _ in $(seq 50); do
+      [ "$(started_at "$pid")" = "${alive[$pid]}" ] || continue 2
+      sleep 0.1
+    done
+    [ "$(started_at "$pid")" = "${alive[$pid]}" ] && kill -KILL "$pid" 2>/dev/null
+  done
+  return 0
 }
 
 # Every run under an X server starts once the server answers.

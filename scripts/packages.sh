@@ -19,6 +19,8 @@ RUN_PACKAGES=(xvfb xauth x11-utils xdotool imagemagick curl fonts-wqy-microhei t
 RUN_PACKAGES+=(openbox wmctrl)
 # gio: the menu entry's run launches it as the desktop's menu does.
 RUN_PACKAGES+=(libglib2.0-bin)
+# xdg-utils: xdg-open, the desktop's opener of files, folders and addresses.
+RUN_PACKAGES+=(xdg-utils)
 # desktop-file-validate: the unit tests check every desktop entry the launcher writes.
 TEST_PACKAGES+=(desktop-file-utils)
 # iproute2: the tests read the network links of their own namespace (ip).

@@ -303,6 +303,14 @@ gboolean GtkApp::onEvent(GtkWidget* widget, GdkEvent* event, gpointer data) {
     return FALSE;
   g_object_set_data(G_OBJECT(toplevel), "launcher-seen", event);
   g_object_set_data(G_OBJECT(toplevel), "launcher-seen-time", GUINT_TO_POINTER(time));
+  // A key the page left alone comes back from the web view as a copy of the
+  // event the window saw already (its own address, the same time and key):
+  // it was the application's message once; GTK goes on with it.
+  if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
+    const KeySeen key{toplevel, event->type, time, event->key.hardware_keycode, event->key.keyval};
+    if (key == self->lastKey_) return FALSE;
+    self->lastKey_ = key;
+  }
 
   Message message;
   GtkWidget* target = widget;
@@ -398,7 +406,13 @@ void GtkApp::applyTaskbarHint() {
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(entry->widget), !mainFormOnTaskbar_);
 }
 
-void GtkApp::setTitle(const Text& title) { g_set_application_name(title.c_str()); }
+// GLib takes the application's name once (a second call only warns): the
+// first title is the name the desktop knows the program by.
+void GtkApp::setTitle(const Text& title) {
+  if (nameSet_ || title.empty()) return;
+  nameSet_ = true;
+  g_set_application_name(title.c_str());
+}
 
 // Every visible form of the launcher goes down, and is remembered, so that
 // restore brings back exactly these and no window hidden meanwhile.

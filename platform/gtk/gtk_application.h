@@ -152,6 +152,18 @@ class GtkApp final : public Application {
   std::vector<std::pair<HookHandle, HookPtr>> hooks_;
   HookHandle nextHook_ = 1;
   bool browserTook_ = false;
+  bool nameSet_ = false;  // the application's name given to GLib
+  // The last key event a window's handler saw: a web view hands the keys its
+  // page leaves alone back to the window as a copy of the same event.
+  struct KeySeen {
+    GtkWidget* toplevel = nullptr;
+    GdkEventType type = GDK_NOTHING;
+    guint32 time = 0;
+    guint16 keycode = 0;
+    guint keyval = 0;
+    bool operator==(const KeySeen&) const = default;
+  };
+  KeySeen lastKey_;
 
   std::map<std::string, std::uint16_t> atoms_;
   std::unique_ptr<X11HotKeys> hotKeys_;

@@ -19,9 +19,21 @@ GtkBrowser::GtkBrowser(const ControlSite& site, BrowserGroup& group, const Rect&
           : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, nullptr));
   view_ = GTK_WIDGET(view);
   g_object_ref_sink(view_);
-  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_));
+  // Settings of the view's own, so that how one view draws is never another's.
+  WebKitSettings* settings = webkit_settings_new();
   // Pages reach the host with window.open only when this is on.
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  // The view that starts the web process (the login page's) draws without
+  // accelerated compositing: its GL buffers are most of the web process's
+  // memory at start-up, and a page of forms needs none. Only that view: in
+  // WebKitGTK 2.50 a later view of the same web process drawn without it
+  // ends the web process. The others (the Flash check, the game with the
+  // Flash player's WebGL) keep WebKit's default.
+  if (related == nullptr)
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_web_view_set_settings(WEBKIT_WEB_VIEW(view_), settings);
+  g_object_unref(settings);
   if (WebKitUserScript* script = group_.pageScript())
     webkit_user_content_manager_add_script(content_, script);
   group_.add(WEBKIT_WEB_VIEW(view_));
@@ -35,6 +47,7 @@ GtkBrowser::GtkBrowser(const ControlSite& site, BrowserGroup& group, const Rect&
 }
 
 GtkBrowser::~GtkBrowser() {
+  forgetMainResource();
   g_cancellable_cancel(cancel_);
   g_object_unref(cancel_);
   g_signal_handlers_disconnect_by_data(view_, this);

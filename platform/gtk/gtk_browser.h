@@ -91,6 +91,11 @@ class GtkBrowser final : public Browser {
                             gpointer self);
   static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                                 gpointer self);
+  static void onResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*,
+                                    gpointer self);
+  static void onMainResourceFinished(WebKitWebResource* resource, gpointer self);
+  // Stops watching the page's own document for its arrival.
+  void forgetMainResource();
   bool raiseNewWindow(const Text& url);
   void evaluate(const Text& script, std::function<void(bool ok, const Text& result)> done);
 
@@ -110,6 +115,8 @@ class GtkBrowser final : public Browser {
   bool loadFailed_ = false;
   bool scrollBarsHidden_ = false;
   Text statusText_;
+  // The document of the load now running, watched until it has arrived.
+  WebKitWebResource* mainResource_ = nullptr;
 };
 
 }  // namespace platform::gtk

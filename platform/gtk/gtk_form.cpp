@@ -123,6 +123,10 @@ GtkForm::GtkForm(GtkApp& app, BrowserGroup& browsers, const FormStyle& style)
   g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkForm::onWindowState), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkForm::onFocusIn), this);
   g_signal_connect(window_, "button-press-event", G_CALLBACK(&GtkForm::onButtonPress), this);
+  if (style.dialog) {
+    g_signal_connect(window_, "realize", G_CALLBACK(&GtkForm::onDialogRealize), this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkForm::onDialogKey), this);
+  }
   gtk_widget_add_events(window_, GDK_BUTTON_MOTION_MASK | GDK_BUTTON_RELEASE_MASK);
   g_signal_connect(window_, "motion-notify-event", G_CALLBACK(&GtkForm::onMotion), this);
   g_signal_connect(window_, "button-release-event", G_CALLBACK(&GtkForm::onButtonRelease), this);
@@ -292,6 +296,9 @@ void GtkForm::setWindowState(WindowState state) {
       break;
     case WindowState::Maximized:
       if (windowManagerMaximises(window_)) {
+        // The window manager's answer is the size the window takes: it
+        // overtakes any place asked for before, which is no longer awaited.
+        requestedAt_ = 0;
         gtk_window_maximize(window);
       } else if (!normalBounds_) {
         const Rect normal = bounds_;
@@ -566,6 +573,25 @@ gboolean GtkForm::onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer
     self->fire(self->events_.onResize);
   }
   return FALSE;
+}
+
+// A dialog's frame: the window manager moves and closes it; it has no
+// minimise or maximise command (a dialog's frame on Windows has neither).
+void GtkForm::onDialogRealize(GtkWidget* widget, gpointer) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (window == nullptr) return;
+  gdk_window_set_functions(window, static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+  gdk_window_set_decorations(
+      window, static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+}
+
+// Escape closes a dialog shown modally, as its close button does.
+gboolean GtkForm::onDialogKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<GtkForm*>(data);
+  if (event->keyval != GDK_KEY_Escape || !gtk_window_get_modal(GTK_WINDOW(self->window_)))
+    return FALSE;
+  self->app_.guarded([self] { self->close(); });
+  return TRUE;
 }
 
 gboolean GtkForm::onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {

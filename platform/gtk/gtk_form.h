@@ -83,6 +83,8 @@ class GtkForm final : public Form {
   static gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean onMotion(GtkWidget*, GdkEventMotion* event, gpointer self);
   static gboolean onButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
+  static void onDialogRealize(GtkWidget* widget, gpointer self);
+  static gboolean onDialogKey(GtkWidget*, GdkEventKey* event, gpointer self);
   static void onRealize(GtkWidget*, gpointer self);
 
   GtkApp& app_;

@@ -29,11 +29,14 @@
 // load-changed STARTED                          DownloadBegin; ReadyState Loading; the host UI
 //                                               flags are applied for the coming document
 // load-changed COMMITTED                        ReadyState Interactive
-// load-changed FINISHED                         DownloadComplete, then DocumentComplete(url, top
-//                                               level) unless the load failed; ReadyState
-//                                               Complete. [~] One begin/complete pair per
-//                                               main-frame load: the Windows control may raise
-//                                               several.
+// the page's own document has arrived          DownloadComplete, as the Windows control raises
+//   (its main resource's finished)              it for the document's own download: a page whose
+//                                               pictures trickle counts downloads meanwhile
+// load-changed FINISHED                         DownloadComplete again (everything has arrived),
+//                                               then DocumentComplete(url, top level) unless the
+//                                               load failed; ReadyState Complete. [~] One begin
+//                                               and two completes per main-frame load: the
+//                                               Windows control may raise more.
 // a frame's load event (a script of the         DocumentComplete(frame's address, not top level),
 //   launcher's own script world in every frame) before the page's own
 // mouse-target-changed                          StatusTextChange(link address, or "" off a link).
@@ -45,6 +48,8 @@
 //                                               one kind of scroll bar
 // Silent                                        nothing to do: WebKit shows no script-error boxes
 #include <gio/gio.h>
+
+#include <utility>
 
 #include "platform/gtk/gtk_browser.h"
 
@@ -92,6 +97,8 @@ void GtkBrowser::connectWebKitSignals() {
   g_signal_connect(view_, "mouse-target-changed", G_CALLBACK(&GtkBrowser::onMouseTargetChanged),
                    this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(&GtkBrowser::onContextMenu), this);
+  g_signal_connect(view_, "resource-load-started", G_CALLBACK(&GtkBrowser::onResourceLoadStarted),
+                   this);
 
   webkit_user_content_manager_register_script_message_handler_in_world(
       content_, kFrameLoadedChannel, kScriptWorld);
@@ -200,6 +207,7 @@ void GtkBrowser::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoin
   auto* self = static_cast<GtkBrowser*>(data);
   switch (event) {
     case WEBKIT_LOAD_STARTED:
+      self->forgetMainResource();
       self->loadFailed_ = false;
       self->readyState_ = ReadyState::Loading;
       self->applyHostFlags();
@@ -219,6 +227,7 @@ void GtkBrowser::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoin
       const BrowserEvents events = self->events_;  // a handler may replace them
       GtkApp& app = self->app_;
       const bool failed = self->loadFailed_;
+      self->forgetMainResource();
       if (events.onDownloadComplete) app.guarded(events.onDownloadComplete);
       if (!failed && events.onDocumentComplete)
         app.guarded([&] { events.onDocumentComplete(url, true); });
@@ -245,6 +254,32 @@ gboolean GtkBrowser::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, G
   if (self->events_.onNavigateError)
     self->app_.guarded([&] { self->events_.onNavigateError(failure); });
   return TRUE;
+}
+
+// The page's own document is the main resource of the load: once it has
+// arrived whole, its download is complete, whatever the page still loads.
+void GtkBrowser::onResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource,
+                                       WebKitURIRequest*, gpointer data) {
+  auto* self = static_cast<GtkBrowser*>(data);
+  if (resource != webkit_web_view_get_main_resource(view) || resource == self->mainResource_)
+    return;
+  self->forgetMainResource();
+  self->mainResource_ = WEBKIT_WEB_RESOURCE(g_object_ref(resource));
+  g_signal_connect(resource, "finished", G_CALLBACK(&GtkBrowser::onMainResourceFinished), self);
+}
+
+void GtkBrowser::onMainResourceFinished(WebKitWebResource* resource, gpointer data) {
+  auto* self = static_cast<GtkBrowser*>(data);
+  if (resource != self->mainResource_) return;
+  self->forgetMainResource();
+  const BrowserEvents events = self->events_;  // a handler may replace them
+  if (events.onDownloadComplete) self->app_.guarded(events.onDownloadComplete);
+}
+
+void GtkBrowser::forgetMainResource() {
+  if (mainResource_ == nullptr) return;
+  g_signal_handlers_disconnect_by_data(mainResource_, this);
+  g_object_unref(std::exchange(mainResource_, nullptr));
 }
 
 void GtkBrowser::onFrameLoaded(WebKitUserContentManager*, WebKitJavascriptResult* result,

@@ -9,6 +9,7 @@
 //      files with a byte-order mark included; each step reads the file once and a write
 //      replaces it in one step; a file over 1 MB is neither read nor written)
 //  [x] shell execute: programs are started directly, documents and addresses with xdg-open
+//      (xdg-utils); an opener that cannot be started is said on standard error
 //  [x] cache clearing script: a POSIX shell script (cache_script.h) that empties the browser's
 //      cache folders, deletes the Flash plug-in's stored objects and removes itself
 //  [x] hidden script start: /bin/sh in its own session, standard streams on /dev/null
@@ -72,6 +73,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -440,7 +442,11 @@ bool PosixSystem::shellExecute(const Text& /*verb*/, const Text& file, const Tex
     argv = {"xdg-open", file};
     options.searchPath = true;
   }
-  return spawn(argv, options) != 0;
+  if (spawn(argv, options) != 0) return true;
+  // A desktop without its opener (xdg-utils) opens nothing: said, not silent.
+  std::fprintf(stderr, "launcher: %s could not be started to open %s\n", argv[0].c_str(),
+               (parameters.empty() ? file : parameters).c_str());
+  return false;
 }
 
 std::uint32_t PosixSystem::startScript(const Text& scriptPath, const std::vector<Text>& arguments,

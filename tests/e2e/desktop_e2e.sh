@@ -10,14 +10,25 @@
 #             over; a click into the game page's text box and typing there reach the game page
 #   f9        F9 hides the game window and shows it again; the keyboard is back in the page
 #   f5        F5 in game reloads the game page (its key count starts again)
-#   maximise  a double-click on the title bar maximises the game window, a second one restores
-#             it; under a window manager its maximise command does the same
+#   maximise  four ways maximise the game window and restore it: a double-click on its title
+#             bar, its maximise button, the game page's full-screen command and (under a window
+#             manager) the manager's own maximise; each fills the screen with the page's view
+#             and the title bar (its close button at the right end), and restores the place
 #   resize    dragging the game window's corner makes it smaller, and the page's view with it
 #   minimise  the window manager's minimise hides the game window; F9 (twice: the show/hide
 #             toggle's first press hides) brings it back with the keyboard in the page (bare X
 #             has no minimise: skipped)
 #   quit      the game window's close button asks the quit question: Enter takes its default
 #             (Cancel) and the launcher goes on; the second time Tab to OK and Enter end it
+#   keys      one key press, one action: F5 at the login screen and in game, with the keyboard
+#             in the page and on the window's frame, loads the page once; Enter in the cache
+#             dialog clears once; Escape closes it; F12 after the word DEBUG opens the login
+#             page once (a stand-in opener counts); F9 hides the game window once, shows it once
+#   slowpage  a login page whose picture sends a byte a second, typed into at once: the page
+#             counts as loaded, and 12 s later the field still holds what was typed and the
+#             page was asked for once
+#   busypage  20 s after the login page settled, a link the server answers with 503: its
+#             page stays for the reload's delay from the error, then the login page comes again
 #   cache     the tray menu's cache command opens the cache dialog with the keyboard in its
 #             box: YES typed at once, Enter presses its button, the cache is emptied
 #   trickle   the update site announces a new build whose download sends a byte every 200 ms:
@@ -71,6 +82,7 @@ ended() { ! alive; }
 # "W H X Y" of a window's outer rectangle on the screen.
 window_box() {
   local w=$1
+  [ -n "$w" ] || return 1  # xwininfo would wait for a click on a window
   xwininfo -id "$w" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
     /^  Width/ {w=$2} /^  Height/ {h=$2} END {if (w) print w, h, x, y}'
 }
@@ -96,9 +108,10 @@ focused_on() {
 # lies where the log's "back web window size" puts it in the login window; the
 # game view fills the game window but for its frame, which is as wide at the
 # sides as at the bottom.
-login_field() {
+login_field() { login_element username; }
+login_element() {
   local report bx by x y lx ly
-  report=$(ask_site "where?id=username")
+  report=$(ask_site "where?id=$1")
   [ -n "$report" ] || return 1
   read -r x y _ _ <<<"$report"
   IFS=, read -r bx by _ _ <<<"$(tr -d '\r' <"$log" | sed -n 's/.*back web window size://p' | sed -n 1p)"
@@ -171,7 +184,7 @@ if [ "$desktop" = openbox ]; then
   pids+=($!)
   wait_for 10 wm_up || fail "openbox did not come up: $(cat "$work/openbox.out")"
 fi
-if [ "$case_name" = cache ]; then
+if [ "$case_name" = cache ] || [ "$case_name" = keys ]; then
   tray_up() { xwininfo -root -tree | has '"panel": ("panel" "trayer")'; }
   trayer --edge top --align left --widthtype pixel --width 40 --heighttype pixel --height 32 \
     --SetDockType false --transparent false >"$work/trayer.out" 2>&1 &
@@ -180,7 +193,9 @@ if [ "$case_name" = cache ]; then
 fi
 # The login page sends the player on by itself, but where the player logs in.
 site_options=(--scenario boot)
-[ "$case_name" = login ] || [ "$case_name" = cache ] && site_options=()
+[ "$case_name" = login ] || [ "$case_name" = cache ] || [ "$case_name" = keys ] && site_options=()
+[ "$case_name" = slowpage ] && site_options=(--scenario slowpicture)
+[ "$case_name" = busypage ] && site_options=(--scenario busylink)
 launcher_options=(noupdate=1)
 if [ "$case_name" = trickle ]; then
   # A new build announced, its download trickling; the update runs.
@@ -197,6 +212,14 @@ fi
 pids+=($!)
 wait_for 10 site_up || fail "the development site did not answer"
 
+if [ "$case_name" = keys ]; then
+  # The desktop's opener, as the launcher finds it on the search path, stands
+  # in here by one that notes what it was asked to open.
+  mkdir -p "$work/opener"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/opened.txt"\n' "$work" >"$work/opener/xdg-open"
+  chmod +x "$work/opener/xdg-open"
+  export PATH="$work/opener:$PATH"
+fi
 cd "$work" || fail "no scratch folder"
 "$launcher" "${launcher_options[@]}" >"$work/launcher.out" 2>&1 &
 launcher_pid=$!
@@ -264,23 +287,60 @@ f5)
 maximise)
   enter_game
   normal=$(game_geometry)
+  IFS='x+' read -r gw gh _ _ <<<"$normal"
+  read -r _ _ view_w view_h <<<"$(ask_site "where?id=keys")"
+  # The work area: the whole screen here (no panel). Maximised, the page's view
+  # grows by what the window grew, and the title bar's buttons lie at the
+  # window's right end: the close button's picture is drawn there.
+  close_picture() {  # <x> <y>: the close button's pixels, as a text
+    import -window root -crop "14x14+$(($1 - 7))+$(($2 - 7))" +repage txt:- 2>/dev/null | tail -n +2 |
+      sed 's/^[^:]*: //'
+  }
   read -r _ _ x y <<<"$(window_box "$(visible_window Tpxwgamefrm)")"
-  xdotool mousemove $((x + 200)) $((y + 10)) click --repeat 2 --delay 80 1
-  # The work area: the whole screen here (no panel).
-  maximised() { [ "$(game_geometry)" = "1600x900+0+0" ]; }
-  wait_for 5 maximised || fail "after a double-click the game window is at $(game_geometry)"
-  sleep 1  # or the next clicks would count as a triple click
-  xdotool mousemove 200 10 click --repeat 2 --delay 80 1
-  restored() { [ "$(game_geometry)" = "$normal" ]; }
-  wait_for 5 restored || fail "restored to $(game_geometry), was $normal"
-  if [ "$desktop" = openbox ]; then
-    # The window manager's own maximise and un-maximise.
+  closed_look=$(close_picture $((x + gw - 11)) $((y + 11)))
+  maximised() {
+    [ "$(game_geometry)" = "1600x900+0+0" ] &&
+      [ "$(ask_site "where?id=keys" | cut -d' ' -f3-)" = "$((view_w + 1600 - gw)) $((view_h + 900 - gh))" ] &&
+      [ "$(close_picture 1589 11)" = "$closed_look" ]
+  }
+  restored() {
+    [ "$(game_geometry)" = "$normal" ] &&
+      [ "$(ask_site "where?id=keys" | cut -d' ' -f3-)" = "$view_w $view_h" ]
+  }
+  # The restore button takes the maximise button's place, left of the close
+  # button, at the maximised title bar's right end.
+  restore_button() { xdotool mousemove 1571 11 click 1; }
+  ways="title button page"
+  [ "$desktop" = openbox ] && ways="$ways manager"
+  for way in $ways; do
+    read -r _ _ x y <<<"$(window_box "$(visible_window Tpxwgamefrm)")"
     w=$(visible_window Tpxwgamefrm)
-    wmctrl -i -r "$w" -b add,maximized_vert,maximized_horz
-    wait_for 5 maximised || fail "the window manager's maximise left it at $(game_geometry)"
-    wmctrl -i -r "$w" -b remove,maximized_vert,maximized_horz
-    wait_for 5 restored || fail "the window manager's restore left it at $(game_geometry), was $normal"
-  fi
+    case $way in
+    title) xdotool mousemove $((x + 200)) $((y + 10)) click --repeat 2 --delay 80 1 ;;
+    button) xdotool mousemove $((x + gw - 29)) $((y + 11)) click 1 ;;
+    page)
+      read -r fx fy _ _ <<<"$(ask_site "where?id=full")"
+      [ -n "${fx:-}" ] || fail "the game page did not report its full-screen button"
+      xdotool mousemove $((x + (gw - view_w) / 2 + fx)) $((y + gh - (gw - view_w) / 2 - view_h + fy)) click 1
+      ;;
+    manager) wmctrl -i -r "$w" -b add,maximized_vert,maximized_horz ;;
+    esac
+    wait_for 5 maximised || fail "maximised by the $way: the game window is at $(game_geometry)," \
+      "the page's view $(ask_site "where?id=keys" | cut -d' ' -f3-), the close button" \
+      "$([ "$(close_picture 1589 11)" = "$closed_look" ] && echo at || echo not at) the right end"
+    sleep 1  # or the next clicks would count as a triple click
+    case $way in
+    # A double-click far right on the wide title bar: only the maximised
+    # layout has its title there.
+    title) xdotool mousemove 1400 10 click --repeat 2 --delay 80 1 ;;
+    button | page) restore_button ;;
+    manager) wmctrl -i -r "$w" -b remove,maximized_vert,maximized_horz ;;
+    esac
+    wait_for 5 restored || fail "restored after the $way's maximise to $(game_geometry)" \
+      "(the page's view $(ask_site "where?id=keys" | cut -d' ' -f3-)), was $normal ($view_w $view_h)"
+    sleep 1
+  done
+  click_into game_field
   keys_reach_game_page ab "after maximise and restore"
   ;;
 
@@ -349,6 +409,130 @@ quit)
   [ "$code" -eq 0 ] || fail "exit code $code"
   ;;
 
+keys)
+  requests() { ask_site "requests?path=$1"; }
+  asked() { [ "$(requests "$1")" = "$2" ]; }
+  asked_at_least() { [ "$(requests "$1")" -ge "$2" ]; }
+  # press_once <key> <path> <where>: one press loads the page at the path once.
+  press_once() {
+    local before
+    before=$(requests "$2")
+    xdotool key "$1"
+    wait_for 10 asked_at_least "$2" $((before + 1)) || fail "$1 $3 did not load $2"
+    sleep 2  # a second action would come at once
+    asked "$2" $((before + 1)) || fail "one $1 press $3 loaded $2 $(($(requests "$2") - before)) times"
+  }
+  lines_of() { [ -f "$log" ] && tr -d '\r' <"$log" | grep -c -- "$1"; }
+  # At the login screen, the keyboard in the login page, then on its frame.
+  wait_for 60 login_page_ready || fail "the login page did not load"
+  click_into login_field
+  # The page comes again: it reports its field anew.
+  ask_site "where?id=username&clear=1" >/dev/null
+  press_once F5 /mini/login.html "in the login page"
+  wait_for 20 login_page_ready || fail "the login page did not come again"
+  wait_for 10 settled Tpxwloginfrm || fail "the login window did not settle"
+  read -r _ _ lx ly <<<"$(window_box "$(visible_window Tpxwloginfrm)")"
+  IFS=, read -r bx by _ _ <<<"$(tr -d '\r' <"$log" | sed -n 's/.*back web window size://p' | sed -n 1p)"
+  xdotool mousemove $((lx + bx + 100)) $((ly + by - 12)) click 1
+  press_once F5 /mini/login.html "on the login window's frame"
+  [ "$(lines_of 'F5 reload login_url!!!')" = 2 ] || fail "two F5 presses: $(lines_of 'F5 reload login_url!!!') reloads"
+  # The cache dialog: Enter presses its button once; the word DEBUG arms F12,
+  # which opens the login page once; Escape closes the dialog.
+  open_cache_dialog() {
+    wait_for 15 tray_icon_embedded || fail "the tray icon is not in the tray"
+    xdotool mousemove 17 16 click 3
+    wait_for 15 popup_menu_up || fail "the tray menu did not open"
+    xdotool key --delay 100 Down Down Down Return
+    wait_for 10 shown Tclearfrm || fail "the cache command showed no dialog"
+    wait_for 5 focused_on Tclearfrm || fail "the cache dialog does not have the keyboard"
+    sleep 0.5
+  }
+  open_cache_dialog
+  xdotool type --delay 80 YES
+  xdotool key Return
+  wait_for 15 logged "clear cache script: " || fail "YES and Enter did not clear the cache"
+  sleep 2
+  [ "$(lines_of 'clear cache script: ')" = 1 ] || fail "one Enter cleared the cache $(lines_of 'clear cache script: ') times"
+  shown Tclearfrm && xdotool key Escape
+  wait_for 5 hidden Tclearfrm || fail "Escape did not close the cache dialog"
+  open_cache_dialog
+  xdotool type --delay 80 DEBUG
+  xdotool key Escape
+  wait_for 5 hidden Tclearfrm || fail "Escape did not close the cache dialog"
+  wait_for 5 focused_on Tpxwloginfrm || fail "the login window did not take the keyboard back"
+  xdotool mousemove $((lx + bx + 100)) $((ly + by - 12))
+  xdotool key F12
+  opened() { [ -f "$work/opened.txt" ]; }
+  wait_for 10 opened || fail "F12 after DEBUG opened nothing"
+  sleep 2
+  [ "$(wc -l <"$work/opened.txt")" = 1 ] || fail "one F12 press opened: $(cat "$work/opened.txt")"
+  has -F "${site}/mini/login.html" <"$work/opened.txt" || fail "F12 opened $(cat "$work/opened.txt")"
+  # In game, the keyboard in the game page, then on the title bar.
+  click_into login_field
+  xdotool key ctrl+a
+  xdotool type --delay 60 tester7
+  xdotool key Return
+  enter_game
+  press_once F5 /kestro_gameboot.php "in the game page"
+  read -r _ _ gx gy <<<"$(window_box "$(visible_window Tpxwgamefrm)")"
+  xdotool mousemove $((gx + 200)) $((gy + 10)) click 1
+  press_once F5 /kestro_gameboot.php "on the game window's title bar"
+  # One F9 hides the game window and it stays hidden; one shows it again.
+  xdotool key F9
+  wait_for 5 hidden Tpxwgamefrm || fail "F9 did not hide the game window"
+  sleep 1
+  hidden Tpxwgamefrm || fail "one F9 press hid the game window and showed it again"
+  xdotool key F9
+  wait_for 5 shown Tpxwgamefrm || fail "F9 did not show the game window again"
+  sleep 1
+  shown Tpxwgamefrm || fail "one F9 press showed the game window and hid it again"
+  ;;
+
+slowpage)
+  # The page's picture sends a byte a second for a minute: the page's own
+  # document has arrived long before, and the monitor counts it.
+  wait_for 20 login_page_ready || fail "the login page did not show its field"
+  click_into login_field
+  xdotool key ctrl+a
+  xdotool type --delay 60 slowtyper
+  wait_for 5 typed_account slowtyper || fail "the login page received '$(ask_site typed)'"
+  wait_for 10 logged 'timer check login DownloadComplete set load ok' ||
+    fail "the page whose picture trickles never counted as loaded"
+  sleep 10  # the monitor's deadlines (4 s, 5 s ...) are long past
+  # The field still holds what was typed: one more letter makes the page
+  # report the whole account.
+  xdotool type --delay 60 X
+  wait_for 5 typed_account slowtyperX ||
+    fail "the typed account was lost: the page now holds '$(ask_site typed)' (the keyboard" \
+      "is in '$(ask_site "where?id=focused")')"
+  [ "$(ask_site "requests?path=/mini/login.html")" = 1 ] ||
+    fail "the login page was asked for $(ask_site "requests?path=/mini/login.html") times"
+  ! logged 'timer check login do:Refresh' || fail "the monitor reloaded the page"
+  ;;
+
+busypage)
+  # Long after the page settled, the player follows a link the server is
+  # too busy to answer: its page is shown for the reload's delay, counted from
+  # the error, and then the login page comes again.
+  wait_for 20 login_page_ready || fail "the login page did not load"
+  wait_for 10 logged 'timer check stop' || fail "the login page did not settle"
+  sleep 20  # far past the reload's delay (4 s) counted from the page's load
+  wait_for 5 settled Tpxwloginfrm || fail "the login window did not settle"
+  read -r x y <<<"$(login_element busy)" || fail "the page did not report its busy link"
+  xdotool mousemove "$x" "$y" click 1
+  busy_asked() { [ "$(ask_site "requests?path=/busy.html")" -ge 1 ]; }
+  wait_for 10 busy_asked || fail "the click on the link asked nothing of the site"
+  wait_for 5 logged 'login url\(.*/busy\.html\) error:503' || fail "the busy answer was not seen"
+  sleep 3
+  [ "$(ask_site "requests?path=/mini/login.html")" = 1 ] ||
+    fail "the login page was asked for again within 3 s of the error"
+  ! logged 'timer check login do:Refresh' || fail "the busy page was reloaded at once"
+  reloaded() { [ "$(ask_site "requests?path=/mini/login.html")" = 2 ]; }
+  wait_for 10 reloaded || fail "the login page did not come again after the delay"
+  logged 'timer check login do:Refresh' || fail "no reload in the log"
+  [ "$(ask_site "requests?path=/busy.html")" = 1 ] || fail "the busy page was asked for again"
+  ;;
+
 cache)
   wait_for 60 logged 'web window size:' || fail "the login page did not load"
   wait_for 15 tray_icon_embedded || fail "the tray icon is not in the tray"
@@ -359,6 +543,14 @@ cache)
   xdotool key --delay 100 Down Down Down Return
   wait_for 10 shown Tclearfrm || fail "the cache command showed no dialog"
   wait_for 5 focused_on Tclearfrm || fail "the cache dialog does not have the keyboard"
+  if [ "$desktop" = openbox ]; then
+    # A dialog's frame: the window manager moves and closes it, and offers
+    # neither maximise nor resize.
+    actions=$(xprop -id "$(visible_window Tclearfrm)" _NET_WM_ALLOWED_ACTIONS)
+    has -F _NET_WM_ACTION_CLOSE <<<"$actions" || fail "the cache dialog cannot be closed: $actions"
+    ! has -E '_NET_WM_ACTION_(MAXIMIZE|RESIZE)' <<<"$actions" ||
+      fail "the cache dialog has a window's commands: $actions"
+  fi
   # No click: the keyboard is in the box already; Enter presses the button.
   xdotool type --delay 80 YES
   xdotool key Return

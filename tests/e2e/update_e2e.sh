@@ -64,12 +64,23 @@ app="$work/app/update-launcher"
 pids=()
 # Every program run from the scratch folder ends with the run: the launchers
 # and the service that an edition with the client folder switch starts.
+# The recorded processes are signalled only while their id still holds the
+# process that had it (started_at in e2e-common.sh): ids are reused.
 cleanup() {
+  local pid
+  local -A alive=()
+  for pid in "${pids[@]}"; do
+    alive[$pid]=$(started_at "$pid")
+    [ -n "${alive[$pid]}" ] || unset "alive[$pid]"
+  done
   pkill -TERM -f "^$work/" 2>/dev/null
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  for pid in "${!alive[@]}"; do kill -TERM "$pid" 2>/dev/null; done
   sleep 0.5
   pkill -KILL -f "^$work/" 2>/dev/null
-  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  for pid in "${!alive[@]}"; do
+    [ "$(started_at "$pid")" = "${alive[$pid]}" ] && kill -KILL "$pid" 2>/dev/null
+  done
+  return 0
 }
 trap cleanup EXIT
 

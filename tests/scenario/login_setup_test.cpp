@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::MessageBoxResult;
 using platform::ReadyState;
+namespace msg = platform::msg;
 
 platform::Bytes bytes(const std::string& s) { return platform::Bytes(s.begin(), s.end()); }
 
@@ -442,6 +443,67 @@ TEST_F(LoginSetupTest, AFailingPageIsLoadedAgainAtItsDeadlineAndTheDeadlineGrows
   platform.advance(20000);
   EXPECT_EQ(requests(), 3);
   EXPECT_EQ(browser().refreshCount(), 0);
+}
+
+// A page the player has clicked or typed into is theirs: the monitor never
+// replaces it, however long it takes to load; the reload command (F5) still
+// reloads, and the page so loaded is watched as any other. A click or key
+// elsewhere is not the player's hand on the page.
+TEST_F(LoginSetupTest, APageThePlayerActedOnIsNeverReloadedByTheMonitor) {
+  start();
+  const auto requests = [&] {
+    return std::count(browser().navigations().begin(), browser().navigations().end(),
+                      rt.profile.loginPageUrl);
+  };
+  struct Case {
+    const char* what;
+    platform::Message input;
+    bool withheld;
+  };
+  const Case cases[] = {
+      {"a click into the page", {browser().handle(), msg::LButtonDown, 0, 0, {}}, true},
+      {"a key typed into the page", {browser().handle(), msg::KeyDown, 'A', 0, {}}, true},
+      {"a click on the login window", {login().form().handle(), msg::LButtonDown, 0, 0, {}}, false},
+      {"a key released in the page", {browser().handle(), msg::KeyUp, 'A', 0, {}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    login().LoginWeb(rt.profile.loginPageUrl);  // the reload command's load
+    const auto before = requests();
+    browser().downloadBegin();  // the page's pictures trickle: nothing completes
+    platform.advance(1000);
+    app.deliver(c.input);
+    platform.advance(60000);
+    if (c.withheld) {
+      EXPECT_EQ(requests(), before);
+      EXPECT_TRUE(logged("timer check login no Refresh: the player is on the page"));
+    } else {
+      EXPECT_GT(requests(), before);
+    }
+  }
+}
+
+// A navigation error long after the page settled (the player sent the form,
+// the server was busy): its page is shown for the reload's whole delay, which
+// runs from the error, and only then is the login page asked for again.
+TEST_F(LoginSetupTest, TheReloadAfterALateErrorWaitsItsDelayFromTheError) {
+  start();
+  const auto requests = [&] {
+    return std::count(browser().navigations().begin(), browser().navigations().end(),
+                      rt.profile.loginPageUrl);
+  };
+  browser().downloadComplete();
+  browser().setReadyState(ReadyState::Complete);
+  browser().documentComplete(rt.profile.loginPageUrl);
+  platform.advance(60000);
+  app.deliver({browser().handle(), msg::KeyDown, 0x0D /* Enter */, 0, {}});
+  browser().navigateError("http://127.0.0.1/busy.html", 503);
+  platform.advance(3800);  // 3000 + 1000 x 1 after the error is not yet passed
+  EXPECT_EQ(requests(), 1);
+  EXPECT_FALSE(logged("timer check login do:Refresh"));
+  platform.advance(400);
+  EXPECT_EQ(requests(), 2);
+  EXPECT_TRUE(logged("timer check login do:Refresh"));
 }
 
 // An error escaping a step that nothing guards (here the registry's listing

@@ -5,6 +5,7 @@
 // development site started in-process.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "devsite/dev_site.h"
+#include "platform/gtk/gtk_application.h"
 #include "platform/gtk/gtk_platform.h"
 #include "platform/gtk/x11_window.h"
 #include "tests/backends/gtk/glib_spin.h"
@@ -299,6 +301,47 @@ TEST_F(GtkBrowserTest, CancelledNavigationsAndNewWindowsDoNotLoad) {
     return logged("newwindow " + url("/client_command.html?screen=full"));
   })) << ::testing::PrintToString(log_);
   EXPECT_TRUE(spinUntil([&] { return logged("document " + game); }));
+}
+
+WebKitHardwareAccelerationPolicy policyOf(platform::gtk::GtkApp& app,
+                                          const platform::Browser& browser) {
+  const platform::gtk::HandleTable::Entry* entry = app.handles().find(browser.handle());
+  return webkit_settings_get_hardware_acceleration_policy(
+      webkit_web_view_get_settings(WEBKIT_WEB_VIEW(entry->widget)));
+}
+
+// The launcher's three views (login, Flash check, game) share one web
+// process. The first, the login page's, draws without accelerated
+// compositing and the others as WebKit draws; every page loads and still
+// answers after the others have loaded (a later view of the process drawn
+// without compositing ended the shared web process, the login page's too).
+TEST_F(GtkBrowserTest, OnlyTheViewThatStartsTheWebProcessDrawsWithoutCompositing) {
+  std::unique_ptr<platform::Browser> check = form_->createBrowser({10, 500, 40, 40});
+  std::unique_ptr<platform::Browser> game = form_->createBrowser({60, 500, 40, 40});
+  EXPECT_EQ(policyOf(app(), *browser_), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  WebKitSettings* fresh = webkit_settings_new();
+  const WebKitHardwareAccelerationPolicy webkitDefault =
+      webkit_settings_get_hardware_acceleration_policy(fresh);
+  g_object_unref(fresh);
+  EXPECT_EQ(policyOf(app(), *check), webkitDefault);
+  EXPECT_EQ(policyOf(app(), *game), webkitDefault);
+
+  const std::string page = url("/mini/login.html?");
+  const std::vector<platform::Browser*> views = {browser_.get(), check.get(), game.get()};
+  for (platform::Browser* view : views) view->navigate(page);
+  for (platform::Browser* view : views)
+    ASSERT_TRUE(spinUntil([&] { return view->readyState() == platform::ReadyState::Complete; }));
+  spinFor(500);
+  for (platform::Browser* view : views) {
+    bool answered = false;
+    std::string value;
+    view->elementValue("username", [&](bool found, const std::string& v) {
+      value = found ? v : "not found";
+      answered = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return answered; }));
+    EXPECT_EQ(value, "player01");
+  }
 }
 
 }  // namespace

@@ -920,6 +920,20 @@ TEST(NativeSystemTest, ShellExecuteMapsTheWindowsProgramsToTheDesktopsOwn) {
   EXPECT_FALSE(fs::exists(script));
 }
 
+// A desktop without its opener opens nothing: the call fails and says so on
+// standard error, naming what was to be opened.
+TEST(NativeSystemTest, ShellExecuteWithoutAnOpenerFailsAndSaysSo) {
+  ScratchFolder dir;
+  const ScopedEnvironment onPath("PATH", fromPath(dir.path()));
+  const auto system = nativeSystem();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(system->shellExecute("", "notepad", "/etc/hosts", "", platform::ShowMode::Normal));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("launcher: xdg-open could not be started to open /etc/hosts"),
+            std::string::npos)
+      << said;
+}
+
 // ---- resources ----
 
 TEST(NativeSystemTest, EmbeddedResourcesAndTheAnsiCodePage) {
