@@ -4,6 +4,7 @@
 
 #include "base/checksum.h"
 #include "base/profile_file.h"
+#include "common/text.h"
 
 namespace launcher {
 
@@ -33,6 +34,28 @@ UpdateState::UpdateState(platform::System& system, LogWriter& log, int updateMod
       builtInVersion_(initialVersion),
       currentVersion_(std::move(initialVersion)) {}
 
+namespace {
+
+// A validator is kept in hexadecimal: an ETag is quoted, and the file's
+// reader takes quotes away.
+std::string validatorToHex(const std::string& validator) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : validator) {
+    hex += kDigits[(static_cast<unsigned char>(c) >> 4) & 0xF];
+    hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return hex;
+}
+
+std::string validatorFromHex(const std::string& hex) {
+  const std::vector<unsigned char> bytes = hexBytes(hex);
+  if (bytes.size() * 2 != hex.size()) return {};
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
 void UpdateState::setParamFilePath(std::string path) { paramFilePath_.set(std::move(path)); }
 
 std::string UpdateState::paramFilePath() const { return paramFilePath_.get(); }
@@ -43,9 +66,9 @@ void UpdateState::initloaclparam(std::mt19937& random) {
   const ProfileFile file(system_, paramFilePath());
   StoredUpdateEntry entry;
   try {
-    const ProfileValues values =
-        file.read(kSetup, {"forcecopy", "lastver", "lastmd5", "lastsrcpath", "lastupdatetmp",
-                           "ownver", "failedmd5", "failedcount"});
+    const ProfileValues values = file.read(
+        kSetup, {"forcecopy", "lastver", "lastmd5", "lastsrcpath", "lastupdatetmp", "ownver",
+                 "failedmd5", "failedcount", "partpath", "partmd5", "partvalidator"});
     entry.forcecopy = values.readInteger("forcecopy", 0);
     entry.lastver = values.readString("lastver", "");
     entry.lastmd5 = values.readString("lastmd5", "");
@@ -54,6 +77,9 @@ void UpdateState::initloaclparam(std::mt19937& random) {
     entry.ownver = values.readString("ownver", "");
     entry.failedmd5 = values.readString("failedmd5", "");
     entry.failedcount = values.readInteger("failedcount", 0);
+    entry.partpath = values.readString("partpath", "");
+    entry.partmd5 = values.readString("partmd5", "");
+    entry.partvalidator = validatorFromHex(values.readString("partvalidator", ""));
   } catch (...) {
     // An unreadable file leaves the defaults.
   }
@@ -151,6 +177,25 @@ bool UpdateState::confirmInstalledBuild(const std::string& ownChecksum) {
                          .writeInteger("failedcount", 0));
   stored_.set(entry);
   return true;
+}
+
+void UpdateState::recordPart(const std::string& path, const std::string& checksum,
+                             const std::string& validator) {
+  ProfileFile file(system_, paramFilePath());
+  file.write(kSetup, ProfileWrites()
+                         .writeString("partpath", path)
+                         .writeString("partmd5", checksum)
+                         .writeString("partvalidator", validatorToHex(validator)));
+  stored_.update([&](StoredUpdateEntry& entry) {
+    entry.partpath = path;
+    entry.partmd5 = checksum;
+    entry.partvalidator = validator;
+  });
+}
+
+void UpdateState::forgetPart() {
+  if (stored().partpath.empty()) return;
+  recordPart("", "", "");
 }
 
 void UpdateState::writeCheckPassedEntry(const std::string& serverChecksum) {

@@ -26,6 +26,11 @@ namespace launcher {
 //   raised before the replacement script runs and the record cleared once
 //   that build has shown its login window, so a failed copy, a build that
 //   does not start and a launcher killed on the way all count.
+// - partpath, partmd5, partvalidator: a download cut off before it was
+//   whole (the launcher quit or was killed, the network went away): its
+//   file, the build's checksum the answer named, and the server's validator
+//   (ETag, else Last-Modified) of the build. A later run that is offered the
+//   same build with the same validator asks for the rest only.
 struct StoredUpdateEntry {
   std::int64_t forcecopy = 0;
   std::string lastver;
@@ -35,6 +40,9 @@ struct StoredUpdateEntry {
   std::string ownver;
   std::string failedmd5;
   std::int64_t failedcount = 0;
+  std::string partpath{};
+  std::string partmd5{};
+  std::string partvalidator{};
 };
 
 // How often an installation of one build is begun before the launcher leaves
@@ -156,6 +164,12 @@ class UpdateState {
   // the attempt on record, the attempt succeeded; the record is cleared and
   // its version becomes ownver. True when it was that build.
   bool confirmInstalledBuild(const std::string& ownChecksum);
+  // A download that may be resumed by a later run is on record (written at
+  // once: the process may be killed at any moment); forgetPart() clears the
+  // record. Throw std::runtime_error when the file cannot be written.
+  void recordPart(const std::string& path, const std::string& checksum,
+                  const std::string& validator);
+  void forgetPart();
 
   UpdateStatus status;
 

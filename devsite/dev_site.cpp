@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -290,6 +291,19 @@ void DevSite::setUp() {
       response.status = 404;
       return;
     }
+    // A download answers a Range request with the rest (206 and its
+    // Content-Range) and names its content by an ETag, so that a client can
+    // resume a cut-off download; each Range asked for is logged, for a
+    // test to see.
+    if (request.has_header("Range")) {
+      const std::string line = "devsite: range " + request.path + " " +
+                               request.get_header_value("Range") + " if-range " +
+                               request.get_header_value("If-Range") + "\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fflush(stdout);
+    }
+    response.set_header(
+        "ETag", "\"" + crcText(readFile(file)) + "-" + std::to_string(fs::file_size(file)) + "\"");
     if (param(request, "scenario", o.scenario.c_str()) == "chunked") {
       // No length announced: the body comes in pieces until it ends.
       auto content = std::make_shared<std::string>(readFile(file));

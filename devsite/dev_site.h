@@ -27,7 +27,8 @@
 //                                   /where?id=focused names the field that has it
 //   /client_command.html?...        answer to a client command the browser lets through
 //   /zqxloginexeweb/<tag>/loginver2.html   the version answer (configurable)
-//   /download/<file>                executable downloads, from <root>/download
+//   /download/<file>                executable downloads, from <root>/download; with an
+//                                   ETag, a Range answered with 206 (each Range logged)
 //   /bootgate[?open=1]              the "bootgated" login page's gate: open or closed
 //   /serverinfo.xml?zoneid=..&answer=..   server-info XML of a zone; answer: accepted, zone,
 //                                   refused, nested, emptyname, malformed

@@ -82,6 +82,10 @@ Tpxwgamefrm::Tpxwgamefrm(WindowContext& runtime) : LauncherForm(runtime, formSty
   mniNresetwin = pm1->addItem(texts[UiText::MenuResetWindow], {});
   mniN2 = pm1->addItem({}, {}, true);
   mniNclose = pm1->addItem(texts[UiText::MenuQuit], {});
+  // The keys that act through the message filter and the hot key, named as
+  // in the tray menu.
+  pm1->setItemShortcut(mniNreloadweb, platform::vk::F5);
+  pm1->setItemShortcut(mniNShowHide, platform::vk::F9);
 
   // The player's commands that concern every window are the screen flow's.
   WindowFlow& flow = runtime_.flow;

@@ -120,18 +120,42 @@ void Tpxwgamefrm::applyScreen(const std::string& value) {
   }
 }
 
+namespace {
+
+bool isFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(toPath(path), error);
+}
+
+// The service's path in folder: its Windows name, or beside a launcher whose
+// own name has no ".exe" (a Linux build) the same name without it, the name
+// such a build gives its programs.
+std::string servicePath(const std::string& folder, const std::string& program,
+                        const std::string& launcherPath) {
+  const std::string path = folder + program;
+  constexpr std::string_view kExe = ".exe";
+  const auto windowsName = [&](const std::string& name) {
+    return endsWith(asciiLower(name), kExe);
+  };
+  if (isFile(path) || !windowsName(program) || windowsName(launcherPath)) return path;
+  const std::string native = path.substr(0, path.size() - kExe.size());
+  return isFile(native) ? native : path;
+}
+
+}  // namespace
+
 // The resource cache service, by its full path in the client folder, with a
 // hidden window; only when the program is there and not running already, and
 // within what the page may start.
 void Tpxwgamefrm::startResourceCacheService() {
+  const std::string launcherPath = runtime_.system.executablePath();
   std::string folder = runtime_.shared.clientFolder;
-  if (folder.empty()) folder = folderOf(runtime_.system.executablePath());
+  if (folder.empty()) folder = folderOf(launcherPath);
   const std::string program = runtime_.shared.serviceProgram.empty()
                                   ? runtime_.constants.serviceProgramOld
                                   : runtime_.shared.serviceProgram;
-  const std::string path = folder + program;
-  std::error_code error;
-  if (program.empty() || !std::filesystem::is_regular_file(toPath(path), error)) {
+  const std::string path = servicePath(folder, program, launcherPath);
+  if (program.empty() || !isFile(path)) {
     runtime_.log.writef("resource cache service not found:%s", path);
     return;
   }

@@ -34,6 +34,23 @@ struct TransferLimits {
   std::uint32_t deadlineMs = 10 * 60 * 1000;
 };
 
+struct HttpResult {
+  bool ok = false;  // a complete answer with a 2xx status
+  int status = 0;   // HTTP status, 0 when none arrived
+  Bytes body;
+  Text error;                 // message when not ok
+  std::int64_t received = 0;  // body bytes taken (into body or the sink)
+  bool timedOut = false;      // ended by a time-out, a speed floor or a deadline
+  bool tooLarge = false;      // refused for HttpOptions::maxBodyBytes
+  // The final answer's validator of its content: its ETag, else its
+  // Last-Modified; empty when it gave neither (or one not fit to keep).
+  Text validator{};
+  // A 206 answer's first byte and whole length (its Content-Range); -1 when
+  // it gave none.
+  std::int64_t rangeStart = -1;
+  std::int64_t fullLength = -1;
+};
+
 struct HttpOptions {
   std::uint32_t connectTimeoutMs = 15000;
   // The transfer fails when no byte arrives for this long.
@@ -47,15 +64,15 @@ struct HttpOptions {
   // When set, a 2xx answer's body goes to it piece by piece as it arrives,
   // and HttpResult::body stays empty; false from it fails the request.
   std::function<bool(const std::uint8_t* data, std::size_t size)> bodySink;
-};
-
-struct HttpResult {
-  bool ok = false;  // a complete answer with a 2xx status
-  int status = 0;   // HTTP status, 0 when none arrived
-  Bytes body;
-  Text error;                 // message when not ok
-  std::int64_t received = 0;  // body bytes taken (into body or the sink)
-  bool timedOut = false;      // ended by a time-out, a speed floor or a deadline
+  // Above 0: only the body from this byte on is asked for ("Range:
+  // bytes=N-"), and with ifRange set only while the server's validator is
+  // still that one ("If-Range"); a server that has changed the content, or
+  // serves no ranges, answers 200 with the whole body.
+  std::int64_t rangeFrom = 0;
+  Text ifRange;
+  // Called with the status, validator and range of a 2xx answer once they
+  // are in, before any piece of its body; false fails the request.
+  std::function<bool(const HttpResult& head)> onHead;
 };
 
 class Http {

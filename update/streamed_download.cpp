@@ -1,41 +1,60 @@
 #include "update/streamed_download.h"
 
 #include <stdexcept>
-#include <string_view>
-
-#include "base/file_bytes.h"
 
 namespace launcher {
-namespace {
-
-constexpr std::size_t kWriteSize = 256 * 1024;
-
-}  // namespace
 
 StreamedDownload::StreamedDownload(std::optional<std::filesystem::path> part, bool withDigest)
-    : part_(std::move(part)) {
-  if (part_) {
-    writer_ = std::make_unique<platform::WholeFileWriter>(*part_);
-    pending_.reserve(kWriteSize);
+    : part_(std::move(part)), withDigest_(withDigest) {
+  if (withDigest_) sha_ = std::make_unique<platform::Sha256>();
+}
+
+StreamedDownload::~StreamedDownload() = default;
+
+void StreamedDownload::open(std::ios::openmode mode) {
+  file_ = std::ofstream();
+  opened_ = false;
+  failed_ = false;
+  file_.open(*part_, std::ios::binary | std::ios::out | mode);
+  opened_ = file_.is_open();
+  failed_ = !opened_;
+}
+
+void StreamedDownload::startAfresh() {
+  crc_ = Crc32();
+  sha_.reset();
+  if (withDigest_) sha_ = std::make_unique<platform::Sha256>();
+  size_ = resumedAt_ = 0;
+  if (part_) open(std::ios::trunc);
+}
+
+bool StreamedDownload::resumeFrom(const platform::Bytes& kept) {
+  if (!part_) return false;
+  open(std::ios::app);
+  if (!opened_) return false;
+  crc_ = Crc32();
+  crc_.add(kept.data(), kept.size());
+  sha_.reset();
+  if (withDigest_) {
+    sha_ = std::make_unique<platform::Sha256>();
+    sha_->add(kept.data(), kept.size());
   }
-  if (withDigest) sha_ = std::make_unique<platform::Sha256>();
+  size_ = resumedAt_ = static_cast<std::int64_t>(kept.size());
+  return true;
 }
 
 bool StreamedDownload::take(const std::uint8_t* data, std::size_t size) {
   crc_.add(data, size);
   if (sha_) sha_->add(data, size);
-  if (writer_) {
-    pending_.append(reinterpret_cast<const char*>(data), size);
-    if (pending_.size() >= kWriteSize) flush();
+  // Each piece reaches the file as it comes (one write, as large as the
+  // carrier's piece): a process killed the next moment keeps it.
+  if (opened_ && !failed_) {
+    file_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    file_.flush();
+    if (!file_) failed_ = true;
   }
   size_ += static_cast<std::int64_t>(size);
   return true;
-}
-
-void StreamedDownload::flush() {
-  // After a failed write the writer keeps its failure and takes no more.
-  writer_->write(pending_);
-  pending_.clear();
 }
 
 std::optional<platform::Sha256Digest> StreamedDownload::digest() {
@@ -45,12 +64,17 @@ std::optional<platform::Sha256Digest> StreamedDownload::digest() {
   return result;
 }
 
+void StreamedDownload::close() {
+  if (file_.is_open()) file_.close();
+  opened_ = false;
+}
+
 void StreamedDownload::commitPart(const std::string& shownName) {
-  if (!writer_) throw std::runtime_error("Cannot create file \"" + shownName + "\"");
-  flush();
-  const platform::WholeFileResult result = writer_->commit();
-  writer_.reset();  // an uncommitted fresh file is gone from here on
-  throwIfNotSaved(result, shownName);
+  if (!part_ || !opened_) throw std::runtime_error("Cannot create file \"" + shownName + "\"");
+  file_.close();
+  const bool written = !failed_ && !file_.fail();
+  opened_ = false;
+  if (!written) throw std::runtime_error("Cannot write file \"" + shownName + "\"");
 }
 
 }  // namespace launcher

@@ -15,6 +15,7 @@
 #include "platform/thread_priority.h"
 #include "update/encode_uri.h"
 #include "update/replacement.h"
+#include "update/resume_decision.h"
 #include "update/update_signature.h"
 #include "update/version_answer.h"
 #include "update/version_order.h"
@@ -101,15 +102,19 @@ void TThreadUpdateSelf::setState(std::int32_t state, std::string text) {
 }
 
 void TThreadUpdateSelf::IdHTTPWorkBegin(std::int64_t total) {
-  status_.update([total](UpdateStatusRecord& r) {
+  // A resumed download shows the whole build, the kept bytes done.
+  const std::int64_t kept = resumedBytes_;
+  if (total > 0) total += kept;
+  status_.update([total, kept](UpdateStatusRecord& r) {
     r.FWorkMax = total;
-    r.FWorkPos = 0;
+    r.FWorkPos = kept;
   });
   runtime_.log.writef("开始下载(IdHTTPWorkBegin):%d", total);
 }
 
 void TThreadUpdateSelf::IdHTTPWork(std::int64_t count) {
-  status_.update([count](UpdateStatusRecord& r) { r.FWorkPos = count; });
+  const std::int64_t pos = count + resumedBytes_;
+  status_.update([pos](UpdateStatusRecord& r) { r.FWorkPos = pos; });
 }
 
 void TThreadUpdateSelf::IdHTTPWorkEnd() {
@@ -119,7 +124,9 @@ void TThreadUpdateSelf::IdHTTPWorkEnd() {
 }
 
 platform::Bytes TThreadUpdateSelf::get(const std::string& url, std::int64_t limit,
-                                       std::function<bool(const std::uint8_t*, std::size_t)> sink) {
+                                       std::function<bool(const std::uint8_t*, std::size_t)> sink,
+                                       std::int64_t rangeFrom, const std::string& ifRange,
+                                       std::function<bool(const platform::HttpResult&)> onHead) {
   platform::HttpProgress progress;
   progress.onBegin = [this](std::int64_t total) { IdHTTPWorkBegin(total); };
   progress.onWork = [this](std::int64_t count) { IdHTTPWork(count); };
@@ -127,11 +134,16 @@ platform::Bytes TThreadUpdateSelf::get(const std::string& url, std::int64_t limi
   platform::HttpOptions options = httpOptions;
   options.maxBodyBytes = limit;
   options.bodySink = std::move(sink);
+  options.rangeFrom = rangeFrom;
+  options.ifRange = ifRange;
+  options.onHead = std::move(onHead);
   platform::HttpResult result = runtime_.platform.http().get(url, options, progress);
   if (!result.ok) {
     if (result.status != 0 && result.error.empty())
-      throw std::runtime_error("HTTP/1.1 " + std::to_string(result.status));
-    throw std::runtime_error(result.error.empty() ? "request failed" : result.error);
+      throw HttpFailure("HTTP/1.1 " + std::to_string(result.status), result.status,
+                        result.tooLarge);
+    throw HttpFailure(result.error.empty() ? "request failed" : result.error, result.status,
+                      result.tooLarge);
   }
   return std::move(result.body);
 }
@@ -212,6 +224,69 @@ bool TThreadUpdateSelf::storeDownload(StreamedDownload& download, const std::str
     throw std::runtime_error("Cannot create file \"" + path + "\"");
   }
   return true;
+}
+
+bool TThreadUpdateSelf::isOwnPartName(const std::string& path) const {
+  constexpr std::string_view kPart = ".part";
+  return path.ends_with(kPart) && isOwnDownloadName(path.substr(0, path.size() - kPart.size()));
+}
+
+void TThreadUpdateSelf::removePart(StreamedDownload& download) {
+  download.close();
+  std::error_code ec;
+  if (download.part()) std::filesystem::remove(*download.part(), ec);
+}
+
+void TThreadUpdateSelf::keepPartOnlyOnRecord(StreamedDownload& download) {
+  if (!download.part()) return;
+  if (runtime_.update.stored().partpath != fromPath(*download.part())) removePart(download);
+}
+
+void TThreadUpdateSelf::dropKeptPart() {
+  const std::string kept = runtime_.update.stored().partpath;
+  if (kept.empty()) return;
+  std::error_code ec;
+  if (isOwnPartName(kept) && std::filesystem::remove(toPath(kept), ec))
+    runtime_.log.writef("删除不能继续的下载文件:%s", kept);
+  runtime_.update.forgetPart();
+}
+
+std::optional<platform::Bytes> TThreadUpdateSelf::takeKeptPart(const VersionAnswer& answer,
+                                                               const std::filesystem::path& own) {
+  namespace fs = std::filesystem;
+  const StoredUpdateEntry stored = runtime_.update.stored();
+  if (stored.partpath.empty()) return std::nullopt;
+  std::error_code ec;
+  const std::int64_t limit = runtime_.constants.updateDownloadLimit;
+  KeptPart kept{stored.partmd5, stored.partvalidator, 0};
+  if (isOwnPartName(stored.partpath)) {
+    const auto size = fs::file_size(toPath(stored.partpath), ec);
+    if (!ec) kept.size = static_cast<std::int64_t>(size);
+  }
+  if (!isOwnPartName(stored.partpath) || !mayResume(kept, answer.expected, limit)) {
+    dropKeptPart();
+    return std::nullopt;
+  }
+  // Under this run's name, a start of another launcher takes it for the
+  // download of a live process and leaves it.
+  if (toPath(stored.partpath) != own) fs::rename(toPath(stored.partpath), own, ec);
+  platform::PlainFileRead file;
+  if (!ec) file = platform::readPlainFile(own, limit);
+  if (ec || !file.ok || static_cast<std::int64_t>(file.content.size()) != kept.size) {
+    runtime_.log.writef("上次的下载不能继续:%s:%s", stored.partpath,
+                        ec        ? ec.message()
+                        : file.ok ? "changed"
+                                  : file.error);
+    if (!ec) fs::remove(own, ec);
+    dropKeptPart();
+    return std::nullopt;
+  }
+  try {
+    runtime_.update.recordPart(fromPath(own), stored.partmd5, stored.partvalidator);
+  } catch (const std::runtime_error& error) {
+    runtime_.log.writef("下载记录不能写入:%s", error.what());
+  }
+  return std::move(file.content);
 }
 
 TThreadUpdateSelf::Step TThreadUpdateSelf::checkVersion(VersionAnswer& answer) {
@@ -305,8 +380,13 @@ void TThreadUpdateSelf::removeStalePartials() {
   const std::string folder = folderOf(runtime_.system.tempPath());
   if (folder.empty()) return;
   const std::string middle = "." + runtime_.startup.editionTag + ".kestro.tmp.part";
+  // The download on record is kept for this run to resume, or to remove
+  // once the answer shows it cannot be.
+  const std::string kept = runtime_.update.stored().partpath;
+  const std::filesystem::path keptName = kept.empty() ? fs::path{} : toPath(kept).filename();
   std::error_code ec;
   for (fs::directory_iterator it(toPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!kept.empty() && it->path().filename() == keptName) continue;
     std::string name = fromPath(it->path().filename());
     if (name.starts_with(".")) name.erase(0, 1);
     if (!name.starts_with("aa_")) continue;
@@ -377,9 +457,88 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::downloadAndTest(
   log.writef("开始下载:%s", answer.downloadUrl);
   std::optional<std::filesystem::path> part;
   if (runtime_.update.updatesEnabled()) part = partPathOf(runtime_.update.downloadPath());
-  download.emplace(std::move(part), !runtime_.constants.updateSigningKey.empty());
-  get(encodeDownloadUrl(answer.downloadUrl), runtime_.constants.updateDownloadLimit,
-      [&d = *download](const std::uint8_t* data, std::size_t size) { return d.take(data, size); });
+  download.emplace(part, !runtime_.constants.updateSigningKey.empty());
+  StreamedDownload& d = *download;
+  // A download cut off in an earlier run goes on where it stopped.
+  std::optional<platform::Bytes> kept;
+  if (part) kept = takeKeptPart(answer, *part);
+  const StoredUpdateEntry stored = runtime_.update.stored();
+  const std::int64_t limit = runtime_.constants.updateDownloadLimit;
+  const std::string url = encodeDownloadUrl(answer.downloadUrl);
+  bool askAgain = false;
+  auto onHead = [&](const platform::HttpResult& head) {
+    resumedBytes_ = 0;
+    if (kept) {
+      const KeptPart keptPart{stored.partmd5, stored.partvalidator,
+                              static_cast<std::int64_t>(kept->size())};
+      const ResumeChoice choice = resumeChoiceOf(keptPart, answer.expected, head);
+      if (choice == ResumeChoice::AskAgain) {
+        askAgain = true;
+        return false;
+      }
+      if (choice == ResumeChoice::Resume) {
+        if (!d.resumeFrom(*kept)) {
+          askAgain = true;
+          return false;
+        }
+        log.writef("继续下载:%d:%s", keptPart.size, answer.downloadUrl);
+        resumedBytes_ = keptPart.size;
+        return true;
+      }
+    }
+    d.startAfresh();
+    // Put on record at once, so that a run killed the next moment can be
+    // resumed; without a validator nothing could tell the build is the same.
+    try {
+      if (part && !head.validator.empty())
+        runtime_.update.recordPart(fromPath(*part), answer.expected, head.validator);
+      else
+        runtime_.update.forgetPart();
+    } catch (const std::runtime_error& error) {
+      log.writef("下载记录不能写入:%s", error.what());
+    }
+    return true;
+  };
+  // The whole build, kept bytes and all, stays within the limit; the
+  // request's own limit is the whole build's, as the answer may be whole.
+  bool tooLarge = false;
+  auto sink = [&d, &tooLarge, limit](const std::uint8_t* data, std::size_t size) {
+    tooLarge = limit > 0 && d.size() + static_cast<std::int64_t>(size) > limit;
+    return !tooLarge && d.take(data, size);
+  };
+  try {
+    if (kept) {
+      const auto have = static_cast<std::int64_t>(kept->size());
+      get(url, limit, sink, have, stored.partvalidator, onHead);
+    } else {
+      get(url, limit, sink, 0, {}, onHead);
+    }
+  } catch (const HttpFailure& failure) {
+    // A range the server refused (asked past its end: a part longer than
+    // the build), or a piece of something else: the whole build, afresh.
+    if (kept && (askAgain || failure.status == 416)) {
+      log.writef("上次的下载不能继续,重新下载:%s:%s", answer.downloadUrl, failure.what());
+      kept.reset();
+      try {
+        get(url, limit, sink, 0, {}, onHead);
+      } catch (const HttpFailure& again) {
+        if (tooLarge || again.tooLarge) runtime_.update.forgetPart();
+        keepPartOnlyOnRecord(*download);
+        throw;
+      }
+    } else {
+      // A build larger than this launcher takes is not worth keeping.
+      if (tooLarge || failure.tooLarge) runtime_.update.forgetPart();
+      keepPartOnlyOnRecord(*download);
+      throw;
+    }
+  }
+  // Whole: nothing to resume any more, whatever the checks say.
+  try {
+    runtime_.update.forgetPart();
+  } catch (const std::runtime_error& error) {
+    log.writef("下载记录不能写入:%s", error.what());
+  }
   log.writef("下载结束:%s", answer.downloadUrl);
   runtime_.system.sleep(kStepPauseMs);
   setState(Downloaded, "新版本下载完成");
@@ -387,12 +546,14 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::downloadAndTest(
   const std::string received = calBufferMd5(log, download->crc(), download->size());
   log.writef("新版本下载完成:%s:%s", answer.expected, received);
   if (received != answer.expected) {
+    removePart(*download);
     setState(Failed, "版本更新异常:下载后文件校验失败");
     return Step::Failed;
   }
   if (const std::string refusal = checkDetachedSignature(download->digest(), answer);
       !refusal.empty()) {
     log.writef("下载文件签名校验失败:%s", refusal);
+    removePart(*download);
     // A version the signature does not vouch for is not taken.
     runtime_.update.setCurrentVersion(answer.shownVersion);
     setState(Failed, kRefusedText);
@@ -454,6 +615,8 @@ void TThreadUpdateSelf::Execute() {
     removeStalePartials();
     step = checkVersion(answer);
     if (step == Step::Next) step = reuseEarlierDownload(answer);
+    // The answer came and asks for no download: a kept one goes.
+    if (step != Step::Next) dropKeptPart();
     if (step == Step::Next) step = downloadAndTest(answer, download);
     if (step == Step::Next) step = storeAndSettle(answer, *download);
   } catch (const std::exception& error) {

@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -83,10 +85,21 @@ class TThreadUpdateSelf final : public UpdateRun {
   // Stores the tested build and settles how it replaces the running one.
   Step storeAndSettle(const VersionAnswer& answer, StreamedDownload& download);
 
-  // GET with the transfer handlers attached; throws on failure. With a sink
-  // the body goes to it piece by piece and nothing comes back.
+  // A request that failed, with the status of its answer (0 when none).
+  struct HttpFailure : std::runtime_error {
+    HttpFailure(const std::string& what, int status, bool tooLarge)
+        : std::runtime_error(what), status(status), tooLarge(tooLarge) {}
+    int status;
+    bool tooLarge;  // the answer was larger than the limit
+  };
+  // GET with the transfer handlers attached; throws HttpFailure. With a
+  // sink the body goes to it piece by piece and nothing comes back; with
+  // rangeFrom above 0 only the rest from that byte is asked for (while the
+  // server's validator is ifRange); onHead sees the answer's head first.
   platform::Bytes get(const std::string& url, std::int64_t limit,
-                      std::function<bool(const std::uint8_t*, std::size_t)> sink = {});
+                      std::function<bool(const std::uint8_t*, std::size_t)> sink = {},
+                      std::int64_t rangeFrom = 0, const std::string& ifRange = {},
+                      std::function<bool(const platform::HttpResult&)> onHead = {});
   void IdHTTPWorkBegin(std::int64_t total);
   void IdHTTPWork(std::int64_t count);
   void IdHTTPWorkEnd();
@@ -112,6 +125,21 @@ class TThreadUpdateSelf final : public UpdateRun {
   // Whether path names one of this edition's downloads in the temporary
   // folder (the only files the launcher ever installs).
   bool isOwnDownloadName(const std::string& path) const;
+  // Whether path names one of this edition's partial downloads.
+  bool isOwnPartName(const std::string& path) const;
+  // The download kept from an earlier run when this answer's build may go
+  // on from it: moved to this run's ".part" file (own), put on record under
+  // that name, and read whole. A kept part that cannot be resumed is
+  // removed and forgotten.
+  std::optional<platform::Bytes> takeKeptPart(const VersionAnswer& answer,
+                                              const std::filesystem::path& own);
+  // No download in this run: a kept one will not be resumed and goes.
+  void dropKeptPart();
+  // A download that failed: its ".part" file stays only when it is on
+  // record, to be resumed.
+  void keepPartOnlyOnRecord(StreamedDownload& download);
+  // The download was not stored: its ".part" file goes.
+  void removePart(StreamedDownload& download);
   // Puts the download's ".part" file in place and moves it to its final
   // name; false (nothing stored) when it fails the publisher check.
   bool storeDownload(StreamedDownload& download, const std::string& path);
@@ -120,6 +148,9 @@ class TThreadUpdateSelf final : public UpdateRun {
   UpdateStatus& status_;
   const int updateMode_;
   std::atomic<bool> cancel_{false};
+  // The bytes a resumed download kept from an earlier run (worker thread
+  // only): its progress counts them.
+  std::int64_t resumedBytes_ = 0;
   std::atomic<bool> startedThread_{false};
   std::thread thread_;
 };

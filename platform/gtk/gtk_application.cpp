@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/gtk/gtk_form.h"
 #include "platform/gtk/x11_window.h"
 #include "platform/shared/guarded_call.h"
 
@@ -395,13 +396,24 @@ void GtkApp::setMainFormOnTaskbar(bool onTaskbar) {
 void GtkApp::applyTaskbarHint() {
   if (mainForm_ == nullptr) return;
   const auto* entry = handles_.find(mainForm_->handle());
-  if (entry != nullptr && entry->widget != nullptr && GTK_IS_WINDOW(entry->widget))
-    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(entry->widget), !mainFormOnTaskbar_);
+  if (entry == nullptr || entry->widget == nullptr || !GTK_IS_WINDOW(entry->widget)) return;
+  GtkWindow* window = GTK_WINDOW(entry->widget);
+  const GtkForm* form = GtkForm::ofWindow(window);
+  // A form kept off the window list by its style stays off as main form.
+  const bool skip = !mainFormOnTaskbar_ || (form != nullptr && form->offWindowList());
+  gtk_window_set_skip_taskbar_hint(window, skip);
+  gtk_window_set_skip_pager_hint(window, skip);
 }
 
 // GLib takes the application's name once (a second call only warns): the
-// first title is the name the desktop knows the program by.
+// first title is the name the desktop knows the program by. The forms
+// without a caption of their own carry every title.
 void GtkApp::setTitle(const Text& title) {
+  title_ = title;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next)
+    if (GtkForm* form = GtkForm::ofWindow(GTK_WINDOW(item->data))) form->applyTitle();
+  g_list_free(windows);
   if (nameSet_ || title.empty()) return;
   nameSet_ = true;
   g_set_application_name(title.c_str());

@@ -87,6 +87,7 @@ class GtkApp final : public Application {
   void setShowMainForm(bool show) override { showMainForm_ = show; }
   void setMainFormOnTaskbar(bool onTaskbar) override;
   void setTitle(const Text& title) override;
+  const Text& title() const { return title_; }
   void minimize() override;
   void restore() override;
   // Whether the last application minimise iconified this form (and no
@@ -158,6 +159,7 @@ class GtkApp final : public Application {
   HookHandle nextHook_ = 1;
   bool browserTook_ = false;
   bool nameSet_ = false;  // the application's name given to GLib
+  Text title_;            // the application title, which untitled forms carry
   // The last key event a window's handler saw: a web view hands the keys its
   // page leaves alone back to the window as a copy of the same event.
   struct KeySeen {

@@ -10,6 +10,9 @@
 namespace platform::gtk {
 namespace {
 
+// The key under which a form's GTK window holds the form.
+constexpr char kFormKey[] = "launcher-form";
+
 constexpr std::uint32_t kNcHitTest = 0x0084;  // WM_NCHITTEST
 constexpr std::int64_t kStaleConfigureUs = 300 * 1000;
 
@@ -95,11 +98,15 @@ GtkForm::GtkForm(GtkApp& app, BrowserGroup& browsers, const FormStyle& style)
     gtk_window_set_wmclass(window, style.className.c_str(), style.className.c_str());
     G_GNUC_END_IGNORE_DEPRECATIONS
   }
-  gtk_window_set_title(window, caption_.c_str());
+  g_object_set_data(G_OBJECT(window_), kFormKey, this);
+  applyTitle();
   gtk_window_set_decorated(window, style.dialog || !style.borderless);
   gtk_window_set_resizable(window, TRUE);  // GTK sizes a fixed window by its contents
   if (style.dialog) gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
-  if (style.toolWindow) gtk_window_set_skip_taskbar_hint(window, TRUE);
+  if (offWindowList()) {
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+  }
   if (style.minimumSize.width > 0 || style.minimumSize.height > 0) {
     GdkGeometry hints{};
     hints.min_width = style.minimumSize.width;
@@ -191,7 +198,16 @@ void GtkForm::setHint(const Text& hint) {
 
 void GtkForm::setCaption(const Text& caption) {
   caption_ = caption;
-  gtk_window_set_title(GTK_WINDOW(window_), caption.c_str());
+  applyTitle();
+}
+
+void GtkForm::applyTitle() {
+  const bool untitled = caption_.empty() && !style_.dialog;
+  gtk_window_set_title(GTK_WINDOW(window_), untitled ? app_.title().c_str() : caption_.c_str());
+}
+
+GtkForm* GtkForm::ofWindow(GtkWindow* window) {
+  return static_cast<GtkForm*>(g_object_get_data(G_OBJECT(window), kFormKey));
 }
 
 void GtkForm::show() {

@@ -64,6 +64,15 @@ class GtkForm final : public Form {
   std::unique_ptr<PopupMenu> createPopupMenu() override;
   std::unique_ptr<TrayIcon> createTrayIcon() override;
 
+  // A picture under another form (layered) or a tool window: off the
+  // taskbar, the pager and Alt-Tab, which list only the form the player uses.
+  bool offWindowList() const { return style_.toolWindow || style_.layered; }
+  // The title the desktop lists: the caption, or for a skinned form without
+  // one the application title, as the one taskbar button is named on Windows.
+  void applyTitle();
+  // The form a GTK window belongs to; null for other windows.
+  static GtkForm* ofWindow(GtkWindow* window);
+
  private:
   ControlSite site() { return ControlSite{app_, GTK_FIXED(fixed_), handle_}; }
   bool composited() const;

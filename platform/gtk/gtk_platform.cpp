@@ -56,10 +56,12 @@
 //  [~] bottom of the z-order: XLowerWindow once (gdk_window_lower), as HWND_BOTTOM is once; a
 //      window manager may still raise the window when it is clicked
 //  [~] an image's popup menu opens when the right button is released over it
+//  [~] one entry in the window list, not one button for the application: layered and tool
+//      forms (and an off-taskbar main form) skip the taskbar and the pager; a skinned form
+//      without a caption carries the application title, a form with one its caption
 // Lacking here:
 //  [ ] other WM_SYSCOMMAND requests are never sent: a borderless GTK window has no system
 //      menu, and the window manager's own maximise is seen only as a change of the state
-//  [ ] application title bar button on the taskbar (the title only names the program)
 #include "platform/gtk/gtk_platform.h"
 
 #include <memory>

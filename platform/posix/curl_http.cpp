@@ -14,14 +14,18 @@
 //  [x] nothing thrown through libcurl: a failing sink or a failed
 //      allocation in a callback fails the request
 //  [x] proxy from the environment, or none at all
+//  [x] a range from a byte on (Range, If-Range); the final answer's
+//      validator (ETag, Last-Modified) and Content-Range
 #include "platform/posix/curl_http.h"
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/shared/http_body.h"
 #include "platform/shared/http_guard.h"
@@ -36,6 +40,11 @@ struct EasyDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
 // What the callbacks of one transfer share.
 struct Transfer {
   CURL* handle = nullptr;
@@ -45,6 +54,10 @@ struct Transfer {
   curl_off_t lastReceived = 0;
   std::string failure;    // set by the progress callback when it stopped the transfer
   bool timedOut = false;  // that failure is the inactivity time-out
+  // The headers of the latest answer (a redirect's give way to the next).
+  std::string etag;
+  std::string lastModified;
+  std::string contentRange;
 };
 
 // The final answer's status and announced length (-1 when none).
@@ -53,6 +66,7 @@ void beginBody(Transfer& t) {
   curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
   curl_off_t total = -1;
   curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  t.body->setHeaders(t.etag, t.lastModified, t.contentRange);
   t.body->begin(static_cast<int>(status), total);
 }
 
@@ -70,6 +84,33 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     t.failure = e.what();
     return 0;
   }
+}
+
+// One header line; a status line starts the headers of another answer.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  try {
+    const std::string_view line(data, length);
+    if (line.starts_with("HTTP/")) {
+      t.etag.clear();
+      t.lastModified.clear();
+      t.contentRange.clear();
+      return length;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return length;
+    std::string name(line.substr(0, colon));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string_view value = line.substr(colon + 1);
+    if (name == "etag") t.etag = value;
+    if (name == "last-modified") t.lastModified = value;
+    if (name == "content-range") t.contentRange = value;
+  } catch (const std::exception& e) {
+    t.failure = e.what();
+    return 0;
+  }
+  return length;
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
@@ -134,6 +175,23 @@ void CurlHttp::perform(const Text& url, const HttpOptions& options, const HttpPr
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 100L * 1024);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  HeaderList headers;
+  std::string range;
+  if (options.rangeFrom > 0) {
+    range = std::to_string(options.rangeFrom) + "-";
+    curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
+    if (!options.ifRange.empty()) {
+      const std::string ifRange = "If-Range: " + options.ifRange;
+      headers.reset(curl_slist_append(nullptr, ifRange.c_str()));
+      if (!headers) {
+        result.error = "curl_slist_append failed";
+        return;
+      }
+      curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    }
+  }
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/http.h"
 
@@ -36,6 +37,8 @@ class HttpBody {
 
   // The final answer's status and its announced body length. False when
   // the body is not to be read.
+  // A 2xx answer within the size limit goes to HttpOptions::onHead first (the back end has set
+  // the result's validator and range before).
   bool begin(int status, std::int64_t announced);
   // A piece of the body; false when no more is to be read: a rule refused
   // the piece (stopped()), or the body is whole at its announced length.
@@ -45,6 +48,13 @@ class HttpBody {
   // the connection did; timedOut says the failure was a time-out. A failure
   // of the body's rules comes first.
   void finish(const std::string& transportError, bool timedOut);
+
+  // What the back end found in the answer's headers, into the result: the
+  // validator (an ETag, else a Last-Modified; one with characters outside
+  // printable ASCII, or over 256 of them, is not kept) and a Content-Range
+  // "bytes <first>-<last>/<length>".
+  void setHeaders(std::string_view etag, std::string_view lastModified,
+                  std::string_view contentRange);
 
   bool begun() const { return begun_; }
   // The answer announced its body's length.

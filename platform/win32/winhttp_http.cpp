@@ -19,6 +19,8 @@
 //      (automatic detection, a configuration script, a named proxy and its bypass
 //      list), as the pages in the IE control use it; or none
 //  [x] certificate verification: WinHTTP's default for https
+//  [x] a range from a byte on (Range, If-Range); the final answer's
+//      validator (ETag, Last-Modified) and Content-Range
 #include "platform/win32/winhttp_http.h"
 
 // clang-format off
@@ -198,16 +200,37 @@ class Request {
   std::shared_ptr<Completion> completion_ = std::make_shared<Completion>();
 };
 
+// The Range and If-Range lines of a resumed download, empty for a whole one.
+std::wstring rangeHeaders(const HttpOptions& options) {
+  if (options.rangeFrom <= 0) return {};
+  std::string lines = "Range: bytes=" + std::to_string(options.rangeFrom) + "-\r\n";
+  if (!options.ifRange.empty()) lines += "If-Range: " + options.ifRange + "\r\n";
+  return std::wstring(lines.begin(), lines.end());  // printable ASCII only
+}
+
+// One header of the answer, empty when it has none.
+std::string headerOf(HINTERNET handle, DWORD query) {
+  std::wstring value(512, L'\0');
+  DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+  if (!WinHttpQueryHeaders(handle, query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
+                           WINHTTP_NO_HEADER_INDEX))
+    return {};
+  value.resize(size / sizeof(wchar_t));
+  return narrow(value);
+}
+
 // Sends the request and takes its answer into the body; the failure of the
 // transfer itself (empty when the answer ended as the connection did).
 // received: the body bytes taken so far, for the transfer limits.
-std::string receive(Request& request, HttpBody& body, const std::int64_t& received) {
+std::string receive(Request& request, HttpBody& body, const std::int64_t& received,
+                    const std::wstring& headers) {
   HINTERNET handle = request.handle();
   if (!request.ready()) return errorText("WinHttpSetStatusCallback", GetLastError());
   DWORD read = 0;
   request.arm();
-  if (!WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
-                          0))
+  if (!WinHttpSendRequest(handle, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                          headers.empty() ? 0 : static_cast<DWORD>(headers.size()),
+                          WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
     return errorText("WinHttpSendRequest", GetLastError());
   if (std::string error = request.wait("WinHttpSendRequest", read, 0); !error.empty()) return error;
   request.arm();
@@ -226,6 +249,9 @@ std::string receive(Request& request, HttpBody& body, const std::int64_t& receiv
   const bool known =
       WinHttpQueryHeaders(handle, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
                           WINHTTP_HEADER_NAME_BY_INDEX, &length, &size, WINHTTP_NO_HEADER_INDEX);
+  body.setHeaders(headerOf(handle, WINHTTP_QUERY_ETAG),
+                  headerOf(handle, WINHTTP_QUERY_LAST_MODIFIED),
+                  headerOf(handle, WINHTTP_QUERY_CONTENT_RANGE));
   if (!body.begin(static_cast<int>(status),
                   known ? static_cast<std::int64_t>(length) : HttpBody::kUnannounced))
     return {};  // an error page or a body too large: not read
@@ -317,7 +343,7 @@ void WinHttpHttp::perform(const Text& url, const HttpOptions& options, const Htt
   }
   Request request(handle, options);
   HttpBody body(options, progress, result);
-  const std::string failure = receive(request, body, result.received);
+  const std::string failure = receive(request, body, result.received, rangeHeaders(options));
   body.finish(failure, request.timedOut());
 }
 

@@ -220,4 +220,52 @@ TEST(HttpBodyRules, HoldForTheFake) {
 }
 
 }  // namespace
+// A resumed download: the native client asks for the rest from a byte, only
+// while the validator holds, and hands the answer's validator and range to
+// the caller before the body.
+TEST(HttpRanges, TheNativeClientAsksForTheRestAndReadsTheValidators) {
+  TestHttpServer server;
+  std::unique_ptr<platform::Http> http = nativeHttp();
+  server.setAnswerWithHeaders("/rest", 206, "6789",
+                              "ETag: \"v1\"\r\nContent-Range: bytes 6-9/10\r\n");
+  server.setAnswerWithHeaders("/whole", 200, "0123456789",
+                              "Last-Modified: Sun, 03 Jan 2027 05:00:00 GMT\r\n");
+  struct Case {
+    const char* path;
+    std::string validator;
+    std::int64_t first;
+    std::int64_t length;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"/rest", "\"v1\"", 6, 10, "6789"},
+      {"/whole", "Sun, 03 Jan 2027 05:00:00 GMT", -1, -1, "0123456789"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    platform::HttpOptions options;
+    options.rangeFrom = 6;
+    options.ifRange = "\"v1\"";
+    std::optional<platform::HttpResult> head;
+    options.onHead = [&](const platform::HttpResult& h) {
+      head = h;
+      return true;
+    };
+    const platform::HttpResult result = http->get(server.url(c.path), options, {});
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(std::string(result.body.begin(), result.body.end()), c.body);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->validator, c.validator);
+    EXPECT_EQ(head->rangeStart, c.first);
+    EXPECT_EQ(head->fullLength, c.length);
+    const std::string asked = server.requestHeaders(c.path);
+    EXPECT_NE(asked.find("Range: bytes=6-\r\n"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("If-Range: \"v1\"\r\n"), std::string::npos) << asked;
+  }
+  // A whole download asks for no range.
+  const platform::HttpResult whole = http->get(server.url("/whole"), {}, {});
+  EXPECT_TRUE(whole.ok);
+  EXPECT_EQ(server.requestHeaders("/whole").find("Range:"), std::string::npos);
+}
+
 }  // namespace testing_http

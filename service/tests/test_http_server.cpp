@@ -47,6 +47,19 @@ void TestHttpServer::setBody(const std::string& path, std::string body) {
   setAnswer(path, 200, std::move(body));
 }
 
+void TestHttpServer::setAnswerWithHeaders(const std::string& path, int status, std::string body,
+                                          std::string headers) {
+  setAnswer(path, status, std::move(body));
+  std::lock_guard lock(mutex_);
+  routes_[path].headers = std::move(headers);
+}
+
+std::string TestHttpServer::requestHeaders(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto it = requestHeaders_.find(path);
+  return it == requestHeaders_.end() ? std::string() : it->second;
+}
+
 void TestHttpServer::setAnswer(const std::string& path, int status, std::string body,
                                std::optional<std::int64_t> announced) {
   std::lock_guard lock(mutex_);
@@ -149,11 +162,15 @@ void TestHttpServer::answer(const std::shared_ptr<Connection>& connection) {
   std::istream in(&connection->request);
   std::string method, path;
   in >> method >> path;
+  std::string line, headers;
+  std::getline(in, line);  // the rest of the request line
+  while (std::getline(in, line) && line != "\r") headers += line + "\n";
   Route route;
   bool found = false;
   {
     std::lock_guard lock(mutex_);
     ++counts_[path];
+    requestHeaders_[path] = headers;
     const auto it = routes_.find(path);
     if (it != routes_.end()) {
       route = it->second;
@@ -189,7 +206,8 @@ void TestHttpServer::answer(const std::shared_ptr<Connection>& connection) {
                                              static_cast<std::int64_t>(route.body.size()))) +
                                          "\r\n"
                                    : "";
-    connection->response = statusLine + length + "Connection: close\r\n\r\n" + route.body;
+    connection->response =
+        statusLine + length + route.headers + "Connection: close\r\n\r\n" + route.body;
   } else {
     connection->response =
         "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";

@@ -35,6 +35,11 @@ class TestHttpServer {
   // above the body's cuts the answer short.
   void setAnswer(const std::string& path, int status, std::string body,
                  std::optional<std::int64_t> announced = std::nullopt);
+  // The same answer with more header lines ("Name: value\r\n" each).
+  void setAnswerWithHeaders(const std::string& path, int status, std::string body,
+                            std::string headers);
+  // The header lines of the latest request for the path, as they came.
+  std::string requestHeaders(const std::string& path) const;
   // Sends the headers announcing a body, then nothing more.
   void setStalled(const std::string& path);
   // Sends the body with no Content-Length, ending it by closing.
@@ -65,6 +70,7 @@ class TestHttpServer {
     std::optional<std::int64_t> length{};  // the announced length, when not the body's
     std::size_t piece = 0;                 // paced when above 0
     std::chrono::milliseconds pause{0};
+    std::string headers{};  // more header lines
   };
   struct Connection;
   void acceptNext();
@@ -78,6 +84,7 @@ class TestHttpServer {
   std::uint16_t port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, Route> routes_;
+  std::map<std::string, std::string> requestHeaders_;
   std::map<std::string, int> counts_;
   std::vector<std::shared_ptr<Connection>> held_;  // stalled answers
   // Held requests: path and connection, in the order they came.

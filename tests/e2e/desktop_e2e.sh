@@ -29,6 +29,9 @@
 #             page was asked for once
 #   busypage  20 s after the login page settled, a link the server answers with 503: its
 #             page stays for the reload's delay from the error, then the login page comes again
+#   windowlist  the window manager lists one window, off-list ones aside (the background,
+#             helpers): at the login screen the login window, named with the application title;
+#             in game the game window, named with its title (bare X lists nothing: skipped)
 #   cache     the tray menu's cache command opens the cache dialog with the keyboard in its
 #             box: YES typed at once, Enter presses its button, the cache is emptied
 #   trickle   the update site announces a new build whose download sends a byte every 200 ms:
@@ -53,6 +56,7 @@ eval "$("${EDITION_NAMES:?names the edition_names program of the launcher under 
 skip() { echo "SKIP [$case_name/$desktop]: $*"; exit 77; }
 case "$case_name" in
 minimise) [ "$desktop" = openbox ] || skip "no window manager to minimise a window" ;;
+windowlist) [ "$desktop" = openbox ] || skip "no window manager to list windows" ;;
 quit) [ "$EDITION_CLOSE_TO_HIDE" = 0 ] || skip "the close button hides the window in this edition" ;;
 esac
 # The game-boot address of the login page's form is launcher mode 5's.
@@ -180,7 +184,7 @@ if [ "$case_name" = cache ] || [ "$case_name" = keys ]; then
 fi
 # The login page sends the player on by itself, but where the player logs in.
 site_options=(--scenario boot)
-[ "$case_name" = login ] || [ "$case_name" = cache ] || [ "$case_name" = keys ] && site_options=()
+case "$case_name" in login | cache | keys | windowlist) site_options=() ;; esac
 [ "$case_name" = slowpage ] && site_options=(--scenario slowpicture)
 [ "$case_name" = busypage ] && site_options=(--scenario busylink)
 launcher_options=(noupdate=1)
@@ -245,6 +249,33 @@ login)
   keys_reach_game_page abc "after the hand-over"
   focused_on Tpxwgamefrm || fail "the keyboard is not in the game window"
   import -window root "$work/game-window.png" || fail "no screenshot"
+  ;;
+
+windowlist)
+  # The windows the manager lists for a taskbar, a pager and Alt-Tab, one line
+  # each: "<class> <title>"; a window that asks to skip the taskbar is left out.
+  listed() {
+    local id
+    for id in $(xprop -root _NET_CLIENT_LIST | sed 's/^[^#]*# //; s/,/ /g'); do
+      xprop -id "$id" _NET_WM_STATE | has _NET_WM_STATE_SKIP_TASKBAR && continue
+      printf '%s %s\n' "$(xprop -id "$id" WM_CLASS | sed 's/^[^"]*"\([^"]*\)".*/\1/')" \
+        "$(xdotool getwindowname "$id")"
+    done
+  }
+  lists() { [ "$(listed)" = "$1" ]; }
+  skips_pager() { xprop -id "$(visible_window "$1")" _NET_WM_STATE | has _NET_WM_STATE_SKIP_PAGER; }
+  wait_for 60 login_page_ready || fail "the login page did not load"
+  shown TDLGBG || fail "the background window is not shown at the login screen"
+  wait_for 10 lists "Tpxwloginfrm $EDITION_LAUNCHER_TITLE" ||
+    fail "at the login screen the window list holds '$(listed)'"
+  skips_pager TDLGBG || fail "the background window is on the pager"
+  click_into login_field
+  xdotool type --delay 60 tester7
+  xdotool key Return
+  enter_game
+  game_title=$(xdotool getwindowname "$(visible_window Tpxwgamefrm)")
+  [ -n "$game_title" ] || fail "the game window has no title"
+  wait_for 10 lists "Tpxwgamefrm $game_title" || fail "in game the window list holds '$(listed)'"
   ;;
 
 f9)

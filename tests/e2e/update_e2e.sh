@@ -24,8 +24,11 @@
 #   exitsatonce the new build ends at once: the script puts the previous
 #               build back and starts it
 #   kill9       the launcher is killed (SIGKILL) three times while it
-#               downloads; each later start, and a normal run at the end,
-#               removes what the killed run left, and the build is installed
+#               downloads; each later start goes on with what the killed run
+#               kept (the site sees a Range request), a normal run at the end
+#               fetches the rest, installs the build checked whole and
+#               leaves no partial download (a stray one of an ended process
+#               goes too)
 # The restart case also runs another program of the launcher's file name
 # elsewhere, which the replacement must leave alone.
 # The launcher runs from a copy in the scratch folder (it is replaced), with
@@ -91,7 +94,13 @@ running_from() {
   done
   return 1
 }
-partials() { compgen -G "$TMPDIR/.aa_*.$EDITION_TAG.kestro.tmp.part*" || true; }
+partials() {
+  compgen -G "$TMPDIR/.aa_*.$EDITION_TAG.kestro.tmp.part*"
+  compgen -G "$TMPDIR/aa_*.$EDITION_TAG.kestro.tmp.part*"
+  true
+}
+# The size of a run's partial download (0 when there is none yet).
+part_size() { stat -c %s "$TMPDIR/aa_$1.$EDITION_TAG.kestro.tmp.part" 2>/dev/null || echo 0; }
 
 case "$case_name" in
   readonly)
@@ -222,21 +231,31 @@ case "$case_name" in
     expect_old_build_back
     ;;
   kill9)
-    # Each run is killed while its download is in progress (its partial file
-    # is there); each later start removes what the killed run left.
+    # Each run is killed while its download is in progress, with some of the
+    # build in its partial file; each later start goes on from there.
+    have=0
     for round in 1 2 3; do
-      wait_for 60 bash -c "compgen -G '$TMPDIR/.aa_$first.$EDITION_TAG.kestro.tmp.part*' >/dev/null" ||
-        fail "round $round: no download in progress"
+      wait_for 60 bash -c "[ \$(stat -c %s '$TMPDIR/aa_$first.$EDITION_TAG.kestro.tmp.part' 2>/dev/null || echo 0) -gt $((have + 2)) ]" ||
+        fail "round $round: no download in progress beyond $have bytes"
       kill -KILL "$first"
       wait_for 10 bash -c "! kill -0 $first 2>/dev/null" || fail "round $round: the launcher survived SIGKILL"
+      have=$(part_size "$first")
       [ "$round" = 3 ] || start_launcher
     done
     [ -n "$(partials)" ] || fail "the last killed run left no partial download"
-    # A normal run: the site serves the build whole; the partials go.
+    [ "$(grep -c "^devsite: range /download/launcher-new bytes=" "$work/devsite.out")" -ge 2 ] ||
+      fail "the restarted runs did not resume: $(cat "$work/devsite.out")"
+    # A stray partial of an ended process, not on record, goes at the next start.
+    stray="$TMPDIR/aa_999999999.$EDITION_TAG.kestro.tmp.part"
+    printf 'stray' > "$stray"
+    # A normal run: the site serves at full speed; the rest is fetched.
     publish ""
     start_launcher
-    wait_for 60 bash -c "[ \$(grep -cF '删除残留的下载文件:' \"$log\") -ge 3 ]" ||
-      fail "the partial downloads of the killed runs were not removed"
+    wait_for 60 logged "删除残留的下载文件:$stray" || fail "the stray partial download was not removed"
+    wait_for 60 grep -q "^devsite: range /download/launcher-new bytes=$have- " "$work/devsite.out" ||
+      fail "the normal run did not ask for the rest from byte $have: $(cat "$work/devsite.out")"
+    wait_for 60 logged "继续下载:$have:" || fail "the normal run did not go on with the kept download"
+    wait_for 60 logged "新版本下载完成:$new_crc:$new_crc" || fail "the resumed build was not checked whole"
     wait_for 60 logged "restartWithBatKillCopy(1):" || fail "no replacement with restart"
     wait_for 30 cmp -s "$app" "$work/site/download/launcher-new" || fail "the executable was not replaced"
     wait_for 60 logged "新版本启动成功:$new_crc" || fail "the new build did not confirm its start"

@@ -74,6 +74,20 @@ TEST_F(CommandsTest, TheTrayMenuCarriesItsItemsWithTheirShortcutLabels) {
   EXPECT_EQ(tray().popupMenu(), &trayMenu());
 }
 
+// The game window's menu names the keys of its reload and show/hide items
+// as the tray menu does.
+TEST_F(CommandsTest, TheGameWindowMenuCarriesItsItemsWithTheirShortcutLabels) {
+  fake::FakePopupMenu& menu = sandbox.gameWindow.menu();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"刷新", "F5"}, {"隐藏/显示", "F9"}, {"清理缓存", ""}, {"打开HOSTS", ""},
+      {"", ""},       {"重置窗口", ""},    {"", ""},         {" 退出", ""}};
+  ASSERT_EQ(menu.itemCount(), static_cast<int>(expected.size()));
+  for (int i = 0; i < menu.itemCount(); ++i) {
+    EXPECT_EQ(menu.itemCaption(i), expected[static_cast<std::size_t>(i)].first) << i;
+    EXPECT_EQ(menu.itemShortcut(i), expected[static_cast<std::size_t>(i)].second) << i;
+  }
+}
+
 TEST_F(CommandsTest, ReloadAtTheLoginScreenLoadsTheLoginPageOnly) {
   const std::size_t before = loginBrowser().navigations().size();
   ASSERT_TRUE(trayMenu().clickItem("刷新"));

@@ -11,6 +11,8 @@
 #include "app/startup.h"
 #include "browser/background_form.h"
 #include "common/log_line.h"
+#include "common/paths.h"
+#include "common/text.h"
 #include "game/game_form.h"
 #include "login/login_form.h"
 #include "tests/support/edition_under_test.h"
@@ -438,6 +440,49 @@ TEST_F(GameWindowTest, RestartStartsTheServiceOnlyWhenItIsNotRunning) {
   EXPECT_EQ(system.programCalls().size(), 2u);
   EXPECT_TRUE(logged("resource cache service refused, 5 windows or programs started in the " +
                      std::string("last minute:") + program));
+}
+
+// A Linux build names its programs without ".exe": beside a launcher so
+// named, the service is found under that name too; the Windows name wins
+// where both lie, and a Windows launcher looks for its own name only.
+TEST_F(GameWindowTest, RestartFindsTheServiceUnderTheNameOfTheLaunchersSystem) {
+  start();
+  handOver();
+  const std::string windowsName = serviceProgramPath();
+  ASSERT_TRUE(windowsName.ends_with(".exe")) << windowsName;
+  const std::string linuxName = windowsName.substr(0, windowsName.size() - 4);
+  const std::string folder = launcher::folderOf(windowsName);
+  struct Case {
+    const char* what;
+    const char* launcher;
+    std::vector<std::string> files;
+    std::string started;  // empty: none
+  };
+  const std::vector<Case> cases = {
+      {"Linux launcher, Linux service", "launcher", {linuxName}, linuxName},
+      {"Linux launcher, both names", "launcher", {linuxName, windowsName}, windowsName},
+      {"Linux launcher, Windows service", "launcher", {windowsName}, windowsName},
+      {"Windows launcher, Linux service", "launcher.exe", {linuxName}, ""},
+      {"Windows launcher, Windows service", "LAUNCHER.EXE", {windowsName}, windowsName},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(launcher::toPath(linuxName));
+    std::filesystem::remove(launcher::toPath(windowsName));
+    for (const std::string& file : c.files) testfiles::write(file, "MZ");
+    system.setExecutablePath(folder + c.launcher);
+    const std::size_t before = system.programCalls().size();
+    app.advance(3000);  // past the limit on the same start again
+    gameBrowser().newWindow3("http://g/client_command.html?restart=1");
+    if (c.started.empty()) {
+      EXPECT_EQ(system.programCalls().size(), before) << c.what;
+      EXPECT_TRUE(logged("resource cache service not found:" + windowsName)) << c.what;
+    } else {
+      ASSERT_EQ(system.programCalls().size(), before + 1) << c.what;
+      EXPECT_EQ(system.programCalls().back().scriptPath, c.started) << c.what;
+      system.setProgramRunning(c.started, false);
+    }
+    app.advance(60000);  // out of the minute's count of starts
+  }
 }
 
 TEST_F(GameWindowTest, TheAirHandOverStartsTheUpdaterBesideTheLauncherOrStays) {

@@ -846,4 +846,256 @@ TEST_F(UpdateWorkerTest, PartialDownloadsOfEndedRunsAreRemoved) {
   EXPECT_TRUE(logged("删除残留的下载文件:" + gone1));
 }
 
+// A download server of one build with a validator. With ranges it answers
+// "Range: bytes=N-" with the rest (206), past the end with 416; cutAt above
+// 0 ends the first answer after that many bytes, as a lost network would.
+struct BuildServer {
+  std::string build;
+  std::string etag = "\"b1\"";
+  bool ranges = true;
+  std::size_t cutAt = 0;
+
+  HttpResult operator()(const fake::HttpRequest& request) {
+    HttpResult answer;
+    answer.ok = true;
+    answer.status = 200;
+    answer.validator = etag;
+    std::string body = build;
+    if (ranges && request.rangeFrom > 0) {
+      const auto from = static_cast<std::size_t>(request.rangeFrom);
+      if (from >= build.size()) {
+        answer.ok = false;
+        answer.status = 416;
+        return answer;
+      }
+      answer.status = 206;
+      answer.rangeStart = request.rangeFrom;
+      answer.fullLength = static_cast<std::int64_t>(build.size());
+      body = build.substr(from);
+    }
+    if (cutAt > 0) {
+      body.resize(std::min(body.size(), cutAt));
+      cutAt = 0;
+    }
+    answer.body.assign(body.begin(), body.end());
+    return answer;
+  }
+};
+
+class ResumedDownloadTest : public UpdateWorkerTest {
+ protected:
+  ResumedDownloadTest() {
+    for (std::size_t i = 0; i < newBuild.size(); ++i) newBuild[i] = static_cast<char>(i * 7 % 253);
+    answer(answerFor(crcText(newBuild), "1"));
+  }
+  // A run cut off after cut bytes: the part stays, on record.
+  void cutOffRun(std::size_t cut) {
+    server->build = newBuild;
+    server->cutAt = cut;
+    // The length announced is the whole build's: the answer ends short.
+    http.setAnnouncedLength(kEncodedDownloadUrl, static_cast<std::int64_t>(newBuild.size()));
+    serve();
+    auto w = worker();
+    w->Execute();
+    ASSERT_EQ(w->status().FState, -2);
+    ASSERT_EQ(setting("partpath"), downloadPath + ".part");
+    ASSERT_EQ(testfiles::read(downloadPath + ".part"), newBuild.substr(0, cut));
+    http.clear();
+    answer(answerFor(crcText(newBuild), "1"));
+  }
+  void serve() {
+    http.setRequestHandler(kEncodedDownloadUrl,
+                           [s = server](const fake::HttpRequest& r) { return (*s)(r); });
+  }
+  // The next run: another process, another download name.
+  std::unique_ptr<launcher::TThreadUpdateSelf> laterRun() {
+    downloadPath = downloadIn(folder, "4712");
+    return worker();
+  }
+  std::vector<fake::HttpRequest> downloads() {
+    std::vector<fake::HttpRequest> found;
+    for (const auto& r : http.requests())
+      if (r.url == kEncodedDownloadUrl) found.push_back(r);
+    return found;
+  }
+  void expectInstalledWhole(launcher::TThreadUpdateSelf& w) {
+    EXPECT_EQ(w.status().FState, 7);
+    EXPECT_TRUE(testfiles::read(downloadPath) == newBuild);
+    EXPECT_TRUE(logged("新版本下载完成:" + crcText(newBuild) + ":" + crcText(newBuild)));
+    EXPECT_TRUE(leftovers(folder).empty()) << leftovers(folder).front();
+    EXPECT_EQ(setting("partpath"), "");
+  }
+
+  std::shared_ptr<BuildServer> server = std::make_shared<BuildServer>();
+};
+
+// The later run asks for the rest only and checks the build whole: the kept
+// bytes count in its checksum.
+TEST_F(ResumedDownloadTest, ACutOffDownloadGoesOnWhereItStopped) {
+  cutOffRun(15000);
+  EXPECT_EQ(setting("partmd5"), crcText(newBuild));
+  EXPECT_EQ(setting("partvalidator"), "22623122");  // "b1", quotes and all
+  serve();
+  auto w = laterRun();
+  w->Execute();
+  const auto asked = downloads();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].rangeFrom, 15000);
+  EXPECT_EQ(asked[0].ifRange, "\"b1\"");
+  EXPECT_TRUE(logged("继续下载:15000:" + std::string(kDownloadUrl)));
+  // The progress is the whole build's, the kept bytes done.
+  EXPECT_TRUE(logged("开始下载(IdHTTPWorkBegin):" + std::to_string(newBuild.size())));
+  EXPECT_TRUE(logged("结束下载(IdHTTPWorkEnd):" + std::to_string(newBuild.size())));
+  expectInstalledWhole(*w);
+}
+
+// A server without ranges, a changed validator, another build offered or a
+// part as long as the build: the build comes whole, afresh.
+TEST_F(ResumedDownloadTest, WhatCannotGoOnStartsAfresh) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::int64_t> ranges;  // the download requests' ranges
+  };
+  const Case cases[] = {
+      {"no ranges", [this] { server->ranges = false; }, {15000}},
+      {"a changed validator", [this] { server->etag = "\"b2\""; }, {15000, 0}},
+      {"another build",
+       [this] {
+         newBuild += "another";
+         server->build = newBuild;
+         answer(answerFor(crcText(newBuild), "1"));
+       },
+       {0}},
+      {"a part as long as the build",
+       [this] { testfiles::write(downloadPath + ".part", newBuild); },
+       {static_cast<std::int64_t>(40009), 0}},
+  };
+  const std::string original = newBuild;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    newBuild = original;
+    downloadPath = downloadIn(folder, "4711");
+    *server = BuildServer{};
+    cutOffRun(15000);
+    c.change();
+    serve();
+    auto w = laterRun();
+    w->Execute();
+    std::vector<std::int64_t> ranges;
+    for (const auto& r : downloads()) ranges.push_back(r.rangeFrom);
+    EXPECT_EQ(ranges, c.ranges);
+    expectInstalledWhole(*w);
+    http.clear();
+    answer(answerFor(crcText(original), "1"));
+    std::filesystem::remove(fake::toPath(downloadPath));
+  }
+}
+
+// The whole build, kept bytes and all, stays within the edition's limit; a
+// build beyond it is not kept.
+TEST_F(ResumedDownloadTest, AResumedBuildStaysWithinTheLimit) {
+  cutOffRun(15000);
+  rt.constants.updateDownloadLimit = static_cast<std::int64_t>(newBuild.size()) - 1;
+  serve();
+  auto w = laterRun();
+  w->Execute();
+  EXPECT_EQ(w->status().FState, -2);
+  EXPECT_EQ(w->status().FStatusText, "版本检查异常:the body could not be stored");
+  EXPECT_TRUE(leftovers(folder).empty());
+  EXPECT_EQ(setting("partpath"), "");
+}
+
+// A kept part whose bytes were changed fails the whole build's check, and
+// goes: the next run does not resume it again.
+TEST_F(ResumedDownloadTest, AKeptPartThatWasChangedFailsTheCheckAndGoes) {
+  cutOffRun(15000);
+  testfiles::write(downloadPath + ".part", std::string(15000, 'x'));
+  serve();
+  auto w = laterRun();
+  w->Execute();
+  EXPECT_EQ(w->status().FState, -2);
+  EXPECT_TRUE(logged("版本更新结果:-1:版本更新异常:下载后文件校验失败"));
+  EXPECT_TRUE(leftovers(folder).empty());
+  EXPECT_EQ(setting("partpath"), "");
+  EXPECT_FALSE(std::filesystem::exists(fake::toPath(downloadPath)));
+}
+
+// A later run that needs no download (up to date) removes the kept part; a
+// run that cannot reach the version page leaves it for the next.
+TEST_F(ResumedDownloadTest, AKeptPartGoesOnceNoDownloadIsAskedFor) {
+  cutOffRun(15000);
+  const std::string part = downloadPath + ".part";
+  http.setUnreachable(kVersionUrl);
+  worker()->Execute();
+  EXPECT_TRUE(std::filesystem::exists(fake::toPath(part)));
+  answer(answerFor(crcText(oldBuild), "1"));
+  auto w = laterRun();
+  w->Execute();
+  EXPECT_EQ(w->status().FState, 2);
+  EXPECT_FALSE(std::filesystem::exists(fake::toPath(part)));
+  EXPECT_TRUE(logged("删除不能继续的下载文件:" + part));
+  EXPECT_EQ(setting("partpath"), "");
+}
+
+// A download server that sends the first half of the build, then waits
+// until the transfer is cancelled; other addresses go to the fake.
+class HalfwayHttp : public platform::Http {
+ public:
+  HalfwayHttp(platform::Http& others, std::string url, std::string build)
+      : others_(others), url_(std::move(url)), build_(std::move(build)) {}
+  platform::HttpResult get(const platform::Text& url, const platform::HttpOptions& options,
+                           const platform::HttpProgress& progress) override {
+    if (url != url_) return others_.get(url, options, progress);
+    HttpResult head;
+    head.status = 200;
+    head.validator = "\"b1\"";
+    if (options.onHead && !options.onHead(head)) return {false, 200, {}, "not wanted"};
+    const auto* data = reinterpret_cast<const std::uint8_t*>(build_.data());
+    options.bodySink(data, build_.size() / 2);
+    std::unique_lock lock(mutex_);
+    waiting_ = true;
+    changed_.notify_all();
+    while (!(options.cancel && options.cancel->load()))
+      changed_.wait_for(lock, std::chrono::milliseconds(5));
+    return {false, 200, {}, "cancelled"};
+  }
+  void waitUntilWaiting() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(10), [this] { return waiting_; });
+  }
+
+ private:
+  platform::Http& others_;
+  std::string url_;
+  std::string build_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool waiting_ = false;
+};
+
+// Leaving the launcher during a download keeps what arrived, on record, and
+// the next run asks for the rest.
+TEST_F(ResumedDownloadTest, LeavingDuringADownloadKeepsThePartForTheNextRun) {
+  HalfwayHttp halfway(http, kEncodedDownloadUrl, newBuild);
+  platform.useHttp(&halfway);
+  auto w = worker();
+  w->start();
+  halfway.waitUntilWaiting();
+  w.reset();  // the exit steps: the transfer is cancelled
+  platform.useHttp(nullptr);
+  const std::string part = downloadPath + ".part";
+  EXPECT_EQ(testfiles::read(part), newBuild.substr(0, newBuild.size() / 2));
+  EXPECT_EQ(setting("partpath"), part);
+
+  server->build = newBuild;
+  serve();
+  auto later = laterRun();
+  later->Execute();
+  const auto asked = downloads();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].rangeFrom, static_cast<std::int64_t>(newBuild.size() / 2));
+  expectInstalledWhole(*later);
+}
+
 }  // namespace

@@ -22,14 +22,22 @@ platform::HttpResult cancelledResult() {
 
 platform::HttpResult FakeHttp::get(const platform::Text& url, const platform::HttpOptions& options,
                                    const platform::HttpProgress& progress) {
-  Handler handler;
+  RequestHandler handler;
+  HttpRequest request;
   std::size_t chunkSize = 0;
   std::optional<std::int64_t> announced;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back({url, options.connectTimeoutMs, options.inactivityTimeoutMs,
-                         options.cancel != nullptr, options.maxBodyBytes, options.limits,
-                         static_cast<bool>(options.bodySink)});
+    request = {url,
+               options.connectTimeoutMs,
+               options.inactivityTimeoutMs,
+               options.cancel != nullptr,
+               options.maxBodyBytes,
+               options.limits,
+               static_cast<bool>(options.bodySink),
+               options.rangeFrom,
+               options.ifRange};
+    requests_.push_back(request);
     auto it = routes_.find(url);
     handler = it != routes_.end() ? it->second : fallback_;
     chunkSize = chunkSize_;
@@ -38,7 +46,7 @@ platform::HttpResult FakeHttp::get(const platform::Text& url, const platform::Ht
   if (cancelled(options)) return cancelledResult();
   platform::HttpResult answer;
   if (handler) {
-    answer = handler(url);
+    answer = handler(request);
   } else {
     answer.error = "fake: no answer for " + url;
   }
@@ -51,6 +59,9 @@ platform::HttpResult FakeHttp::get(const platform::Text& url, const platform::Ht
   // What came is played to the body's rules as a real client's transfer.
   platform::HttpResult result;
   platform::HttpBody body(options, progress, result);
+  result.validator = answer.validator;
+  result.rangeStart = answer.rangeStart;
+  result.fullLength = answer.fullLength;
   // What follows the announced length is not the body: the rules end it
   // there, as they do for a carrier that hands more.
   const auto size = static_cast<std::int64_t>(answer.body.size());
@@ -72,6 +83,12 @@ void FakeHttp::setAnswer(const platform::Text& url, platform::HttpResult result)
 }
 
 void FakeHttp::setHandler(const platform::Text& url, Handler handler) {
+  setRequestHandler(url, [handler = std::move(handler)](const HttpRequest& request) {
+    return handler(request.url);
+  });
+}
+
+void FakeHttp::setRequestHandler(const platform::Text& url, RequestHandler handler) {
   std::lock_guard lock(mutex_);
   routes_[url] = std::move(handler);
 }
@@ -96,7 +113,9 @@ void FakeHttp::setAnnouncedLength(const platform::Text& url, std::int64_t length
 
 void FakeHttp::setFallback(Handler handler) {
   std::lock_guard lock(mutex_);
-  fallback_ = std::move(handler);
+  fallback_ = [handler = std::move(handler)](const HttpRequest& request) {
+    return handler(request.url);
+  };
 }
 
 void FakeHttp::clear() {

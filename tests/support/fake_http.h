@@ -25,12 +25,17 @@ struct HttpRequest {
   bool cancellable = false;
   std::int64_t maxBodyBytes = 0;
   platform::TransferLimits limits;
-  bool streamed = false;  // the body was asked for piece by piece (a sink)
+  bool streamed = false;       // the body was asked for piece by piece (a sink)
+  std::int64_t rangeFrom = 0;  // "Range: bytes=N-" asked for, 0 when none
+  platform::Text ifRange;
 };
 
 class FakeHttp : public platform::Http {
  public:
   using Handler = std::function<platform::HttpResult(const platform::Text& url)>;
+  // A handler that sees the whole request (its range); the answer's
+  // validator and range go to the caller's head as a real client's would.
+  using RequestHandler = std::function<platform::HttpResult(const HttpRequest& request)>;
 
   platform::HttpResult get(const platform::Text& url, const platform::HttpOptions& options,
                            const platform::HttpProgress& progress) override;
@@ -38,6 +43,7 @@ class FakeHttp : public platform::Http {
   // An exact address's answer.
   void setAnswer(const platform::Text& url, platform::HttpResult result);
   void setHandler(const platform::Text& url, Handler handler);
+  void setRequestHandler(const platform::Text& url, RequestHandler handler);
   // A 200 answer with this body; a failed one (status 0, an error text);
   // an answer with only a status (ok when 2xx).
   void setBody(const platform::Text& url, const platform::Text& body);
@@ -57,9 +63,9 @@ class FakeHttp : public platform::Http {
 
  private:
   mutable std::mutex mutex_;
-  std::map<platform::Text, Handler> routes_;
+  std::map<platform::Text, RequestHandler> routes_;
   std::map<platform::Text, std::int64_t> announced_;
-  Handler fallback_;
+  RequestHandler fallback_;
   std::size_t chunkSize_ = 16 * 1024;
   std::vector<HttpRequest> requests_;
 };

@@ -23,6 +23,10 @@
 
 namespace {
 
+// The state file's record of a partial download once it is cleared: the
+// download arrived whole, whatever its checks then said.
+const std::string kNoPart = "[setup]\r\npartpath=\r\npartmd5=\r\npartvalidator=\r\n";
+
 namespace fs = std::filesystem;
 
 std::string crcText(const std::string& data) {
@@ -190,7 +194,12 @@ TEST_F(UpdateFromDevSiteTest, ADownloadAboveTheLimitFailsAndStoresNothing) {
     EXPECT_EQ(worker->status().FState, -2);
     EXPECT_EQ(worker->status().FStatusText, "版本检查异常:answer larger than 100000 bytes");
     EXPECT_FALSE(fs::exists(fake::toPath(downloadPath)));
-    EXPECT_FALSE(fs::exists(fake::toPath(paramPath)));
+    // A build that announces its size is refused before anything is kept; one
+    // that does not leaves at most the cleared record of its part.
+    if (fs::exists(fake::toPath(paramPath))) {
+      EXPECT_EQ(testfiles::read(paramPath), kNoPart);
+    }
+    EXPECT_FALSE(fs::exists(fake::toPath(downloadPath + ".part")));
   }
 }
 
@@ -219,7 +228,14 @@ TEST_F(UpdateFromDevSiteTest, ATricklingDownloadFailsAsATimeOutAndStoresNothing)
   EXPECT_TRUE(s.FStatusText.starts_with("版本检查异常:")) << s.FStatusText;
   EXPECT_GT(s.FWorkPos, 0);  // the trickle had begun
   EXPECT_LT(s.FWorkPos, static_cast<std::int64_t>(newBuild.size()));
-  EXPECT_EQ(testfiles::read(paramPath), "[param]\r\ngx=1\r\n");
+  // Nothing stored; what arrived is kept, on record, for a later run to
+  // resume (the site names the build by an ETag).
+  const std::string part = downloadPath + ".part";
+  EXPECT_TRUE(testfiles::read(paramPath).starts_with("[param]\r\ngx=1\r\n[setup]\r\n"));
+  EXPECT_EQ(setting("partpath"), part);
+  EXPECT_EQ(setting("partmd5"), crcText(newBuild));
+  EXPECT_EQ(setting("lastmd5"), "<none>");
+  EXPECT_EQ(testfiles::read(part), newBuild.substr(0, testfiles::read(part).size()));
   EXPECT_FALSE(fs::exists(fake::toPath(downloadPath)));
   EXPECT_FALSE(rt.update.copyOnExit());
 }
@@ -250,7 +266,12 @@ TEST_F(UpdateFromDevSiteTest, FailuresStoreNothingAndLeaveTheStateFile) {
     const auto s = worker->status();
     EXPECT_EQ(s.FState, c.state);
     EXPECT_TRUE(s.FStatusText.starts_with(c.statusPrefix)) << s.FStatusText;
-    EXPECT_EQ(testfiles::read(paramPath), "[param]\r\ngx=1\r\n");
+    // A download that arrived whole leaves only its part's cleared record.
+    EXPECT_EQ(testfiles::read(paramPath),
+              c.state == -2 && c.statusPrefix.starts_with("版本更新异常")
+                  ? "[param]\r\ngx=1\r\n" + kNoPart
+                  : "[param]\r\ngx=1\r\n");
+    EXPECT_FALSE(fs::exists(fake::toPath(downloadPath + ".part")));
     EXPECT_FALSE(fs::exists(fake::toPath(downloadPath)));
     EXPECT_FALSE(rt.update.copyOnExit());
   }
@@ -302,7 +323,8 @@ TEST_F(UpdateFromDevSiteTest, WithASigningKeyOnlyTheSignedBuildIsStored) {
     EXPECT_EQ(fs::exists(fake::toPath(downloadPath)), c.state == 7);
     if (c.state == -1) {
       EXPECT_EQ(worker->status().FStatusText, "版本更新异常:下载文件签名无效");
-      EXPECT_FALSE(fs::exists(fake::toPath(paramPath)));
+      EXPECT_EQ(testfiles::read(paramPath), kNoPart);
+      EXPECT_FALSE(fs::exists(fake::toPath(downloadPath + ".part")));
     }
   }
 }
