@@ -23,18 +23,10 @@ Windows::~Windows() {
 }
 
 Runtime::Runtime(platform::Platform& platform, Edition editionValue)
-    : platform(platform),
-      system(platform.system()),
-      app(platform.application()),
-      edition(std::move(editionValue)),
-      profile(edition.profile),
-      constants(edition.constants),
-      texts(edition.texts),
-      log(system),
-      update(system, log, edition.constants.updateMode, edition.constants.currentVersion) {
-  log.setPath(".\\aa_updateself_log.txt");
-}
+    : WindowContext(platform, std::move(editionValue), screenFlow, workerThreads) {}
 
 Runtime::~Runtime() = default;
+
+UpdateRun* Runtime::updateRun() { return updateWorker.get(); }
 
 }  // namespace launcher

@@ -11,15 +11,15 @@
 #include <optional>
 #include <string>
 
+#include "base/window_flow.h"
 #include "platform/types.h"
 
 namespace launcher {
 
 class Runtime;
 class Tpxwloginfrm;
-struct LoginNavigationDecision;
 
-class ScreenFlow {
+class ScreenFlow final : public WindowFlow {
  public:
   explicit ScreenFlow(Runtime& runtime) : rt_(runtime) {}
   ScreenFlow(const ScreenFlow&) = delete;
@@ -28,63 +28,64 @@ class ScreenFlow {
   // ---- The login screen and the game window ----
   // The login page went to a game-boot address: the login screen gives way
   // to the game window, which loads the decided address.
-  void enterGame(const LoginNavigationDecision& decision);
+  void enterGame(const LoginNavigationDecision& decision) override;
   // The game page went back to the login page.
-  void returnToLogin();
+  void returnToLogin() override;
   // The game page went to another game-boot address; zone may be empty.
-  void changeZone(const std::string& zone);
+  void changeZone(const std::string& zone) override;
   // The server-info worker's name for the zone it asked about (main thread).
-  void showServerName(const std::string& zone, const std::string& name);
+  void showServerName(const std::string& zone, const std::string& name) override;
   // A client command named the player: the tray hint and the application
   // title say so.
-  void namePlayer(const std::string& hint);
+  void namePlayer(const std::string& hint) override;
   // The background window with the login window on it.
-  void showLoginScreen();
-  void hideLoginScreen();
+  void showLoginScreen() override;
+  void hideLoginScreen() override;
 
   // ---- The player's commands ----
   // F5 and the menus' reload: the page the player sees.
-  void reload();
+  void reload() override;
   // F5 at the login screen, as the message filter sees it.
-  void reloadLoginPageKey();
+  void reloadLoginPageKey() override;
   // F9, the tray and the menus: the toggle follows its own record, not what
   // is on the screen (the first use hides, the next shows); in game the
   // login screen stays hidden and only the game window comes and goes.
-  void showOrHide();
-  void clearCaches();
-  void openHosts();
+  void showOrHide() override;
+  void clearCaches() override;
+  void openHosts() override;
   // The quit question, in front of the window the player sees.
-  void confirmExit();
+  void confirmExit() override;
   // A close button: hides with the edition's close-to-hide switch, else
   // asks the quit question.
-  void closeButton();
+  void closeButton() override;
 
   // ---- What the windows ask of each other ----
   // The game window shows a page the player is in.
-  bool gameInPlay() const;
+  bool gameInPlay() const override;
   // The game window while the player is in game and it is visible, else the
   // login window.
-  platform::WindowHandle playerWindow() const;
+  platform::WindowHandle playerWindow() const override;
   // The login window above its background (and the check-update window
   // above both); while a question is up the login window is not made
   // topmost. Orders windows only, never moves the keyboard.
-  void stackWindows();
+  void stackWindows() override;
   // The check-update window blocks the login window while it is up, and is
   // placed over its outer rectangle.
-  void setLoginBlocked(bool blocked);
-  std::optional<platform::Rect> loginOuterBounds() const;
-  void showVersion(const std::string& version);
+  void setLoginBlocked(bool blocked) override;
+  std::optional<platform::Rect> loginOuterBounds() const override;
+  void showVersion(const std::string& version) override;
   // The background window drags the login window along, shows it, and
   // passes it the keyboard.
-  void moveLoginTo(platform::Point topLeft, bool force);
-  void showLogin();
-  void passKeyboardToLogin();
+  void moveLoginTo(platform::Point topLeft, bool force) override;
+  void showLogin() override;
+  void passKeyboardToLogin() override;
   // The source of the page the player sees, for the cache dialog: the game
   // page while a game is in play, the login page at the login screen;
   // done(gamePage, html) is called for it, not at all when neither shows.
-  void playerPageSource(std::function<void(bool gamePage, const platform::Text& html)> done);
+  void playerPageSource(
+      std::function<void(bool gamePage, const platform::Text& html)> done) override;
   // The cache dialog's "SIZE": the game window's place and size.
-  void setGameBounds(const platform::Rect& bounds);
+  void setGameBounds(const platform::Rect& bounds) override;
 
  private:
   void reloadLoginPage(Tpxwloginfrm& login);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup_trace.h"
+#include "base/startup_trace.h"
 #include "common/build_profile.h"
 #include "platform/platform.h"
 

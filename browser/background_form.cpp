@@ -1,7 +1,7 @@
 #include "browser/background_form.h"
 
-#include "app/runtime.h"
 #include "base/placement.h"
+#include "base/window_context.h"
 
 namespace launcher {
 namespace {
@@ -25,7 +25,7 @@ platform::FormStyle formStyle() {
 
 }  // namespace
 
-TDLGBG::TDLGBG(Runtime& runtime) : LauncherForm(runtime, formStyle()) {
+TDLGBG::TDLGBG(WindowContext& runtime) : LauncherForm(runtime, formStyle()) {
   tmr1 = runtime_.app.createTimer();
   tmr1->setInterval(kFollowIntervalMs);
   tmr1->setOnTimer([this] { tmr1Timer(); });

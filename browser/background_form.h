@@ -8,17 +8,17 @@
 #include <memory>
 #include <string>
 
-#include "app/launcher_form.h"
+#include "base/launcher_form.h"
 #include "platform/application.h"
 #include "platform/forms.h"
 
 namespace launcher {
 
-class Runtime;
+class WindowContext;
 
 class TDLGBG : public LauncherForm {
  public:
-  explicit TDLGBG(Runtime& runtime);
+  explicit TDLGBG(WindowContext& runtime);
   ~TDLGBG();
 
   // Loads a picture resource and makes it the window's layered content at

@@ -84,6 +84,25 @@ std::vector<std::string> IniDocument::keys(std::string_view section) const {
   return out;
 }
 
+bool IniDocument::removeKey(std::string_view section, std::string_view key) {
+  const std::size_t header = findSection(section);
+  if (header == std::string::npos) return false;
+  const std::size_t end = sectionEnd(header);
+  for (std::size_t i = header + 1; i < end; ++i)
+    if (lines_[i].kind == Line::Kind::Key && equalsIgnoreCase(lines_[i].key, key)) {
+      lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    }
+  return false;
+}
+
+std::vector<std::string> IniDocument::sectionNames() const {
+  std::vector<std::string> out;
+  for (const Line& line : lines_)
+    if (line.kind == Line::Kind::Section) out.push_back(line.section);
+  return out;
+}
+
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
   Line line;
   line.kind = Line::Kind::Key;

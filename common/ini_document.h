@@ -29,8 +29,15 @@ class IniDocument {
   // or appends the section at the end.
   void setValue(std::string_view section, std::string_view key, std::string_view value);
 
+  // Takes out the line of the first such key in the first such section;
+  // false when there is none. The other lines stay as they were.
+  bool removeKey(std::string_view section, std::string_view key);
+
   bool hasSection(std::string_view section) const;
   std::vector<std::string> keys(std::string_view section) const;
+  // The name of every section header, in the order of the text (a name
+  // that occurs twice, twice).
+  std::vector<std::string> sectionNames() const;
 
   // The document as text, lines joined by the given line end (CR LF as
   // Windows writes profile files), after the byte-order mark it was read

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/runtime.h"
+#include "base/window_context.h"
 #include "common/text.h"
 
 namespace launcher {
@@ -26,7 +26,7 @@ platform::FormStyle formStyle() {
 
 }  // namespace
 
-THbnDesktopAniS5::THbnDesktopAniS5(Runtime& runtime) : LauncherForm(runtime, formStyle()) {
+THbnDesktopAniS5::THbnDesktopAniS5(WindowContext& runtime) : LauncherForm(runtime, formStyle()) {
   img1 = form_->createImage(kImg1Bounds);
 
   const UiTexts& texts = runtime_.texts;

@@ -7,17 +7,17 @@
 #include <memory>
 #include <string>
 
-#include "app/launcher_form.h"
+#include "base/launcher_form.h"
 #include "platform/forms.h"
 
 namespace launcher {
 
-class Runtime;
+class WindowContext;
 
 class THbnDesktopAniS5 : public LauncherForm {
  public:
   // Creates the window and runs FormCreate.
-  explicit THbnDesktopAniS5(Runtime& runtime);
+  explicit THbnDesktopAniS5(WindowContext& runtime);
   ~THbnDesktopAniS5();
 
   // The program the animation starts: the launcher that made the copy.

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/new_window_policy.h"
 #include "common/command_line_argument.h"
 #include "common/format.h"
+#include "common/new_window_policy.h"
 #include "common/query.h"
 #include "common/text.h"
 #include "fuzz/fuzz_check.h"

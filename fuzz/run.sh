@@ -24,19 +24,19 @@ read -ra xml_libs <<<"$(pkg-config --libs libxml-2.0)"
 # (lists split at blanks).
 declare -A sources=(
   [version_answer_fuzz]="update/version_answer.cpp update/encode_uri.cpp common/percent_encoding.cpp base/profile_file.cpp
-    common/text.cpp common/text_controls.cpp"
-  [ini_document_fuzz]="common/ini_document.cpp base/profile_file.cpp common/text.cpp
+    common/text.cpp common/utf8.cpp common/text_controls.cpp"
+  [ini_document_fuzz]="common/ini_document.cpp base/profile_file.cpp common/text.cpp common/utf8.cpp
     common/text_controls.cpp platform/shared/profile_guard.cpp"
   [profile_store_fuzz]="platform/shared/ini_profile.cpp platform/shared/profile_guard.cpp
     platform/posix/whole_file.cpp platform/posix/utf16_text.cpp common/ini_document.cpp
-    common/text.cpp common/text_controls.cpp"
-  [query_fuzz]="common/query.cpp common/text.cpp"
+    common/text.cpp common/utf8.cpp common/text_controls.cpp"
+  [query_fuzz]="common/query.cpp common/text.cpp common/utf8.cpp"
   [game_rules_fuzz]="game/game_rules.cpp login/login_navigation_rules.cpp
-    browser/new_window_policy.cpp login/promotion_settings.cpp base/profile_file.cpp common/percent_encoding.cpp common/command_line_argument.cpp
+    common/new_window_policy.cpp login/promotion_settings.cpp base/profile_file.cpp common/percent_encoding.cpp common/command_line_argument.cpp
     base/log.cpp common/log_line.cpp common/secret_redaction.cpp common/text_controls.cpp
-    common/query.cpp common/format.cpp common/text.cpp platform/posix/command_line.cpp"
+    common/query.cpp common/format.cpp common/text.cpp common/utf8.cpp platform/posix/command_line.cpp"
   [server_info_fuzz]="login/server_info_answer.cpp common/percent_encoding.cpp platform/posix/libxml_reader.cpp
-    base/profile_file.cpp common/format.cpp common/query.cpp common/text.cpp"
+    base/profile_file.cpp common/format.cpp common/query.cpp common/text.cpp common/utf8.cpp"
 )
 all=(version_answer_fuzz ini_document_fuzz profile_store_fuzz query_fuzz game_rules_fuzz
   server_info_fuzz)

@@ -1,7 +1,7 @@
 #include "game/game_form.h"
 
-#include "app/button_faces.h"
-#include "app/runtime.h"
+#include "base/button_faces.h"
+#include "base/window_context.h"
 #include "common/text_controls.h"
 #include "game/frame_geometry.h"
 
@@ -46,7 +46,7 @@ platform::FormStyle formStyle() {
 
 }  // namespace
 
-Tpxwgamefrm::Tpxwgamefrm(Runtime& runtime) : LauncherForm(runtime, formStyle()) {
+Tpxwgamefrm::Tpxwgamefrm(WindowContext& runtime) : LauncherForm(runtime, formStyle()) {
   platform::Form& form = *form_;
 
   titleimage = form.createImage(kTitleimageBounds);
@@ -88,7 +88,7 @@ Tpxwgamefrm::Tpxwgamefrm(Runtime& runtime) : LauncherForm(runtime, formStyle()) 
   pm1->setItemShortcut(mniNShowHide, platform::vk::F9);
 
   // The player's commands that concern every window are the screen flow's.
-  ScreenFlow& flow = runtime_.flow;
+  WindowFlow& flow = runtime_.flow;
   pm1->setItemOnClick(mniNreloadweb, [&flow] { flow.reload(); });
   pm1->setItemOnClick(mniNShowHide, [&flow] { flow.showOrHide(); });
   pm1->setItemOnClick(mniNclear, [&flow] { flow.clearCaches(); });

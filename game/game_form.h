@@ -11,20 +11,20 @@
 #include <optional>
 #include <string>
 
-#include "app/launcher_form.h"
-#include "browser/launch_limiter.h"
-#include "browser/web_browser_with_ui.h"
+#include "base/launcher_form.h"
+#include "base/web_browser_with_ui.h"
+#include "common/launch_limiter.h"
 #include "game/game_rules.h"
 #include "platform/forms.h"
 #include "platform/types.h"
 
 namespace launcher {
 
-class Runtime;
+class WindowContext;
 
 class Tpxwgamefrm : public LauncherForm {
  public:
-  explicit Tpxwgamefrm(Runtime& runtime);
+  explicit Tpxwgamefrm(WindowContext& runtime);
   ~Tpxwgamefrm();
 
   // The application-wide message filter: sees every message the main

@@ -4,8 +4,8 @@
 // which the platform answers for every borderless form.
 #include <string>
 
-#include "app/runtime.h"
 #include "base/profile_file.h"
+#include "base/window_context.h"
 #include "game/frame_geometry.h"
 #include "game/game_form.h"
 #include "game/page_keys.h"

@@ -1,8 +1,8 @@
 // The game browser's navigation rules and the game page's client commands.
 #include <filesystem>
 
-#include "app/runtime.h"
-#include "browser/new_window_policy.h"
+#include "base/window_context.h"
+#include "common/new_window_policy.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "common/text_controls.h"

@@ -1,9 +1,11 @@
 #include "login/ad_report_worker.h"
 
+#include <algorithm>
 #include <atomic>
 
-#include "app/runtime.h"
+#include "base/window_context.h"
 #include "common/text.h"
+#include "common/utf8.h"
 #include "platform/http.h"
 
 namespace launcher {
@@ -19,13 +21,8 @@ std::string adReportLogLine(const std::string& address, const std::string& answe
   std::string shown;
   std::size_t characters = 0;
   for (std::size_t i = 0; i < answer.size() && characters < kLoggedCharacters;) {
-    const unsigned char lead = static_cast<unsigned char>(answer[i]);
-    std::size_t length = lead < 0x80    ? 1
-                         : lead >= 0xF0 ? 4
-                         : lead >= 0xE0 ? 3
-                         : lead >= 0xC0 ? 2
-                                        : 1;
-    if (i + length > answer.size()) length = answer.size() - i;
+    // A character at a time; a byte that starts none counts as one.
+    const std::size_t length = std::max<std::size_t>(utf8CharAt(answer, i).length, 1);
     if (answer[i] == '\r' && i + 1 < answer.size() && answer[i + 1] == '\n') {
       shown += ' ';
       i += 2;
@@ -41,7 +38,7 @@ std::string adReportLogLine(const std::string& address, const std::string& answe
   return "sendad:" + address + ":" + shown;
 }
 
-void TSendAdInfo::start(Runtime& rt) {
+void TSendAdInfo::start(WindowContext& rt) {
   const std::string address = rt.profile.adReportUrl;
   const platform::TransferLimits limits = rt.transferLimits;
   rt.workers.start([&rt, address, limits](const std::atomic<bool>& cancel) {

@@ -6,7 +6,7 @@
 
 namespace launcher {
 
-class Runtime;
+class WindowContext;
 
 // "sendad:" + address + ":" + the answer's first 200 characters, its line
 // breaks replaced by blanks.
@@ -15,7 +15,7 @@ std::string adReportLogLine(const std::string& address, const std::string& answe
 class TSendAdInfo {
  public:
   // Starts the worker owned by the runtime with a copy of the address.
-  static void start(Runtime& rt);
+  static void start(WindowContext& rt);
 };
 
 }  // namespace launcher

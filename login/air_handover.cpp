@@ -1,7 +1,7 @@
 // The AIR hand-over and the account probe of the login page.
 #include <filesystem>
 
-#include "app/runtime.h"
+#include "base/window_context.h"
 #include "common/command_line_argument.h"
 #include "common/paths.h"
 #include "common/query.h"

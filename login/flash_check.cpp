@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/runtime.h"
+#include "base/window_context.h"
 #include "common/format.h"
 #include "common/query.h"
 #include "common/text.h"

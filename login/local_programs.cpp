@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/runtime.h"
+#include "base/desktop_shortcut.h"
 #include "base/file_bytes.h"
+#include "base/window_context.h"
 #include "common/paths.h"
 #include "common/percent_encoding.h"
 #include "common/text.h"
-#include "update/replacement.h"
 
 namespace launcher {
 
@@ -63,7 +63,7 @@ std::string clientFolderOnDrive(const std::string& driveRoot, const std::string&
   return withSeparator(path);
 }
 
-void chooseClientFolder(Runtime& rt) {
+void chooseClientFolder(WindowContext& rt) {
   const std::string& name = rt.constants.clientFolderName;
   const std::string exeFolder = folderOf(rt.system.executablePath());
   rt.shared.clientFolder.clear();
@@ -152,7 +152,7 @@ double runtimeVersionOfKey(const std::string& keyName) {
   return std::strtod(text.c_str(), nullptr);
 }
 
-void detectRuntime(Runtime& rt) {
+void detectRuntime(WindowContext& rt) {
   rt.shared.runtime2 = false;
   rt.shared.newestRuntime = 0;
   for (const std::string& key :
@@ -222,7 +222,7 @@ namespace {
 // by an older launcher with what the drive's root hands down) could have a
 // service program replaced between its writing and its start: nothing is
 // written or started there.
-bool clientFolderTrusted(Runtime& rt, const std::string& checked) {
+bool clientFolderTrusted(WindowContext& rt, const std::string& checked) {
   if (!rt.system.writableByOthers(checked)) return true;
   rt.log.writef("client folder writable by others, service not used:%s", checked);
   return false;
@@ -235,7 +235,7 @@ std::string withoutSeparator(std::string folder) {
 
 }  // namespace
 
-void installServicePrograms(Runtime& rt) {
+void installServicePrograms(WindowContext& rt) {
   if (!rt.shared.runtime2 || rt.shared.clientFolder.empty() || !rt.profile.clientFolder) return;
   if (!clientFolderTrusted(rt, withoutSeparator(rt.shared.clientFolder))) return;
   if (replaceWithResource(rt.system, "RESHELPER",
@@ -249,14 +249,14 @@ void installServicePrograms(Runtime& rt) {
     rt.shared.serviceProgram = rt.constants.serviceProgramNew;
 }
 
-void writeUpdateMovie(Runtime& rt) {
+void writeUpdateMovie(WindowContext& rt) {
   if (rt.profile.launcherMode != 6 || !rt.profile.clientFolder) return;
   replaceWithResource(rt.system, "RESUPDATER",
                       folderOf(rt.system.executablePath()) + rt.constants.airUpdateMovie,
                       ResourceFileKind::Data);
 }
 
-bool startServiceProgram(Runtime& rt) {
+bool startServiceProgram(WindowContext& rt) {
   if (rt.profile.launcherMode != 5 || !rt.shared.runtime2 || rt.shared.clientFolder.empty() ||
       !rt.profile.clientFolder)
     return false;
@@ -269,7 +269,7 @@ bool startServiceProgram(Runtime& rt) {
 
 std::string menuEntryName(const std::string& editionTag) { return "kestro-launcher-" + editionTag; }
 
-void writeDesktopShortcut(Runtime& rt) {
+void writeDesktopShortcut(WindowContext& rt) {
   const std::string program = rt.system.executablePath();
   try {
     createShortcut(rt, program, "", rt.profile.launcherTitle + ".lnk", rt.profile.launcherTitle);

@@ -12,7 +12,7 @@
 
 namespace launcher {
 
-class Runtime;
+class WindowContext;
 
 // The folder for the settings file and the service, with its trailing
 // separator. Scans the fixed drives in order: the first one that already
@@ -20,7 +20,7 @@ class Runtime;
 // space (the earlier one on a tie). With 512 MB or less the client folder
 // switch is cleared. With the switch on and a launcher file beside the
 // executable, or with the switch off, the executable's folder is used.
-void chooseClientFolder(Runtime& rt);
+void chooseClientFolder(WindowContext& rt);
 
 // The drive root joined with a client folder name written with either
 // separator ("\vtkngame\zqx\"), ending in a separator.
@@ -37,16 +37,16 @@ std::string readMachineIdentity(platform::System& system);
 // gives 2.0, "v4" gives 4); anything else is 0.
 double runtimeVersionOfKey(const std::string& keyName);
 // Sets the runtime-2 flag and the newest runtime version from the registry.
-void detectRuntime(Runtime& rt);
+void detectRuntime(WindowContext& rt);
 
 // Writes both service builds into the client folder (launcher mode 5,
 // runtime 2 or later, client folder switch on) and chooses the one to start.
-void installServicePrograms(Runtime& rt);
+void installServicePrograms(WindowContext& rt);
 // Writes the AIR update movie beside the executable.
-void writeUpdateMovie(Runtime& rt);
+void writeUpdateMovie(WindowContext& rt);
 // Starts the chosen service program, hidden, by its full path, when it is
 // there. Returns whether a start was asked for.
-bool startServiceProgram(Runtime& rt);
+bool startServiceProgram(WindowContext& rt);
 
 // Writes resource `name` to path: under a temporary name first, its size
 // checked, then renamed over path. A program is made executable for everyone
@@ -59,7 +59,7 @@ bool writeResourceFile(platform::System& system, const std::string& name, const 
 // The launcher's shortcut on the desktop, named after the launcher title,
 // and its entry in the applications menu. A failure of either is logged and
 // goes no further.
-void writeDesktopShortcut(Runtime& rt);
+void writeDesktopShortcut(WindowContext& rt);
 
 // The menu entry's name for an edition tag: "kestro-launcher-<tag>".
 std::string menuEntryName(const std::string& editionTag);

@@ -1,7 +1,7 @@
 // The player's commands on the login window's buttons, the tray icon and its
 // menu. Those that concern more than this window are the screen flow's,
 // which the game window's menu, buttons and keys reach as well.
-#include "app/runtime.h"
+#include "base/window_context.h"
 #include "login/login_form.h"
 
 namespace launcher {

@@ -1,6 +1,6 @@
 #include "login/login_form.h"
 
-#include "app/runtime.h"
+#include "base/window_context.h"
 #include "common/text_controls.h"
 #include "login/login_page_keys.h"
 
@@ -46,7 +46,7 @@ platform::FormStyle formStyle() {
 
 }  // namespace
 
-Tpxwloginfrm::Tpxwloginfrm(Runtime& runtime) : LauncherForm(runtime, formStyle()) {
+Tpxwloginfrm::Tpxwloginfrm(WindowContext& runtime) : LauncherForm(runtime, formStyle()) {
   platform::Form& form = *form_;
 
   lblVer = form.createLabel(kLblVerBounds);

@@ -9,19 +9,19 @@
 #include <memory>
 #include <string>
 
-#include "app/launcher_form.h"
-#include "browser/launch_limiter.h"
-#include "browser/web_browser_with_ui.h"
+#include "base/launcher_form.h"
+#include "base/web_browser_with_ui.h"
+#include "common/launch_limiter.h"
 #include "platform/application.h"
 #include "platform/forms.h"
 
 namespace launcher {
 
-class Runtime;
+class WindowContext;
 
 class Tpxwloginfrm : public LauncherForm {
  public:
-  explicit Tpxwloginfrm(Runtime& runtime);
+  explicit Tpxwloginfrm(WindowContext& runtime);
   ~Tpxwloginfrm();
 
   // The application's handler of errors that escape every other handler:

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/runtime.h"
+#include "base/installation_confirmation.h"
 #include "base/placement.h"
+#include "base/update_state.h"
+#include "base/window_context.h"
 #include "login/login_form.h"
-#include "update/replacement.h"
-#include "update/update_state.h"
-#include "update/update_worker.h"
 
 namespace launcher {
 
@@ -92,14 +91,14 @@ void Tpxwloginfrm::FormShow() {
 
       form_->setBounds(centredOnScreen(form_->bounds(), runtime_.system.screenSize()));
 
-      if (runtime_.startup.updating && runtime_.updateWorker) {
+      if (runtime_.startup.updating && runtime_.updateRun()) {
         runtime_.log.write("UpdateSelfThread.Start");
         try {
-          runtime_.updateWorker->start();
+          runtime_.updateRun()->start();
         } catch (const std::exception&) {
         }
-      } else if (runtime_.updateWorker) {
-        runtime_.updateWorker->skipAsUpToDate();
+      } else if (runtime_.updateRun()) {
+        runtime_.updateRun()->skipAsUpToDate();
       }
       loginShown_ = true;
       // A build just installed has now shown its login window: the
@@ -130,7 +129,7 @@ void Tpxwloginfrm::tmr1Timer() {
     if (FLoadState > 0) {
       if (settleTick_ == 0) settleTick_ = now == 0 ? 1 : now;
       const std::int32_t state =
-          runtime_.updateWorker ? runtime_.updateWorker->status().FState : update_code::UpToDate;
+          runtime_.updateRun() ? runtime_.updateRun()->status().FState : update_code::UpToDate;
       if (classifyUpdateState(state) == UpdatePhase::Checking &&
           ticksFrom(settleTick_, now) <= kWaitForUpdateMs) {
         if (!waitNoticeLogged_) {

@@ -1,8 +1,8 @@
 // The login browser's navigation rules applied: the hand-over to the game
 // window (the screen flow's), the AIR hand-over, the account page and the
 // log of the rest.
-#include "app/runtime.h"
-#include "browser/new_window_policy.h"
+#include "base/window_context.h"
+#include "common/new_window_policy.h"
 #include "login/login_form.h"
 #include "login/login_navigation_rules.h"
 

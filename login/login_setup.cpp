@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
-#include "app/button_faces.h"
-#include "app/runtime.h"
+#include "base/button_faces.h"
 #include "base/profile_file.h"
+#include "base/window_context.h"
 #include "common/ini_document.h"
 #include "common/paths.h"
 #include "common/text.h"

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/runtime.h"
+#include "base/window_context.h"
 #include "platform/http.h"
 
 namespace launcher {
@@ -13,7 +13,7 @@ constexpr std::int64_t kMaxAnswerBytes = 64 * 1024;
 
 }  // namespace
 
-void TGetServerInfo::start(Runtime& rt) {
+void TGetServerInfo::start(WindowContext& rt) {
   const std::string zone = rt.shared.currentZone.get();
   const std::string override = rt.update.serverInfoOverride();
   const std::string pattern = rt.profile.serverInfoUrlPattern;

@@ -7,14 +7,14 @@
 
 namespace launcher {
 
-class Runtime;
+class WindowContext;
 
 class TGetServerInfo {
  public:
   // Starts one worker owned by the runtime. It copies the address and the
   // current zone now; the titles change on the main thread, only while that
   // zone is still the current one.
-  static void start(Runtime& rt);
+  static void start(WindowContext& rt);
 };
 
 }  // namespace launcher

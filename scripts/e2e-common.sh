@@ -39,6 +39,111 @@ has() {
   [ "${count:-0}" -gt 0 ]
 }
 
+# The helpers below read the launcher's log at $log, which each script sets
+# (the Wine runs from their LOG).
+
+# logged [-E|-x] <text>: a line of the log holds the text (a fixed string; -E:
+# an extended regular expression; -x: the line's message, after its time
+# stamp, is the text whole). Line ends CR LF and LF read alike.
+logged() {
+  local match=-F cut=(cat)
+  case "$1" in
+  -E) match=-E && shift ;;
+  -x) match=-xF cut=(cut -c21-) && shift ;;
+  esac
+  [ -f "${log:-}" ] && tr -d '\r' <"$log" | "${cut[@]}" | has -a "$match" -- "$1"
+}
+
+# logged_times <text>: how many lines of the log hold the text (0 without a log).
+logged_times() {
+  local count=0
+  [ -f "${log:-}" ] && count=$(grep -acF -- "$1" "$log") || true
+  echo "${count:-0}"
+}
+
+# page_shown [--placed]: the page monitor found the login page loaded and
+# showed it (the player sees it); --placed: and put the browser in its place
+# next (every navigation of the login browser logs "web window size:" too).
+page_shown() {
+  logged 'timer check login DownloadOk(show_web)' || return 1
+  [ "${1:-}" = --placed ] || return 0
+  tr -d '\r' <"$log" | grep -a -A1 -F 'timer check login DownloadOk(show_web)' |
+    has -E '^[0-9-]+ [0-9:]+ web window size:'
+}
+
+# site_up [<path>]: the development site at $site answers (help.html unless
+# another of its pages is named).
+site_up() { curl -s -o /dev/null --max-time 1 "$site/${1:-help.html}"; }
+
+# What a failing run shows, set by its script before the first check:
+#   e2e_run           the run's name in the message (its case, "animation")
+#   e2e_report        functions that add what else the run can show:
+#                     report_screen (a screenshot and the window tree in
+#                     $work), report_windows (the top-level windows),
+#                     report_launcher (Wine: the process and its crash)
+#   e2e_log_tail      only the log's last N lines (all of it unless set)
+#   e2e_log_omit      an extended regular expression of lines left out (the
+#                     stacking's many setwindowpos lines)
+#   e2e_log_encoding  the log's encoding when it is not UTF-8 (Wine writes the
+#                     ANSI code page, gbk)
+# fail <message...>: names the run and the check that failed, shows the rest
+# and the launcher's log on standard error, and ends the run with 1.
+fail() {
+  local report
+  echo "FAIL [${e2e_run:-e2e}]: $*" >&2
+  for report in ${e2e_report:-}; do "$report" >&2; done
+  show_log >&2
+  exit 1
+}
+
+# show_log: the launcher's log as fail shows it.
+show_log() {
+  [ -f "${log:-}" ] || return 0
+  echo "---- launcher log${e2e_log_tail:+ (its last $e2e_log_tail lines)}"
+  if [ -n "${e2e_log_encoding:-}" ]; then
+    iconv -c -f "$e2e_log_encoding" -t utf-8 "$log"
+  else
+    cat "$log"
+  fi | if [ -n "${e2e_log_omit:-}" ]; then grep -avE -- "$e2e_log_omit"; else cat; fi |
+    tail -n "${e2e_log_tail:-+1}"
+}
+
+# report_screen: a screenshot and the window tree, in the run's folder $work.
+report_screen() {
+  import -window root "$work/failure.png" 2>/dev/null
+  xwininfo -root -tree >"$work/failure-windows.txt" 2>&1
+  echo "---- the screen: $work/failure.png, its windows: $work/failure-windows.txt"
+}
+
+# report_windows: the top-level windows.
+report_windows() {
+  echo "---- windows"
+  xwininfo -root -tree | grep -E '^     0x'
+}
+
+# geometry_of <class>: "WxH+X+Y" of the top-level window of a class; empty
+# when there is none.
+geometry_of() {
+  xwininfo -root -tree | awk -v cls="\"$1\")" '$0 ~ cls { for (i = 1; i <= NF; i++)
+    if ($i ~ /^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$/) { print $i; exit } }'
+}
+
+# visible_window <class>: the visible window of a form class (its class
+# name whole); empty when it is hidden. shown and hidden test it.
+visible_window() { xdotool search --onlyvisible --classname "^$1\$" 2>/dev/null | sed -n 1p; }
+shown() { [ -n "$(visible_window "$1")" ]; }
+hidden() { [ -z "$(visible_window "$1")" ]; }
+
+# question_up: a question of the launcher ("提示") is on the screen.
+question_up() { xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1; }
+
+# alive / ended: the launcher the run started ($launcher_pid) runs, or not.
+alive() { kill -0 "$launcher_pid" 2>/dev/null; }
+ended() { ! alive; }
+
+# listening <port>: something listens on 127.0.0.1:<port>.
+listening() { ! port_free "$1"; }
+
 # file_has_lines <file> <line...>: the file holds each of these lines whole
 # (its line ends CR LF or LF). A file the program writes as it goes is checked
 # with wait_for, not once.

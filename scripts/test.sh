@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Runs every test: the Linux build's tests, then the Windows build's tests and
-# launcher.exe runs under Wine. Installs what it needs first. Both halves run
-# to their ends even when a part fails; one summary at the end names each
-# part, passed or failed (with the failing tests), and the exit code is
-# non-zero when anything failed.
+# launcher.exe runs under Wine, all of them CTest's (ctest -L, --repeat and
+# --output-junit serve both build folders); this only orders them and
+# summarises. Installs what it needs first. Both halves run to their ends
+# even when a part fails; one summary at the end names each part, passed or
+# failed (with the failing tests), and the exit code is non-zero when
+# anything failed.
 #
 # Options, for finding tests that fail now and then:
 #   --repeat N   run the end-to-end tests N times: ctest's e2e label with
-#                --repeat until-fail:N, and each launcher.exe run under Wine
-#                N times (a part stops at its first failure)
+#                --repeat until-fail:N in both build folders (each test
+#                stops at its first failure)
 #   --e2e-only   skip the unit, scenario and service suites of both halves
 #   --linux-only / --windows-only   run one half
 set -uo pipefail
@@ -72,29 +74,24 @@ ctest_failures() {
   local list="$1/Testing/Temporary/LastTestsFailed.log"
   [ -f "$list" ] && cut -d: -f2- "$list" | tr '\n' ' ' | sed 's/ $//'
 }
+# The GoogleTest cases that failed in the last ctest run of a build folder,
+# for the programs that run as one test (the Windows suites under Wine).
+gtest_failures() {
+  local log="$1/Testing/Temporary/LastTest.log"
+  [ -f "$log" ] && sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$log" | sort -u | tr '\n' ' ' | sed 's/ $//'
+}
 # ctest_part <name> <build folder> <ctest arguments...>
 ctest_part() {
-  local name=$1 dir=$2 code=0
+  local name=$1 dir=$2 code=0 failures cases=""
   shift 2
   echo "== $name"
   rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
   ctest --test-dir "$dir" --output-on-failure "$@" || code=$?
-  record "$name" "$code" "$(ctest_failures "$dir")"
+  failures=$(ctest_failures "$dir")
+  # The Linux build's cases are tests of their own, named already.
+  [ "$dir" = build/windows ] && [ "$code" -ne 0 ] && cases=$(gtest_failures "$dir")
+  record "$name" "$code" "$failures${cases:+ ($cases)}"
 }
-# gtest_part <name> <program...>: a GoogleTest program run under Wine, its
-# failing tests named from its own summary.
-gtest_part() {
-  local name=$1 out code=0
-  shift
-  echo "== $name"
-  out=$(mktemp)
-  "$@" --gtest_brief=1 2>&1 | tee "$out"
-  code=${PIPESTATUS[0]}
-  record "$name" "$code" "$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$out" | sort -u | tr '\n' ' ' |
-    sed 's/ $//')"
-  rm -f "$out"
-}
-
 # build <preset>: configures and builds it.
 build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j2; }
 
@@ -113,78 +110,17 @@ if [ "$run_linux" = 1 ]; then
   fi
 fi
 
+# The Windows half is CTest's too (tests/wine, label wine): the suites, then
+# the launcher.exe runs (label e2e), which talk to the Linux build's
+# development site.
 if [ "$run_windows" = 1 ]; then
   windows_built=0
   part "Windows build (mingw-w64)" build windows && windows_built=1
   if [ "$windows_built" = 1 ]; then
-    source scripts/wine-env.sh "$PWD/build/wine"
-    # Each display gets a fresh wineserver: one started for another display (or
-    # none) keeps its desktop there, and new windows cannot be created.
-    fresh_wineserver() {
-      wineserver -k 2>/dev/null || true
-      wineserver -w 2>/dev/null || true
-    }
-    under_display() {
-      fresh_wineserver
-      timeout 600 xvfb-run -a -s "-screen 0 1400x900x24 -noreset" "$@"
-    }
-    # wine_run <name> <script arguments...>: a launcher.exe run, $repeat times
-    # (up to its first failure).
-    wine_run() {
-      local name=$1 i code=0
-      shift
-      echo "== $name"
-      for ((i = 1; i <= repeat; i++)); do
-        [ "$repeat" -gt 1 ] && echo "-- run $i of $repeat"
-        under_display bash "$@" || {
-          code=$?
-          break
-        }
-      done
-      record "$name" "$code" "$([ "$code" -ne 0 ] && [ "$repeat" -gt 1 ] && echo "run $i of $repeat")"
-    }
     if [ "$e2e_only" = 0 ]; then
-      gtest_part "Windows unit tests under Wine" wine build/windows/bin/unit_tests.exe
-      gtest_part "Windows service tests under Wine" wine build/windows/bin/service_tests.exe
-      gtest_part "Windows back end tests under Wine + Xvfb" \
-        under_display wine build/windows/bin/win32_ui_tests.exe
+      ctest_part "Windows tests under Wine" build/windows -L wine -LE e2e
     fi
-    if [ "$linux_built" = 1 ]; then
-      devsite=build/linux/bin/devsite
-      wine_run "launcher.exe start-up" scripts/wine-e2e.sh build/windows "" "$devsite"
-      wine_run "launcher.exe settings file" scripts/wine-e2e.sh build/windows "" "$devsite" settings
-      wine_run "launcher.exe cache clearing" scripts/wine-commands-e2e.sh build/windows "$devsite"
-      wine_run "launcher.exe without the browser control" scripts/wine-nobrowser-e2e.sh build/windows
-      wine_run "launcher.exe hand-over to the game window" scripts/wine-game-e2e.sh build/windows \
-        "$PWD/build/wine-game" "$devsite"
-      wine_run "folder edition's launcher.exe and service" scripts/wine-folder-e2e.sh build/windows \
-        "$PWD/build/wine-folder" "$devsite"
-      wine_run "air edition's launcher.exe (launcher mode 6)" scripts/wine-air-e2e.sh build/windows \
-        "$PWD/build/wine-air" "$devsite"
-      for update_case in restart atexit readonly locked; do
-        wine_run "launcher.exe updating itself ($update_case)" scripts/wine-update-e2e.sh \
-          "$update_case" build/windows "$devsite" "$PWD/build/wine-update"
-      done
-      wine_run "anim edition's desktop animation" scripts/wine-animation-e2e.sh build/windows "$devsite"
-      wine_run "code-signed launcher.exe takes its own publisher's builds only" \
-        scripts/wine-authenticode-e2e.sh build/windows build/linux/bin/launcher-release "$devsite" \
-        "$PWD/build/wine-authenticode"
-      # The login screen at 200 % needs a screen of 2398 x 1406 and more.
-      echo "== launcher.exe at 96, 120, 144 and 192 DPI"
-      code=0
-      for ((i = 1; i <= repeat; i++)); do
-        fresh_wineserver
-        timeout 600 xvfb-run -a -s "-screen 0 2560x1600x24 -noreset" bash scripts/wine-dpi-e2e.sh \
-          build/windows "$devsite" "$PWD/build/wine-dpi" || {
-          code=$?
-          break
-        }
-      done
-      record "launcher.exe at 96, 120, 144 and 192 DPI" "$code"
-    else
-      record "launcher.exe runs under Wine" 1 "not run: they need the Linux build's development site"
-    fi
-    fresh_wineserver
+    ctest_part "launcher.exe runs under Wine" build/windows -L e2e --repeat "until-fail:$repeat"
   else
     record "Windows tests" 1 "not run: the build failed"
   fi

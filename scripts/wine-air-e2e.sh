@@ -18,7 +18,7 @@ LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_log.txt"
 DESKTOP="$WINEPREFIX/drive_c/users/$(whoami)/Desktop"
 source "$HERE/wine-probe.sh"
 source "$HERE/e2e-common.sh"
-fail() { wine_fail "air e2e" "$@"; }
+e2e_run="air e2e"
 cleanup() {
   [ -n "${devsite:-}" ] && kill "$devsite" 2>/dev/null || true
   [ -n "${launcher:-}" ] && kill "$launcher" 2>/dev/null || true

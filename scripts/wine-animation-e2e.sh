@@ -24,7 +24,7 @@ OLD_RUN_KEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Run'
 VALUE=kestro_vantoro_zqx_loginexe_5
 source "$(dirname "$0")/e2e-common.sh"
 source "$(dirname "$0")/wine-probe.sh"
-fail() { wine_fail "animation" "$@"; }
+e2e_run="animation"
 say() { echo "animation: $*"; }
 
 rm -f "$LOG" "$COPY" "$COPY.ini"

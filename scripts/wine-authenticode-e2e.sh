@@ -22,13 +22,7 @@ LOG="$TEMP_DIR/aa_updateself_orvuzqx_log.txt"
 APP_DIR="$WINEPREFIX/drive_c/signedapp"
 APP="$APP_DIR/launcher.exe"
 source "$(dirname "$0")/wine-probe.sh"
-fail() {
-  echo "authenticode e2e: FAILED: $*"
-  [ -n "${launcher:-}" ] && describe_launcher "$launcher"
-  [ -f "$LOG" ] && grep -av setwindowpos "$LOG" | tail -25
-  exit 1
-}
-logged() { [ -f "$LOG" ] && grep -aqF "$1" "$LOG"; }
+e2e_run="authenticode e2e" e2e_log_tail=25
 # The publisher as the log names it (the log is in the ANSI code page, so
 # only its ASCII part is looked for), quotes left out (Wine's CertNameToStr
 # quotes some names that hold a blank and not others).

@@ -18,7 +18,7 @@ LOG="$TEMP_FOLDER/aa_updateself_orvuzqx_log.txt"
 CACHED="http://127.0.0.1:18090/cached/by-the-test.html"
 source "$(dirname "$0")/e2e-common.sh"
 source "$(dirname "$0")/wine-probe.sh"
-fail() { wine_fail "commands e2e" "$@"; }
+e2e_run="commands e2e"
 retry() {  # a probe that Wine itself failed to start is tried again
   for _ in $(seq 10); do "$@" && return 0; sleep 0.5; done
   return 1

@@ -21,7 +21,7 @@ LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_log.txt"
 WINDOWS="Tpxwloginfrm Tclearfrm Tcheckupdate Tpxwgamefrm"
 source "$(dirname "$0")/e2e-common.sh"
 source "$(dirname "$0")/wine-probe.sh"
-fail() { wine_fail "dpi" "$@"; }
+e2e_run="dpi"
 say() { echo "dpi: $*"; }
 retry() {  # a probe that Wine itself failed to start is tried again
   for _ in $(seq 10); do "$@" && return 0; sleep 0.5; done

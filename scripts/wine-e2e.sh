@@ -20,7 +20,7 @@ CASE="${4:-}"
 LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_log.txt"
 source "$(dirname "$0")/e2e-common.sh"
 source "$(dirname "$0")/wine-probe.sh"
-fail() { wine_fail "e2e" "$@"; }
+e2e_run="e2e"
 expect() {  # <state line> <text it must contain>
   case "$1" in *"$2"*) ;; *) fail "'$1' lacks '$2'" ;; esac
 }

@@ -23,7 +23,7 @@ LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_log.txt"
 FOLDER="$WINEPREFIX/drive_c/vtkngame/zqx"
 source "$(dirname "$0")/wine-probe.sh"
 source "$(dirname "$0")/e2e-common.sh"
-fail() { wine_fail "folder e2e" "$@"; }
+e2e_run="folder e2e"
 
 # The service's processes: the Wine processes whose command line names the
 # build in the client folder.
@@ -39,7 +39,6 @@ stop_service() {
   local pid
   for pid in $(service_pids); do kill "$pid" 2>/dev/null || true; done
 }
-listening() { ! port_free "$1"; }
 drives_key='HKLM\Software\Wine\Drives'
 cleanup() {
   stop_service

@@ -18,7 +18,7 @@ DEVSITE="${3:-}"
 LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_log.txt"
 source "$(dirname "$0")/e2e-common.sh"
 source "$(dirname "$0")/wine-probe.sh"
-fail() { wine_fail "game e2e" "$@"; }
+e2e_run="game e2e"
 
 PARAM="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_param.ini"
 rm -f "$LOG" "$PARAM"  # no place saved by an earlier run

@@ -14,7 +14,7 @@ LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/aa_updateself_orvuzqx_log.txt"
 STATUS="无法打开登录页面：系统中没有可用的浏览器控件（Internet Explorer 组件未安装或已被停用）。请启用后重新启动登录器。"
 source "$(dirname "$0")/e2e-common.sh"
 source "$(dirname "$0")/wine-probe.sh"
-fail() { wine_fail "no browser" "$@"; }
+e2e_run="no browser"
 
 rm -f "$LOG"
 # The WebBrowser control lives in ieframe.dll (shdocvw.dll forwards to it).

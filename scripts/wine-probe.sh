@@ -1,7 +1,8 @@
 # Sourced by the Wine end-to-end scripts: looking at the launcher's windows
 # through win32_probe, and telling what went wrong when a step fails.
-# Needs BIN (the Windows build's bin folder) and a fail function; wine_fail
-# and wait_log serve the runs that read the launcher's log at LOG.
+# Needs BIN (the Windows build's bin folder) and LOG (the launcher's log),
+# and e2e-common.sh for fail, which shows what the launcher process and Wine
+# said, and the end of the log.
 PROBE_ERR=$(mktemp)
 LAUNCHER_ERR=$(mktemp)
 
@@ -45,22 +46,14 @@ describe_launcher() {  # <pid>
   fi
 }
 
-# The failure of a run named <label>: what the launcher was doing and the
-# end of its log (written in the ANSI code page), then exit 1.
-wine_fail() {  # <label> <message...>
-  local label=$1
-  shift
-  echo "$label: FAILED: $*"
-  [ -n "${launcher:-}" ] && describe_launcher "$launcher"
-  [ -f "$LOG" ] && iconv -f gbk -t utf-8 "$LOG" | grep -v setwindowpos | tail -20
-  exit 1
-}
+# What a failing run shows (fail of e2e-common.sh): the launcher process and
+# the end of its log, written in the ANSI code page, without the stacking's
+# lines.
+report_launcher() { [ -z "${launcher:-}" ] || describe_launcher "$launcher"; }
+log=$LOG
+e2e_report=report_launcher e2e_log_encoding=gbk e2e_log_omit=setwindowpos e2e_log_tail=20
 
 # Waits up to 30 s for a log line containing the text.
 wait_log() {  # <text>
-  for _ in $(seq 300); do
-    [ -f "$LOG" ] && grep -aqF "$1" "$LOG" && return 0
-    sleep 0.1
-  done
-  fail "no log line with '$1'"
+  wait_for 30 logged "$1" || fail "no log line with '$1'"
 }

@@ -31,13 +31,7 @@ PARAM="$TEMP_DIR/aa_updateself_orvuzqx_param.ini"
 APP_DIR="$WINEPREFIX/drive_c/updapp"
 APP="$APP_DIR/launcher.exe"
 source "$(dirname "$0")/wine-probe.sh"
-fail() {
-  echo "update e2e: FAILED: $*"
-  [ -n "${launcher:-}" ] && describe_launcher "$launcher"
-  [ -f "$LOG" ] && grep -av setwindowpos "$LOG" | tail -25
-  exit 1
-}
-logged() { [ -f "$LOG" ] && grep -aqF "$1" "$LOG"; }
+e2e_run="update e2e" e2e_log_tail=25
 set_temp() {  # <Windows folder>: TEMP and TMP of the prefix user
   for name in TEMP TMP; do
     wine reg add 'HKCU\Environment' /v "$name" /t REG_SZ /d "$1" /f >/dev/null 2>&1 || return 1

@@ -5,9 +5,9 @@
 #include <random>
 #include <system_error>
 
-#include "app/runtime.h"
 #include "base/file_bytes.h"
 #include "base/profile_file.h"
+#include "base/window_context.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -57,7 +57,7 @@ void saveSource(const std::string& fileName, const std::string& html) {
 
 }  // namespace
 
-Tclearfrm::Tclearfrm(Runtime& runtime) : LauncherForm(runtime, formStyle()) {
+Tclearfrm::Tclearfrm(WindowContext& runtime) : LauncherForm(runtime, formStyle()) {
   platform::Form& form = *form_;
 
   chkclearIE = form.createCheckBox(kChkclearIEBounds);

@@ -6,16 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "app/launcher_form.h"
+#include "base/launcher_form.h"
 #include "platform/forms.h"
 
 namespace launcher {
 
-class Runtime;
+class WindowContext;
 
 class Tclearfrm : public LauncherForm {
  public:
-  explicit Tclearfrm(Runtime& runtime);
+  explicit Tclearfrm(WindowContext& runtime);
   ~Tclearfrm();
 
   // Centres the dialog on the screen and sets its captions.

@@ -1,10 +1,10 @@
 #include "update/check_update_form.h"
 
-#include "app/runtime.h"
 #include "base/placement.h"
+#include "base/update_state.h"
+#include "base/window_context.h"
 #include "common/format.h"
 #include "update/replacement.h"
-#include "update/update_state.h"
 
 namespace launcher {
 namespace {
@@ -29,7 +29,8 @@ platform::FormStyle formStyle(const UiTexts& texts) {
 
 }  // namespace
 
-Tcheckupdate::Tcheckupdate(Runtime& runtime) : LauncherForm(runtime, formStyle(runtime.texts)) {
+Tcheckupdate::Tcheckupdate(WindowContext& runtime)
+    : LauncherForm(runtime, formStyle(runtime.texts)) {
   lbl1 = form_->createLabel(kLbl1Bounds);
   lbl1->setCaption(runtime_.texts[UiText::CheckUpdateLabel]);
 

@@ -4,17 +4,17 @@
 
 #include <memory>
 
-#include "app/launcher_form.h"
+#include "base/launcher_form.h"
 #include "platform/application.h"
 #include "platform/forms.h"
 
 namespace launcher {
 
-class Runtime;
+class WindowContext;
 
 class Tcheckupdate : public LauncherForm {
  public:
-  explicit Tcheckupdate(Runtime& runtime);
+  explicit Tcheckupdate(WindowContext& runtime);
   ~Tcheckupdate();
 
   void FormCreate();

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/runtime.h"
-#include "base/checksum.h"
 #include "base/file_bytes.h"
+#include "base/installation_confirmation.h"
+#include "base/window_context.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -21,26 +21,7 @@ std::string scriptCommandLine(const std::string& scriptPath, const std::string& 
   return "\"" + scriptPath + "\" " + parameters;
 }
 
-std::string confirmationMarkPath(Runtime& rt) {
-  return folderOf(rt.system.tempPath()) + "aa_" + rt.startup.editionTag +
-         "_update_kestro_self.confirmed";
-}
-
-void confirmInstallation(Runtime& rt) {
-  const StoredUpdateEntry stored = rt.update.stored();
-  if (stored.failedcount <= 0 || stored.failedmd5.empty()) return;
-  try {
-    const std::string own = calFileMd5(rt.log, rt.system.executablePath());
-    if (!rt.update.confirmInstalledBuild(own)) return;
-    rt.log.writef("新版本启动成功:%s", own);
-    const std::string mark = confirmationMarkPath(rt);
-    writeFileBytes(toPath(mark), platform::Bytes{'o', 'k', '\n'}, mark);
-  } catch (const std::exception& error) {
-    rt.log.writef("新版本启动确认失败:%s", error.what());
-  }
-}
-
-void restartWithBatKillCopy(Runtime& rt, bool restart) {
+void restartWithBatKillCopy(WindowContext& rt, bool restart) {
   rt.log.write("restartWithBatKillCopy");
   try {
     const std::string temp = folderOf(rt.system.tempPath());
@@ -85,32 +66,16 @@ void restartWithBatKillCopy(Runtime& rt, bool restart) {
   rt.system.exitProcess(0);
 }
 
-void doCopyNow(Runtime& rt) {
+void doCopyNow(WindowContext& rt) {
   rt.update.setCopyOnExit(false);
   if (rt.update.updatesEnabled()) restartWithBatKillCopy(rt, true);
 }
 
-void doCopyOnExit(Runtime& rt) {
+void doCopyOnExit(WindowContext& rt) {
   if (!rt.update.copyOnExit()) return;
   rt.log.write("doCopyOnExit()");
   rt.update.setCopyOnExit(false);
   if (rt.update.updatesEnabled()) restartWithBatKillCopy(rt, false);
-}
-
-void createShortcut(Runtime& rt, const std::string& target, const std::string& arguments,
-                    const std::string& fileName, const std::string& description) {
-  const std::string desktop = rt.system.desktopFolder();
-  const std::filesystem::path link = toPath(desktop) / toPath(fileName);
-  if (asciiUpper(fromPath(link.extension())) != ".LNK")
-    throw std::runtime_error("快捷方式的扩展名必须是 'LNK'!");
-  // A user without a desktop folder (none made yet, or one switched off)
-  // gets no shortcut, and no folder is made for it.
-  std::error_code ec;
-  if (desktop.empty() || !std::filesystem::is_directory(toPath(desktop), ec)) {
-    rt.log.writef("no desktop folder, desktop shortcut skipped:%s", desktop);
-    return;
-  }
-  rt.system.writeShortcut(fromPath(link), target, arguments, folderOf(target), description);
 }
 
 }  // namespace launcher

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/runtime.h"
 #include "base/checksum.h"
 #include "base/file_bytes.h"
+#include "base/window_context.h"
 #include "common/crc_code.h"
 #include "common/paths.h"
 #include "common/text.h"
@@ -40,7 +40,7 @@ constexpr const char* kRefusedText = "版本更新异常:下载文件签名无�
 
 using namespace update_code;
 
-TThreadUpdateSelf::TThreadUpdateSelf(Runtime& runtime, std::string versionUrl,
+TThreadUpdateSelf::TThreadUpdateSelf(WindowContext& runtime, std::string versionUrl,
                                      std::string downloadPath, int updateMode)
     : runtime_(runtime), status_(runtime.update.status), updateMode_(updateMode) {
   httpOptions.connectTimeoutMs = kConnectTimeoutMs;
@@ -591,7 +591,7 @@ TThreadUpdateSelf::Step TThreadUpdateSelf::storeAndSettle(const VersionAnswer& a
     // The replacement may have to show a message box: it runs on the main
     // thread. Should the loop end first, the exit steps replace without a
     // restart, as the copy-on-exit flag is still set.
-    Runtime& rt = runtime_;
+    WindowContext& rt = runtime_;
     rt.app.post([&rt] { doCopyNow(rt); });
   } else if (answer.restartMode == 1) {
     setState(ReadyToInstall, "新版本更新完成,需要立即重启");

@@ -16,29 +16,29 @@
 #include <string>
 #include <thread>
 
+#include "base/update_state.h"
 #include "platform/http.h"
 #include "update/streamed_download.h"
-#include "update/update_state.h"
 
 namespace launcher {
 
-class Runtime;
+class WindowContext;
 
-class TThreadUpdateSelf {
+class TThreadUpdateSelf final : public UpdateRun {
  public:
   // Stores the version page address, the download file path and the update
   // mode; state 0 "启动版本检查", not started, counters reset, copy-on-exit
   // cleared.
-  TThreadUpdateSelf(Runtime& runtime, std::string versionUrl, std::string downloadPath,
+  TThreadUpdateSelf(WindowContext& runtime, std::string versionUrl, std::string downloadPath,
                     int updateMode);
   // Stops a transfer in progress and waits for the run to end; a worker
   // never started never runs.
-  ~TThreadUpdateSelf();
+  ~TThreadUpdateSelf() override;
   TThreadUpdateSelf(const TThreadUpdateSelf&) = delete;
   TThreadUpdateSelf& operator=(const TThreadUpdateSelf&) = delete;
 
   // Starts the run on its own thread; a second call does nothing.
-  void start();
+  void start() override;
   // Waits for a started run to end.
   void wait();
   // The run itself (on the worker thread).
@@ -47,9 +47,9 @@ class TThreadUpdateSelf {
   // Counters back to -1.
   void resetWork();
   // Marks the check as passed without running (updating is off).
-  void skipAsUpToDate();
+  void skipAsUpToDate() override;
 
-  UpdateStatusRecord status() const;
+  UpdateStatusRecord status() const override;
   int updateMode() const { return updateMode_; }
 
   // Time-outs of every request of the run.
@@ -144,7 +144,7 @@ class TThreadUpdateSelf {
   // name; false (nothing stored) when it fails the publisher check.
   bool storeDownload(StreamedDownload& download, const std::string& path);
 
-  Runtime& runtime_;
+  WindowContext& runtime_;
   UpdateStatus& status_;
   const int updateMode_;
   std::atomic<bool> cancel_{false};

@@ -7,6 +7,7 @@
 
 #include "platform/gtk/gtk_form.h"
 #include "platform/gtk/x11_window.h"
+#include "platform/shared/guarded_call.h"
 
 namespace platform::gtk {
 
@@ -63,6 +64,7 @@ class GtkTimer final : public Timer {
     stop();
   }
   void setInterval(std::uint32_t milliseconds) override {
+    app_.expectMainThread("Timer::setInterval");
     interval_ = milliseconds;
     restart();
   }
@@ -70,6 +72,7 @@ class GtkTimer final : public Timer {
   // Enabling a running timer keeps its period, as on Windows: only a change
   // starts or stops it.
   void setEnabled(bool enabled) override {
+    app_.expectMainThread("Timer::setEnabled");
     if (enabled == enabled_) return;
     enabled_ = enabled;
     restart();
@@ -216,22 +219,12 @@ gboolean GtkApp::drainPosted(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-std::unique_ptr<Timer> GtkApp::createTimer() { return std::make_unique<GtkTimer>(*this); }
-
-void GtkApp::guarded(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    if (exceptionHandler_) {
-      try {
-        exceptionHandler_(error);
-      } catch (...) {
-      }
-    }
-  } catch (...) {
-    // Anything else escaping a handler is dropped as well.
-  }
+std::unique_ptr<Timer> GtkApp::createTimer() {
+  expectMainThread("Application::createTimer");
+  return std::make_unique<GtkTimer>(*this);
 }
+
+void GtkApp::guarded(const std::function<void()>& call) { runGuarded(call, exceptionHandler_); }
 
 HookHandle GtkApp::installGetMessageHook(GetMessageHook hook) {
   const HookHandle handle = nextHook_++;

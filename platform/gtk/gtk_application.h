@@ -18,6 +18,7 @@
 
 #include "platform/application.h"
 #include "platform/forms.h"
+#include "platform/shared/main_thread_check.h"
 
 namespace platform::gtk {
 
@@ -66,6 +67,9 @@ class GtkApp final : public Application {
   bool terminated() const override { return terminated_; }
   void post(std::function<void()> call) override;
   std::unique_ptr<Timer> createTimer() override;
+  // Windows, browsers, timers and the tray icon are the main thread's only
+  // (a debug build stops a call from another thread, naming it).
+  void expectMainThread(const char* call) const { mainThread_.expect(call); }
   void setMessageFilter(MessageFilter filter) override { filter_ = std::move(filter); }
   void setExceptionHandler(ExceptionHandler handler) override {
     exceptionHandler_ = std::move(handler);
@@ -150,6 +154,7 @@ class GtkApp final : public Application {
 
   MessageFilter filter_;
   ExceptionHandler exceptionHandler_;
+  MainThreadCheck mainThread_;
   std::vector<std::pair<HookHandle, HookPtr>> hooks_;
   HookHandle nextHook_ = 1;
   bool browserTook_ = false;

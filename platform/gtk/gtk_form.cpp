@@ -504,10 +504,17 @@ std::unique_ptr<Image> GtkForm::createImage(const Rect& b) {
   return std::make_unique<GtkImageControl>(site(), b);
 }
 std::unique_ptr<Browser> GtkForm::createBrowser(const Rect& b) {
+  app_.expectMainThread("Form::createBrowser");
   return std::make_unique<GtkBrowser>(site(), browsers_, b);
 }
-std::unique_ptr<PopupMenu> GtkForm::createPopupMenu() { return std::make_unique<GtkPopup>(app_); }
-std::unique_ptr<TrayIcon> GtkForm::createTrayIcon() { return std::make_unique<GtkTray>(app_); }
+std::unique_ptr<PopupMenu> GtkForm::createPopupMenu() {
+  app_.expectMainThread("Form::createPopupMenu");
+  return std::make_unique<GtkPopup>(app_);
+}
+std::unique_ptr<TrayIcon> GtkForm::createTrayIcon() {
+  app_.expectMainThread("Form::createTrayIcon");
+  return std::make_unique<GtkTray>(app_);
+}
 
 // ---- GTK signals ----
 
@@ -661,6 +668,7 @@ gboolean GtkForm::onButtonPress(GtkWidget*, GdkEventButton* event, gpointer data
 void GtkForm::onRealize(GtkWidget*, gpointer data) { static_cast<GtkForm*>(data)->updateShape(); }
 
 std::unique_ptr<Form> GtkWindowFactory::createForm(const FormStyle& style) {
+  app_.expectMainThread("WindowFactory::createForm");
   return std::make_unique<GtkForm>(app_, browsers_, style);
 }
 

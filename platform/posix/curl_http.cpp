@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "platform/shared/http_body.h"
+#include "platform/shared/http_guard.h"
 
 namespace platform::posix {
 namespace {
@@ -140,15 +141,7 @@ CurlHttp::~CurlHttp() { curl_global_cleanup(); }
 
 HttpResult CurlHttp::get(const Text& url, const HttpOptions& options,
                          const HttpProgress& progress) {
-  HttpResult result;
-  try {
-    perform(url, options, progress, result);
-  } catch (const std::exception& e) {
-    result.ok = false;
-    result.body.clear();
-    result.error = e.what();
-  }
-  return result;
+  return guardedTransfer([&](HttpResult& result) { perform(url, options, progress, result); });
 }
 
 void CurlHttp::perform(const Text& url, const HttpOptions& options, const HttpProgress& progress,

@@ -118,45 +118,6 @@ std::string withoutQuotes(std::string_view value) {
   return std::string(value);
 }
 
-// Line classification, the same as IniDocument's: a header is a trimmed line
-// that starts with '[' and holds a ']'; a key line holds a '=' and is not a
-// comment.
-std::optional<std::string> headerName(std::string_view line) {
-  const std::string t = launcher::trim(line);
-  const std::size_t close = t.find(']');
-  if (t.size() < 2 || t.front() != '[' || close == std::string::npos) return std::nullopt;
-  return launcher::trim(std::string_view(t).substr(1, close - 1));
-}
-
-std::optional<std::string> keyName(std::string_view line) {
-  const std::string t = launcher::trim(line);
-  const std::size_t eq = t.find('=');
-  if (t.empty() || t.front() == ';' || t.front() == '#' || eq == std::string::npos)
-    return std::nullopt;
-  return launcher::trim(std::string_view(t).substr(0, eq));
-}
-
-// The line as IniDocument reads it: the text's first line without the
-// byte-order mark that IniDocument skips.
-std::string_view asRead(std::string_view line, bool first) {
-  if (first && launcher::startsWith(line, kUtf8Mark)) line.remove_prefix(kUtf8Mark.size());
-  return line;
-}
-
-std::vector<std::string> splitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    pos = end + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 std::vector<std::optional<std::string>> IniProfileStore::readProfileValues(
@@ -214,36 +175,17 @@ bool IniProfileStore::deleteProfileKey(const std::string& file, const std::strin
   std::lock_guard lock(mutex_);
   Loaded loaded = load(file);
   if (loaded.found != Found::Read) return loaded.found == Found::Missing;
-  std::vector<std::string> lines = splitLines(loaded.content.text);
-  bool inSection = false;
-  for (auto line = lines.begin(); line != lines.end(); ++line) {
-    const std::string_view read = asRead(*line, line == lines.begin());
-    if (const auto header = headerName(read)) {
-      if (inSection) break;  // only the first section of that name counts
-      inSection = launcher::equalsIgnoreCase(*header, section);
-    } else if (inSection) {
-      const auto name = keyName(read);
-      if (name && launcher::equalsIgnoreCase(*name, key)) {
-        lines.erase(line);
-        std::string out;
-        for (const std::string& l : lines) out.append(l).append(kLineEnd);
-        loaded.content.text = std::move(out);
-        return save(file, loaded.content);
-      }
-    }
-  }
-  return true;
+  launcher::IniDocument document = launcher::IniDocument::parse(loaded.content.text);
+  if (!document.removeKey(section, key)) return true;
+  loaded.content.text = document.text(kLineEnd);
+  return save(file, loaded.content);
 }
 
 std::vector<std::string> IniProfileStore::sectionNames(const std::string& file) {
   std::lock_guard lock(mutex_);
-  std::vector<std::string> names;
   const Loaded loaded = load(file);
-  if (loaded.found != Found::Read) return names;
-  const std::vector<std::string> lines = splitLines(loaded.content.text);
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (auto name = headerName(asRead(lines[i], i == 0))) names.push_back(std::move(*name));
-  return names;
+  if (loaded.found != Found::Read) return {};
+  return launcher::IniDocument::parse(loaded.content.text).sectionNames();
 }
 
 }  // namespace platform

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/shared/http_body.h"
+#include "platform/shared/http_guard.h"
 #include "platform/shared/transfer_limit_watch.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/winhttp_proxy.h"
@@ -285,13 +286,8 @@ WinHttpHttp::WinHttpHttp(Proxy proxy) : proxy_(proxy) {}
 
 HttpResult WinHttpHttp::get(const Text& url, const HttpOptions& options,
                             const HttpProgress& progress) {
-  HttpResult result;
-  try {
-    perform(url, options, progress, result);
-  } catch (const std::exception& e) {
-    result.ok = false;
-    result.error = e.what();
-  }
+  HttpResult result =
+      guardedTransfer([&](HttpResult& out) { perform(url, options, progress, out); });
   if (!result.ok) result.body.clear();
   return result;
 }

@@ -6,6 +6,7 @@
 #include <asio/ip/tcp.hpp>
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "native_http.h"
@@ -61,6 +62,21 @@ TEST_F(HttpClientTest, BodyArrivesWithProgressUpToItsLength) {
   EXPECT_TRUE(std::is_sorted(progress.works.begin(), progress.works.end()));
   EXPECT_EQ(progress.works.back(), static_cast<std::int64_t>(body.size()));
   EXPECT_EQ(progress.ends, 1);
+}
+
+// Whatever a transfer throws (here the caller's own end callback) comes
+// back as a failed result with the exception's text and no body, never as
+// an exception in the worker that asked.
+TEST_F(HttpClientTest, AnExceptionOfTheTransferIsAFailureWithItsText) {
+  server.setBody("/pack/b.swf", std::string(4096, 'b'));
+  platform::HttpProgress throwing = progress.callbacks();
+  throwing.onEnd = [] { throw std::runtime_error("the caller's end failed"); };
+
+  const auto result = http->get(server.url("/pack/b.swf"), options, throwing);
+
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "the caller's end failed");
+  EXPECT_TRUE(result.body.empty());
 }
 
 TEST_F(HttpClientTest, MissingFileIsAFailureWithItsStatus) {

@@ -34,26 +34,12 @@ entry="$XDG_CONFIG_HOME/autostart/kestro-launcher-$EDITION_AUTORUN_VALUE.desktop
 
 trap stop_started EXIT
 
-fail() {
-  echo "FAIL [animation]: $*" >&2
-  if [ -f "$log" ]; then echo "---- launcher log" >&2; cat "$log" >&2; fi
-  echo "---- windows" >&2
-  xwininfo -root -tree | grep -E '^     0x' >&2
-  exit 1
-}
-
-site_up() { curl -s -o /dev/null --max-time 1 "$site/mini/login.html?"; }
-# Geometry "WxH+X+Y" of the top-level window of a class; empty when none.
-geometry_of() {
-  xwininfo -root -tree | awk -v cls="\"$1\")" '$0 ~ cls { for (i = 1; i <= NF; i++)
-    if ($i ~ /^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$/) { print $i; exit } }'
-}
+e2e_run=animation e2e_report=report_windows
 windows_of() { xwininfo -root -tree | grep -cF "(\"$1\" \"$1\")"; }
 # The processes running the animation copy.
 animations() { pgrep -f -- "^$copy" | sort; }
 animation_count() { animations | grep -c .; }
 shown() { [ -n "$(geometry_of "$1")" ]; }
-question_up() { xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1; }
 
 read -r screen_width screen_height < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
 # Without a window manager the work area is the whole screen.
@@ -62,7 +48,7 @@ expected="89x54+$((screen_width - 178))+$((screen_height - 108))"
 wait_for 20 port_free "$port" || fail "port $port is in use by another program"
 "$devsite" --port "$port" >"$work/devsite.out" 2>&1 &
 pids+=($!)
-wait_for 10 site_up || fail "the development site did not answer"
+wait_for 10 site_up mini/login.html? || fail "the development site did not answer"
 
 cd "$work" || fail "no scratch folder"
 "$launcher" noupdate=1 >"$work/launcher.out" 2>&1 &

@@ -32,27 +32,11 @@ log="$TMPDIR/$EDITION_LOG"
 
 trap stop_started EXIT
 
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  import -window root "$work/failure.png" 2>/dev/null
-  xwininfo -root -tree >"$work/failure-windows.txt" 2>&1
-  if [ -f "$log" ]; then echo "---- launcher log" >&2; cat "$log" >&2; fi
-  exit 1
-}
-
-site_up() { curl -s -o /dev/null --max-time 1 "$site/mini/login.html?"; }
-logged() { [ -f "$log" ] && grep -qF -- "$1" "$log"; }
-log_count() { [ -f "$log" ] && grep -cF -- "$1" "$log" || echo 0; }
-page_shown() { [ -f "$log" ] && grep -qE '^[0-9-]+ [0-9:]+ web window size:' "$log"; }
-# Geometry "WxH+X+Y" of the top-level window of a class.
-geometry_of() {
-  xwininfo -root -tree | awk -v cls="\"$1\")" '$0 ~ cls { for (i = 1; i <= NF; i++)
-    if ($i ~ /^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$/) { print $i; exit } }'
-}
+e2e_run=$case_name e2e_report=report_screen
+# The login browser has been put in its place (each navigation logs it).
+page_placed() { logged -E '^[0-9-]+ [0-9:]+ web window size:'; }
 visible() { xdotool search --onlyvisible --class "^$1\$" >/dev/null 2>&1; }
 hidden() { ! visible "$1"; }
-alive() { kill -0 "$launcher_pid" 2>/dev/null; }
-ended() { ! alive; }
 
 # The tray sits in the top left corner; the launcher's icon fills it.
 tray_up() { xwininfo -root -tree | has '"panel": ("panel" "trayer")'; }
@@ -72,7 +56,7 @@ pids+=($!)
 wait_for 10 tray_up || fail "the tray did not come up"
 "$devsite" --port "$port" >"$work/devsite.out" 2>&1 &
 pids+=($!)
-wait_for 10 site_up || fail "the development site did not answer"
+wait_for 10 site_up mini/login.html? || fail "the development site did not answer"
 
 # The Flash plug-in's stored objects, which the cache script is to delete.
 sol_folder="$HOME/.macromedia/Flash_Player/#SharedObjects/X/127.0.0.1"
@@ -84,15 +68,15 @@ cd "$work" || fail "no scratch folder"
 "$launcher" noupdate=1 >"$work/launcher.out" 2>&1 &
 launcher_pid=$!
 pids+=($launcher_pid)
-wait_for 60 page_shown || fail "the login page did not finish loading"
+wait_for 60 page_placed || fail "the login page did not finish loading"
 wait_for 10 icon_embedded || fail "the tray icon is not in the tray"
 
 case "$case_name" in
 tray)
-  loads=$(log_count "LoginWeb:${site}/mini/login.html?")
+  loads=$(logged_times "LoginWeb:${site}/mini/login.html?")
   menu_item 1
   wait_for 10 logged "F5 reload login_url!!!" || fail "the menu's reload did not reload"
-  reloaded() { [ "$(log_count "LoginWeb:${site}/mini/login.html?")" -gt "$loads" ]; }
+  reloaded() { [ "$(logged_times "LoginWeb:${site}/mini/login.html?")" -gt "$loads" ]; }
   wait_for 10 reloaded || fail "the login page was not loaded again"
 
   double_click_icon
@@ -104,7 +88,6 @@ tray)
   wait_for 5 visible TDLGBG || fail "show/hide did not show the background"
 
   # The quit question: Cancel (its default button) keeps everything.
-  question_up() { xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1; }
   menu_item 5
   wait_for 10 question_up || fail "no quit question"
   sleep 0.5

@@ -67,22 +67,9 @@ log="$TMPDIR/$EDITION_LOG"
 
 trap stop_started EXIT
 
-fail() {
-  echo "FAIL [$case_name/$desktop]: $*" >&2
-  import -window root "$work/failure.png" 2>/dev/null
-  xwininfo -root -tree >"$work/failure-windows.txt" 2>&1
-  if [ -f "$log" ]; then echo "---- launcher log" >&2; grep -v '^[0-9-]* [0-9:]* setwindowpos!' "$log" >&2; fi
-  exit 1
-}
-
-logged() { [ -f "$log" ] && tr -d '\r' <"$log" | has -E -- "$1"; }
-site_up() { curl -s -o /dev/null --max-time 1 "$site/help.html"; }
+e2e_run=$case_name/$desktop e2e_report=report_screen
+e2e_log_omit='^[0-9-]* [0-9:]* setwindowpos!'
 ask_site() { curl -s --max-time 2 "$site/$1"; }
-visible_window() { xdotool search --onlyvisible --classname "^$1\$" 2>/dev/null | sed -n 1p; }
-shown() { [ -n "$(visible_window "$1")" ]; }
-hidden() { [ -z "$(visible_window "$1")" ]; }
-alive() { kill -0 "$launcher_pid" 2>/dev/null; }
-ended() { ! alive; }
 # "W H X Y" of a window's outer rectangle on the screen.
 window_box() {
   local w=$1
@@ -175,7 +162,7 @@ click_into() {
 key_count() { ask_site keycount; }
 counted() { [ "$(key_count)" = "$1" ]; }
 typed_account() { [ "$(ask_site typed)" = "$1" ]; }
-handed_over() { logged '^[0-9-]+ [0-9:]+ fix login stop jumpurl:'; }
+handed_over() { logged -E '^[0-9-]+ [0-9:]+ fix login stop jumpurl:'; }
 # The login page's field centre reported anew (a resize or a new page).
 login_page_ready() { logged 'web window size:' && [ -n "$(ask_site "where?id=username")" ]; }
 
@@ -256,7 +243,7 @@ login)
   sleep 1
   import -window root "$work/login-screen.png" || fail "no screenshot"
   xdotool key Return
-  wait_for 30 logged "fix login stop jumpurl:${site}/kestro_gameboot\.php\?username=tester7&" ||
+  wait_for 30 logged -E "fix login stop jumpurl:${site}/kestro_gameboot\.php\?username=tester7&" ||
     fail "the form's game-boot address with the typed account was not handed over"
   enter_game
   keys_reach_game_page abc "after the hand-over"
@@ -409,7 +396,6 @@ minimise)
 
 quit)
   enter_game
-  question_up() { xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1; }
   close_button() {
     read -r gw _ gx gy <<<"$(window_box "$(visible_window Tpxwgamefrm)")"
     xdotool mousemove $((gx + gw - 11)) $((gy + 11)) click 1
@@ -553,7 +539,7 @@ busypage)
   xdotool mousemove "$x" "$y" click 1
   busy_asked() { [ "$(ask_site "requests?path=/busy.html")" -ge 1 ]; }
   wait_for 10 busy_asked || fail "the click on the link asked nothing of the site"
-  wait_for 5 logged 'login url\(.*/busy\.html\) error:503' || fail "the busy answer was not seen"
+  wait_for 5 logged -E 'login url\(.*/busy\.html\) error:503' || fail "the busy answer was not seen"
   sleep 3
   [ "$(ask_site "requests?path=/mini/login.html")" = 1 ] ||
     fail "the login page was asked for again within 3 s of the error"
@@ -589,7 +575,7 @@ cache)
   ;;
 
 trickle)
-  wait_for 30 logged '开始下载:.*scenario=trickle' || fail "the download did not begin"
+  wait_for 30 logged -E '开始下载:.*scenario=trickle' || fail "the download did not begin"
   wait_for 10 shown Tcheckupdate || fail "the check-update window did not come up"
   logged 'transfer limits from LAUNCHER_TRANSFER_LIMITS:1024,2,60' || fail "the limits were not taken"
   # The floor ends it within seconds; the byte-a-time download would take 17 hours.

@@ -42,16 +42,7 @@ cp "$launcher" "$app/launcher"
 
 trap stop_started EXIT
 
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  if [ -f "$log" ]; then echo "---- launcher log" >&2; cat "$log" >&2; fi
-  exit 1
-}
-
-site_up() { curl -s -o /dev/null --max-time 1 "$site/help.html"; }
-logged() { [ -f "$log" ] && tr -d '\r' <"$log" | cut -c21- | has -xF -- "$1"; }
-page_shown() { [ -f "$log" ] && grep -qF 'timer check login DownloadOk(show_web)' "$log"; }
-listening() { ! port_free "$1"; }
+e2e_run=$case_name
 # The process running the program at this path (its executable's link), if any.
 process_of() {
   local p
@@ -93,7 +84,7 @@ folder)
   for p in "${service_ports[@]}"; do
     wait_for 10 listening "$p" || fail "the service does not listen on port $p"
   done
-  logged "app param:(${folder}):(${id})" || fail "client folder: $(grep -F 'app param:' "$log")"
+  logged -x "app param:(${folder}):(${id})" || fail "client folder: $(grep -F 'app param:' "$log")"
   wait_for 10 cmp -s "${folder}$EDITION_SERVICE_OLD" "${folder}$EDITION_SERVICE_NEW" ||
     fail "the older runtime's build is missing or differs: $(ls -la "$folder")"
   [ -x "${folder}$EDITION_SERVICE_OLD" ] || fail "the older runtime's build is not runnable"
@@ -103,7 +94,7 @@ folder)
     fail "settings file in $folder: $(cat "${folder}$EDITION_SETTINGS" 2>&1)"
   [ ! -e "$app/$EDITION_SETTINGS" ] || fail "a settings file was written beside the launcher"
   wait_for 60 page_shown || fail "the login page did not finish loading"
-  logged "LoginWeb:${site}/mini/login.html?" || fail "another page was loaded"
+  logged -x "LoginWeb:${site}/mini/login.html?" || fail "another page was loaded"
   ;;
 
 air)
@@ -114,7 +105,7 @@ air)
   start_site --scenario boot
   start_launcher
   air_page="${site}/mini/airlogin.html?mac=${id}"
-  wait_for 30 logged "LoginWeb:${air_page}" ||
+  wait_for 30 logged -x "LoginWeb:${air_page}" ||
     fail "the AIR login page was not loaded: $(grep -F 'LoginWeb:' "$log")"
   # The page goes on to the AIR client: the updater gets the address.
   air_address="${site}/kestro_airgameboot.php?pid=orvu&qid=1001&thisdomain=127.0.0.1:${port}&zoneid=12&agent=dev"
@@ -129,7 +120,7 @@ air)
   file_has_lines "$app/$EDITION_SETTINGS" "pmver=$EDITION_STAMP" \
     "airpm=${site}/mini/airlogin.html?mac={@mac}" "run_1=0" ||
     fail "settings file beside the launcher: $(cat "$app/$EDITION_SETTINGS" 2>&1)"
-  ! logged "LoginWeb:${site}/mini/login.html?" || fail "the login page was loaded as well"
+  ! logged -x "LoginWeb:${site}/mini/login.html?" || fail "the login page was loaded as well"
   [ -z "$(find "$HOME" -name '*.desktop' 2>/dev/null)" ] || fail "a desktop entry was written"
   ;;
 
@@ -138,7 +129,7 @@ passthrough)
   start_site --scenario passthrough
   start_launcher
   boot="${site}/kestro_gameboot.php?zoneid=12&pid=orvu&qid=1001&iswd=1"
-  wait_for 30 logged "login stop jumpurl:${boot}" ||
+  wait_for 30 logged -x "login stop jumpurl:${boot}" ||
     fail "the pass-through address did not come: $(grep -F 'jumpurl' "$log")"
   # Not cancelled: the login browser loads the game page itself.
   loaded_after() { grep -A200 -F "login stop jumpurl:${boot}" "$log" | has "$1"; }

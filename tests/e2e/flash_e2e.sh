@@ -44,18 +44,9 @@ shot="$work/screen.png"
 
 trap stop_started EXIT
 
-fail() {
-  echo "FAIL [$case_name/$desktop]: $*" >&2
-  import -window root "$work/failure.png" 2>/dev/null
-  if [ -f "$log" ]; then echo "---- launcher log" >&2; grep -v 'setwindowpos!' "$log" >&2; fi
-  exit 1
-}
+e2e_run="$case_name/$desktop" e2e_report=report_screen e2e_log_omit='setwindowpos!'
 
-logged() { [ -f "$log" ] && tr -d '\r' <"$log" | has -E -- "$1"; }
-site_up() { curl -s -o /dev/null --max-time 1 "$site/help.html"; }
 ask_site() { curl -s --max-time 2 "$site/$1"; }
-visible_window() { xdotool search --onlyvisible --classname "^$1\$" 2>/dev/null | sed -n 1p; }
-shown() { [ -n "$(visible_window "$1")" ]; }
 
 # The movie's colours (devsite/make_test_movie.py).
 stage_colour='#1E5F74'
@@ -149,5 +140,5 @@ without)
 esac
 # The check asked nothing: the check browser never left its page for the
 # download, and no question is up.
-logged 'checkflashver url:.*download' && fail "the Flash check sent the player to the download"
+logged -E 'checkflashver url:.*download' && fail "the Flash check sent the player to the download"
 echo "PASS [$case_name/$desktop]"

@@ -51,18 +51,7 @@ state="$TMPDIR/$EDITION_STATE"
 
 trap stop_started EXIT
 
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  if [ -f "$log" ]; then echo "---- launcher log" >&2; cat "$log" >&2; fi
-  exit 1
-}
-
-site_up() { curl -s -o /dev/null --max-time 1 "$site/help.html"; }
-logged() { [ -f "$log" ] && tr -d '\r' <"$log" | has -E -- "$1"; }
-# The visible window of a form class; empty when it is hidden.
-visible_window() { xdotool search --onlyvisible --classname "$1" 2>/dev/null | sed -n 1p; }
-shown() { [ -n "$(visible_window "$1")" ]; }
-hidden() { [ -z "$(visible_window "$1")" ]; }
+e2e_run=$case_name
 title_is() { local w; w=$(visible_window Tpxwgamefrm); [ -n "$w" ] && [ "$(xdotool getwindowname "$w")" = "$1" ]; }
 # The program's icon (48x48) on the visible window of a form class.
 has_icon() {
@@ -131,7 +120,7 @@ handover)
   start_site --scenario boot --game-query "$sized_command"
   start_launcher
   wait_for 60 handed_over || fail "no hand-over"
-  logged "fix login stop jumpurl:${site}/kestro_gameboot\.php\?zoneid=12&pid=orvu&qid=1001&command=.*&exeparam_showlogin=5&g_ad_pm_id=$" ||
+  logged -E "fix login stop jumpurl:${site}/kestro_gameboot\.php\?zoneid=12&pid=orvu&qid=1001&command=.*&exeparam_showlogin=5&g_ad_pm_id=$" ||
     fail "the game address lacks the showlogin suffix"
   wait_for 10 shown Tpxwgamefrm || fail "the game window is not shown"
   wait_for 5 hidden Tpxwloginfrm || fail "the login window is still shown"
@@ -141,7 +130,7 @@ handover)
   wait_for 5 has_icon Tpxwgamefrm || fail "the game window does not carry the program's icon"
   wait_for 20 title_is "$EDITION_ZONE12_TITLE:Li" || fail "the client command did not retitle the window"
   wait_for 10 size_is 1024x768 || fail "game window at $(game_geometry), expected 1024x768"
-  logged 'game NewWindow:.*client_command\.html\?screen=1024\*768&server=12&playername=Li' ||
+  logged -E 'game NewWindow:.*client_command\.html\?screen=1024\*768&server=12&playername=Li' ||
     fail "the client command was not logged"
   # A fixed size: the corner does not resize the window.
   IFS='x+' read -r w h x y <<<"$(game_geometry)"
@@ -186,11 +175,11 @@ back)
   start_launcher
   wait_for 60 handed_over || fail "no hand-over"
   wait_for 10 shown Tpxwgamefrm || fail "the game window is not shown"
-  wait_for 20 logged "game stop jumpurl:${site}/mini/login\.html\?" || fail "the game page did not return"
+  wait_for 20 logged -E "game stop jumpurl:${site}/mini/login\.html\?" || fail "the game page did not return"
   wait_for 10 hidden Tpxwgamefrm || fail "the game window is still shown"
   wait_for 10 shown Tpxwloginfrm || fail "the login window is not shown again"
   wait_for 10 shown TDLGBG || fail "the background window is not shown again"
-  wait_for 20 logged "LoginWeb:${site}/mini/login\.html\?$" || fail "the login page was not loaded again"
+  wait_for 20 logged -E "LoginWeb:${site}/mini/login\.html\?$" || fail "the login page was not loaded again"
   ;;
 
 f9)

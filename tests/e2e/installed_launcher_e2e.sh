@@ -32,13 +32,7 @@ name="kestro-launcher-$EDITION_TAG"
 mkdir -p "$HOME/Desktop" "$work/site/download"
 trap stop_started EXIT
 
-fail() {
-  echo "FAIL [installed launcher]: $*" >&2
-  if [ -f "$log" ]; then echo "---- launcher log" >&2; cat "$log" >&2; fi
-  exit 1
-}
-logged() { [ -f "$log" ] && tr -d '\r' <"$log" | has -F -- "$1"; }
-page_shown() { logged 'timer check login DownloadOk(show_web)'; }
+e2e_run="installed launcher"
 login_window_up() { xdotool search --onlyvisible --class "^Tpxwloginfrm\$" >/dev/null; }
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.out" 2>&1 ||

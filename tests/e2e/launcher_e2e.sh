@@ -101,18 +101,7 @@ esac
 
 trap stop_started EXIT
 
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  if [ -f "$log" ]; then echo "---- launcher log" >&2; cat "$log" >&2; fi
-  exit 1
-}
-
-site_up() { curl -s -o /dev/null --max-time 1 "$site/mini/login.html?"; }
-# The monitor's verdict on a loaded page: it puts the browser in its place
-# next (every navigation of the login browser logs "web window size:" too).
-page_shown() { [ -f "$log" ] && grep -qF 'timer check login DownloadOk(show_web)' "$log" &&
-  grep -A1 -F 'timer check login DownloadOk(show_web)' "$log" | has -E '^[0-9-]+ [0-9:]+ web window size:'; }
-logged_line() { [ -f "$log" ] && tr -d '\r' <"$log" | has -F -- "$1"; }
+e2e_run=$case_name
 # The log's messages, without their time stamps and line ends.
 messages() { tr -d '\r' <"$log" | cut -c21-; }
 
@@ -121,7 +110,7 @@ wait_for 20 port_free "$port" || fail "port $port is in use by another program"
 start_site() {
   "$devsite" --port "$port" "${devsite_args[@]}" >"$work/devsite.out" 2>&1 &
   pids+=($!)
-  wait_for 10 site_up || fail "the development site did not answer"
+  wait_for 10 site_up mini/login.html? || fail "the development site did not answer"
 }
 [ "$case_name" = lateserver ] || start_site
 
@@ -131,16 +120,11 @@ pids+=($launcher_pid)
 if [ "$case_name" = lateserver ]; then
   # No server yet: the first load fails at the network level, with no page,
   # and the monitor's reload tries again by itself.
-  wait_for 30 logged_line "timer check login do:Refresh" || fail "the monitor did not reload"
+  wait_for 30 logged "timer check login do:Refresh" || fail "the monitor did not reload"
   start_site
 fi
-wait_for 60 page_shown || fail "the login page did not finish loading"
+wait_for 60 page_shown --placed || fail "the login page did not finish loading"
 
-# Geometry "WxH+X+Y" of the top-level window of a class.
-geometry_of() {
-  xwininfo -root -tree | awk -v cls="\"$1\")" '$0 ~ cls { for (i = 1; i <= NF; i++)
-    if ($i ~ /^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$/) { print $i; exit } }'
-}
 # The colour of a screen pixel as "r g b".
 pixel() {
   import -window root -crop "1x1+$1+$2" -depth 8 rgb:- | od -An -tu1 | tr -s ' ' | sed 's/^ //'
@@ -231,7 +215,6 @@ lateserver)
   ;;
 
 sharedtmp)
-  logged() { grep -qF -- "$1" "$log"; }
   wait_for 30 logged "版本更新结果:" || fail "the update check did not finish"
   logged "版本更新结果:2:" || fail "the update check did not pass"
   [ "$(stat -c '%a %u %F' "$files")" = "700 $(id -u) directory" ] ||
@@ -250,7 +233,6 @@ sharedtmp)
 
 settings)
   id=$(machine_identity)
-  logged() { grep -qF -- "$1" "$log"; }
   logged "app param:($work/app/):($id)" || fail "client folder or machine identity: $(grep -F 'app param:' "$log")"
   page="${site}/mini/login.html?scenario=flakylogin&pid=fromfile&mac=${id}"
   messages | has -xF "LoginWeb:$page" ||
@@ -283,7 +265,6 @@ settings)
 
 oneshot)
   id=$(machine_identity)
-  logged() { grep -qF -- "$1" "$log"; }
   logged "LoginWeb:${site}/mini/login.html?pid=once&mac=${id}" || fail "the one-shot page was not loaded"
   logged "pid=oldbuild" && fail "the other build's login page was used"
   wait_for 10 file_has_lines "$settings_file" "pmver=$EDITION_STAMP" "pm=${site}/mini/login.html?" \
@@ -312,7 +293,7 @@ oneshot)
   rm -f "$log" "$work/opened.txt"
   "$app" "${launcher_args[@]}" >"$work/launcher2.out" 2>&1 &
   pids+=($!)
-  wait_for 60 page_shown || fail "the second run's login page did not finish loading"
+  wait_for 60 page_shown --placed || fail "the second run's login page did not finish loading"
   messages | has -xF "LoginWeb:${site}/mini/login.html?" ||
     fail "the second run did not load the compiled login page"
   logged "pid=once" && fail "the one-shot page was loaded again"

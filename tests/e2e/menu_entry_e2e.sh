@@ -43,14 +43,7 @@ INI
 name="kestro-launcher-$EDITION_TAG"
 trap stop_started EXIT
 
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  if [ -f "$log" ]; then echo "---- launcher log" >&2; cat "$log" >&2; fi
-  exit 1
-}
-logged() { [ -f "$log" ] && tr -d '\r' <"$log" | has -F -- "$1"; }
-logged_times() { [ -f "$log" ] && tr -d '\r' <"$log" | grep -cF -- "$1" || true; }
-page_shown() { logged 'timer check login DownloadOk(show_web)'; }
+e2e_run=$case_name
 # The entry names this launcher and its icon (a line "Key=value" each).
 entry_current() {
   file_has_lines "$1" "[Desktop Entry]" "Type=Application" "Name=$EDITION_LAUNCHER_TITLE" \

@@ -28,13 +28,13 @@ app="$work/app/nginx-release-launcher"
 new="$work/orvu-launcher-1.0.9.0"
 trap stop_started EXIT
 
-fail() {
-  echo "FAIL [nginx release]: $*" >&2
-  if [ -f "$log" ]; then echo "---- launcher log" >&2; cat "$log" >&2; fi
-  if [ -f "$work/nginx/error.log" ]; then echo "---- nginx error log" >&2; cat "$work/nginx/error.log" >&2; fi
-  exit 1
+# report_nginx: the web server's error log, when a failing run has one.
+report_nginx() {
+  [ -f "$work/nginx/error.log" ] || return 0
+  echo "---- nginx error log"
+  cat "$work/nginx/error.log"
 }
-logged() { [ -f "$log" ] && tr -d '\r' <"$log" | has -F -- "$1"; }
+e2e_run="nginx release" e2e_report=report_nginx
 nginx_program=$(command -v nginx || echo /usr/sbin/nginx)
 [ -x "$nginx_program" ] || fail "nginx is not installed (scripts/packages.sh: nginx-light)"
 

@@ -40,14 +40,7 @@ app="$work/app/orvu-release-launcher"
 new="$work/site/download/orvu-launcher-1.0.9.0"
 trap stop_started EXIT
 
-fail() {
-  echo "FAIL [operator release]: $*" >&2
-  if [ -f "$log" ]; then echo "---- launcher log" >&2; cat "$log" >&2; fi
-  exit 1
-}
-logged() { [ -f "$log" ] && tr -d '\r' <"$log" | has -F -- "$1"; }
-# The page monitor revealed the login page: what the player sees.
-page_shown() { logged 'timer check login DownloadOk(show_web)'; }
+e2e_run="operator release"
 login_window_up() { xdotool search --onlyvisible --class "^Tpxwloginfrm\$" >/dev/null; }
 no_downloads() { ! compgen -G "$TMPDIR/aa_*.$EDITION_TAG.kestro.tmp*" >/dev/null; }
 # publish [<file> <version text>]: the version answer for the build.

@@ -84,14 +84,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  if [ -f "$log" ]; then echo "---- launcher log" >&2; cat "$log" >&2; fi
-  exit 1
-}
-
-logged() { grep -qF -- "$1" "$log" 2>/dev/null; }
-logged_times() { grep -cF -- "$1" "$log" 2>/dev/null || true; }
+e2e_run=$case_name
 # running_from <executable>: a process runs that very file (/proc/<pid>/exe).
 running_from() {
   local proc exe

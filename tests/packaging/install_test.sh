@@ -22,10 +22,7 @@ devsite=$4
 source "$source_dir/scripts/e2e-common.sh"
 eval "$("${EDITION_NAMES:?names the edition_names program of the chosen edition}")"
 
-fail() {
-  echo "FAIL [install]: $*" >&2
-  exit 1
-}
+e2e_run=install
 
 rm -rf "$work"
 mkdir -p "$work"

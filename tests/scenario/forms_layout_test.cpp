@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/runtime.h"
+#include "base/web_browser_with_ui.h"
 #include "browser/background_form.h"
-#include "browser/web_browser_with_ui.h"
 #include "desktop/desktop_animation_form.h"
 #include "game/game_form.h"
 #include "login/login_form.h"

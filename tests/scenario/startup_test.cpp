@@ -6,8 +6,8 @@
 
 #include "app/runtime.h"
 #include "base/profile_file.h"
+#include "base/web_browser_with_ui.h"
 #include "browser/background_form.h"
-#include "browser/web_browser_with_ui.h"
 #include "common/format.h"
 #include "common/paths.h"
 #include "desktop/desktop_animation_form.h"

@@ -57,6 +57,40 @@ TEST(IniDocumentTest, TheTextWrittenBackReadsTheSame) {
   }
 }
 
+// Taking a key out leaves every other line as it was: comments, blanks,
+// the spelling and spacing of other keys, the byte-order mark.
+TEST(IniDocumentTest, RemoveKeyTakesOutOnlyTheFirstSuchKeyOfTheFirstSuchSection) {
+  struct Case {
+    const char* text;
+    const char* section;
+    const char* key;
+    bool removed;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"[s]\r\na=1\r\n b = 2 \r\n; a=3\r\n", "S", "A", true, "[s]\r\n b = 2 \r\n; a=3\r\n"},
+      {"[s]\na=1\na=2\n", "s", "a", true, "[s]\r\na=2\r\n"},
+      {"[s]\nx=1\n[t]\na=1\n[s]\na=2\n", "s", "a", false,
+       "[s]\r\nx=1\r\n[t]\r\na=1\r\n[s]\r\na=2\r\n"},
+      {"a=0\n[s]\nb=1\n", "s", "a", false, "a=0\r\n[s]\r\nb=1\r\n"},
+      {"\xEF\xBB\xBF[s]\na=1\n", "s", "a", true, "\xEF\xBB\xBF[s]\r\n"},
+      {"[s]\n;a=1\n", "s", "a", false, "[s]\r\n;a=1\r\n"},
+      {"", "s", "a", false, ""},
+  };
+  for (const Case& c : cases) {
+    IniDocument ini = IniDocument::parse(c.text);
+    EXPECT_EQ(ini.removeKey(c.section, c.key), c.removed) << c.text;
+    EXPECT_EQ(ini.text(), c.after) << c.text;
+  }
+}
+
+TEST(IniDocumentTest, SectionNamesAreEveryHeaderInOrder) {
+  const IniDocument ini =
+      IniDocument::parse("\xEF\xBB\xBF[setup]\r\n; [not]\r\n [ param ] x\r\nk=[v]\r\n[setup]\r\n");
+  EXPECT_EQ(ini.sectionNames(), (std::vector<std::string>{"setup", "param", "setup"}));
+  EXPECT_TRUE(IniDocument::parse("").sectionNames().empty());
+}
+
 TEST(ParseIntegerTest, AcceptsWholeNumbersOnly) {
   struct Case {
     const char* text;

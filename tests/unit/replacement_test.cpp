@@ -12,6 +12,7 @@
 
 #include "app/runtime.h"
 #include "base/checksum.h"
+#include "base/installation_confirmation.h"
 #include "base/profile_file.h"
 #include "common/crc_code.h"
 #include "common/text.h"

@@ -1,6 +1,6 @@
 // The runtime's worker threads: cancelled and joined at exit, whatever they
 // were waiting for.
-#include "app/workers.h"
+#include "base/workers.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/forms.h"
+#include "platform/shared/guarded_call.h"
 #include "platform/win32/ui/program_icon.h"
 #include "platform/win32/ui/shell_menus.h"
 #include "platform/win32/ui/window_link.h"
@@ -91,6 +92,7 @@ Win32Timer::~Win32Timer() {
 }
 
 void Win32Timer::setInterval(std::uint32_t milliseconds) {
+  app_.expectMainThread("Timer::setInterval");
   interval_ = milliseconds;
   if (running_) KillTimer(app_.window(), id_);  // a new interval restarts the period
   running_ = false;
@@ -98,6 +100,7 @@ void Win32Timer::setInterval(std::uint32_t milliseconds) {
 }
 
 void Win32Timer::setEnabled(bool enabled) {
+  app_.expectMainThread("Timer::setEnabled");
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   update();
@@ -208,19 +211,7 @@ LRESULT CALLBACK Win32Application::windowProc(HWND window, UINT message, WPARAM 
 }
 
 void Win32Application::guarded(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    if (exceptionHandler_) {
-      try {
-        exceptionHandler_(error);
-      } catch (...) {
-        // The handler itself failed: nothing is left to report to.
-      }
-    }
-  } catch (...) {
-    // Not a std::exception: dropped, as the loop must go on.
-  }
+  runGuarded(handler, exceptionHandler_);
 }
 
 void Win32Application::run() {
@@ -318,6 +309,7 @@ void Win32Application::runPosted() {
 }
 
 std::unique_ptr<Timer> Win32Application::createTimer() {
+  expectMainThread("Application::createTimer");
   return std::make_unique<Win32Timer>(*this, nextTimerId_++);
 }
 

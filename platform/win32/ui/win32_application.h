@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/shared/main_thread_check.h"
 #include "platform/win32/dpi_scale.h"
 #include "platform/win32/ui/handles.h"
 
@@ -62,6 +63,9 @@ class Win32Application final : public Application {
   bool terminated() const override { return terminated_; }
   void post(std::function<void()> call) override;
   std::unique_ptr<Timer> createTimer() override;
+  // Windows, browsers, timers and the tray icon are the main thread's only
+  // (a debug build stops a call from another thread, naming it).
+  void expectMainThread(const char* call) const { mainThread_.expect(call); }
   void setMessageFilter(MessageFilter filter) override { filter_ = std::move(filter); }
   void setExceptionHandler(ExceptionHandler handler) override {
     exceptionHandler_ = std::move(handler);
@@ -155,6 +159,7 @@ class Win32Application final : public Application {
 
   MessageFilter filter_;
   ExceptionHandler exceptionHandler_;
+  MainThreadCheck mainThread_;
 
   std::vector<Hook> hooks_;  // install order
   // The windows the last minimise took down; restore brings back these.

@@ -593,12 +593,15 @@ std::unique_ptr<Image> Win32Form::createImage(const Rect& bounds) {
   return std::make_unique<Win32Image>(*this, bounds);
 }
 std::unique_ptr<Browser> Win32Form::createBrowser(const Rect& bounds) {
+  app_.expectMainThread("Form::createBrowser");
   return std::make_unique<Win32Browser>(*this, bounds);
 }
 std::unique_ptr<PopupMenu> Win32Form::createPopupMenu() {
+  app_.expectMainThread("Form::createPopupMenu");
   return std::make_unique<Win32PopupMenu>(app_, window_.get());
 }
 std::unique_ptr<TrayIcon> Win32Form::createTrayIcon() {
+  app_.expectMainThread("Form::createTrayIcon");
   return std::make_unique<Win32TrayIcon>(app_);
 }
 
@@ -614,6 +617,7 @@ Win32WindowFactory::Win32WindowFactory(Win32Application& app)
 Win32WindowFactory::~Win32WindowFactory() = default;
 
 std::unique_ptr<Form> Win32WindowFactory::createForm(const FormStyle& style) {
+  app_.expectMainThread("WindowFactory::createForm");
   return std::make_unique<Win32Form>(app_, style);
 }
 

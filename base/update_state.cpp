@@ -1,4 +1,4 @@
-#include "update/update_state.h"
+#include "base/update_state.h"
 
 #include <chrono>
 

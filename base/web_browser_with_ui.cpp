@@ -1,4 +1,4 @@
-#include "browser/web_browser_with_ui.h"
+#include "base/web_browser_with_ui.h"
 
 namespace launcher {
 

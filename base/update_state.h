@@ -80,6 +80,22 @@ inline constexpr std::int32_t RestartingNow = 8;    // stored; replacing and res
 enum class UpdatePhase { Checking, Fetching, Settled };
 UpdatePhase classifyUpdateState(std::int32_t state);
 
+// The self-update's worker as the login window drives it: started when the
+// login page is shown, or passed as up to date when updating is off, and
+// read for its status record. update/ implements it (TThreadUpdateSelf).
+class UpdateRun {
+ public:
+  virtual ~UpdateRun() = default;
+  virtual void start() = 0;
+  virtual void skipAsUpToDate() = 0;
+  virtual UpdateStatusRecord status() const = 0;
+
+ protected:
+  UpdateRun() = default;
+  UpdateRun(const UpdateRun&) = default;
+  UpdateRun& operator=(const UpdateRun&) = default;
+};
+
 class UpdateStatus : public Synchronized<UpdateStatusRecord> {
  public:
   UpdateStatusRecord snapshot() const { return get(); }

@@ -1,4 +1,4 @@
-#include "browser/launch_limiter.h"
+#include "common/launch_limiter.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 
 namespace launcher {
 
-class Runtime;
+class WindowContext;
 
 class LauncherForm {
  public:
@@ -20,10 +20,10 @@ class LauncherForm {
   const platform::Form& form() const { return *form_; }
 
  protected:
-  LauncherForm(Runtime& runtime, const platform::FormStyle& style);
+  LauncherForm(WindowContext& runtime, const platform::FormStyle& style);
   ~LauncherForm();
 
-  Runtime& runtime_;
+  WindowContext& runtime_;
   std::unique_ptr<platform::Form> form_;  // outlives the components of the derived form
 };
 

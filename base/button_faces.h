@@ -11,7 +11,7 @@
 
 namespace launcher {
 
-class Runtime;
+class WindowContext;
 
 struct ButtonFace {
   std::string resource;
@@ -20,7 +20,7 @@ struct ButtonFace {
 
 // Loads the faces in the order given; false when one of them held no
 // picture (the faces after it are left as they are).
-bool loadButtonFaces(Runtime& runtime, platform::ImageButton& button,
+bool loadButtonFaces(WindowContext& runtime, platform::ImageButton& button,
                      std::span<const ButtonFace> faces);
 
 }  // namespace launcher

@@ -1,10 +1,10 @@
-#include "app/button_faces.h"
+#include "base/button_faces.h"
 
-#include "app/runtime.h"
+#include "base/window_context.h"
 
 namespace launcher {
 
-bool loadButtonFaces(Runtime& runtime, platform::ImageButton& button,
+bool loadButtonFaces(WindowContext& runtime, platform::ImageButton& button,
                      std::span<const ButtonFace> faces) {
   for (const ButtonFace& face : faces) {
     const auto picture = runtime.system.resource(face.resource);

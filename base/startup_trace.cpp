@@ -1,4 +1,4 @@
-#include "app/startup_trace.h"
+#include "base/startup_trace.h"
 
 #include <fstream>
 

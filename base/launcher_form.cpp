@@ -1,10 +1,10 @@
-#include "app/launcher_form.h"
+#include "base/launcher_form.h"
 
-#include "app/runtime.h"
+#include "base/window_context.h"
 
 namespace launcher {
 
-LauncherForm::LauncherForm(Runtime& runtime, const platform::FormStyle& style)
+LauncherForm::LauncherForm(WindowContext& runtime, const platform::FormStyle& style)
     : runtime_(runtime), form_(runtime.platform.windows().createForm(style)) {}
 
 LauncherForm::~LauncherForm() = default;

@@ -1,4 +1,4 @@
-#include "browser/new_window_policy.h"
+#include "common/new_window_policy.h"
 
 #include "common/text.h"
 
