@@ -31,8 +31,14 @@ add_executable(package_files ${PROJECT_SOURCE_DIR}/packaging/package_files.cpp)
 target_link_libraries(package_files PRIVATE launcher_core launcher_edition platform_native ZLIB::ZLIB)
 
 set(package_tree ${CMAKE_BINARY_DIR}/package_files)
-file(GLOB package_templates CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/*.in)
-file(GLOB package_icons CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/icons/*.png)
+set(package_templates)
+foreach(template changelog copyright launcher-release.1 launcher.1 metainfo.xml zqxhelper.1)
+  list(APPEND package_templates ${PROJECT_SOURCE_DIR}/packaging/${template}.in)
+endforeach()
+set(package_icons)
+foreach(size 16 22 24 32 48 64 128 256)
+  list(APPEND package_icons ${PROJECT_SOURCE_DIR}/resources/icons/MAINICON-${size}.png)
+endforeach()
 add_custom_command(OUTPUT ${package_tree}/stamp
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${package_tree}/share
   COMMAND package_files ${package_tree} ${PROJECT_SOURCE_DIR}/packaging
