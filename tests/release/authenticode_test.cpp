@@ -20,24 +20,15 @@
 
 #include "release/program_run.h"
 #include "release/release_command.h"
+#include "tests/release/release_run.h"
 #include "tests/unit/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int code = 0;
-  std::string out;
-  std::string err;
-};
-
-Outcome run(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int code = release::runReleaseCommand(args, out, err);
-  return {code, out.str(), err.str()};
-}
+using release_test::Outcome;
+using release_test::run;
 
 void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));

@@ -17,6 +17,7 @@
 #include "common/text.h"
 #include "platform/signature_check.h"
 #include "release/release_command.h"
+#include "tests/release/release_run.h"
 #include "tests/unit/test_files.h"
 #include "update/update_signature.h"
 #include "update/version_answer.h"
@@ -25,18 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int code = 0;
-  std::string out;
-  std::string err;
-};
-
-Outcome run(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int code = release::runReleaseCommand(args, out, err);
-  return {code, out.str(), err.str()};
-}
+using release_test::Outcome;
+using release_test::run;
 
 // The path of this edition's version page below the host.
 std::string versionPagePath() {
