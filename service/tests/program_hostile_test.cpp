@@ -18,6 +18,7 @@
 #include "child_process.h"
 #include "eventually.h"
 #include "native_http.h"
+#include "program_copy.h"
 #include "service_fixture.h"
 #include "temp_folder.h"
 
@@ -34,19 +35,8 @@ using testing_service::ChildProcess;
 using testing_service::expectReply;
 using testing_service::ServiceClient;
 
-// A copy of the program under a name of its own, so that no other test or
-// service counts as another copy of it.
-std::filesystem::path privateCopy(const TempFolder& bin) {
-  const std::filesystem::path source = ZQXHELPER_PATH;
-  const std::string name = "zqxhelper-" + bin.path().filename().string().substr(15);
-  const auto program = bin.path() / (name + source.extension().string());
-  std::filesystem::copy_file(source, program);
-  return program;
-}
-
-bool logHolds(const std::filesystem::path& folder, const std::string& text) {
-  return readFile(folder / "debugLog.txt").find(text) != std::string::npos;
-}
+using testing_service::logHolds;
+using testing_service::privateCopy;
 
 std::string freePort() { return std::to_string(testing_http::refusedPort()); }
 

@@ -23,6 +23,7 @@
 #include "child_process.h"
 #include "eventually.h"
 #include "native_http.h"
+#include "program_copy.h"
 #include "service/running_process.h"
 #include "service_fixture.h"
 #include "temp_folder.h"
@@ -65,19 +66,8 @@ TEST(ServiceProgramTest, ASecondCopyEndsAtOnceWhileTheFirstRuns) {
   EXPECT_FALSE(first.exitCode(0ms).has_value());
 }
 
-// A copy of the program under a name of its own, so that no other test or
-// service counts as another copy of it.
-std::filesystem::path privateCopy(const TempFolder& bin) {
-  const std::filesystem::path source = ZQXHELPER_PATH;
-  const std::string name = "zqxhelper-" + bin.path().filename().string().substr(15);
-  const auto program = bin.path() / (name + source.extension().string());
-  std::filesystem::copy_file(source, program);
-  return program;
-}
-
-bool logHolds(const std::filesystem::path& folder, const std::string& text) {
-  return readFile(folder / "debugLog.txt").find(text) != std::string::npos;
-}
+using testing_service::logHolds;
+using testing_service::privateCopy;
 
 TEST(ServiceProgramTest, ASecondCopyInTheSameFolderLeavesTheRunningCopysLog) {
   TempFolder bin, folder;
